@@ -1,0 +1,52 @@
+# Test helpers shared by every folder.
+
+if(INKSLAB_WIN32)
+    # GoogleTest from the Debian sources, built with the MinGW toolchain.
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+    set(INKSLAB_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+    set(INKSLAB_WINE_ENV
+        "WINEPREFIX=${INKSLAB_WINEPREFIX}"
+        "WINEDLLOVERRIDES=wintab32=n"
+        "WINEDEBUG=-all")
+    add_test(NAME wine_prefix_create
+             COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix create ${INKSLAB_WINEPREFIX})
+    set_tests_properties(wine_prefix_create PROPERTIES
+        FIXTURES_SETUP wine_prefix RESOURCE_LOCK wineprefix TIMEOUT 300)
+    add_test(NAME wine_prefix_stop
+             COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix stop ${INKSLAB_WINEPREFIX})
+    set_tests_properties(wine_prefix_stop PROPERTIES
+        FIXTURES_CLEANUP wine_prefix RESOURCE_LOCK wineprefix)
+else()
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()
+
+# inkslab_add_gtest(NAME sources... [LIBS libs...])
+# Native: one ctest entry per test case. Win32: the program runs under Wine
+# in the build tree's prefix, one ctest entry per program.
+function(inkslab_add_gtest name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LOCKS" ${ARGN})
+    add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    if(INKSLAB_WIN32)
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest gmock gtest_main)
+        add_test(NAME ${name} COMMAND ${name})
+        if(NOT ARG_TIMEOUT)
+            set(ARG_TIMEOUT 300)
+        endif()
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "${INKSLAB_WINE_ENV}"
+            FIXTURES_REQUIRED wine_prefix
+            TIMEOUT ${ARG_TIMEOUT})
+        if(ARG_LOCKS)
+            set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_LOCKS}")
+        endif()
+    else()
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             PROPERTIES TIMEOUT 120)
+    endif()
+endfunction()

@@ -1,0 +1,4 @@
+// TEMPORARY SEAM until the acquisition issue lands.
+#include "acquisition/packet_clock.h"
+
+void ResetPacketClock() {}

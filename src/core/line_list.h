@@ -1,0 +1,28 @@
+// The packet queue: CLine points, oldest at the head. The worker appends,
+// application threads take points off the head and flush. One lock guards
+// every list operation; it is held for that operation only.
+#pragma once
+
+#include "core/line.h"
+#include "framework/object_list.h"
+#include "platform/platform.h"
+
+class CLineList : public CObList {
+public:
+    CLineList() : CObList(10) {}
+};
+
+// The one queue of the module and its lock (both live from load to unload).
+CLineList& PacketQueue();
+platform::Lock QueueLock();
+
+// Appends under the lock; the queue owns the point from then on.
+void QueueAppend(CLine* point);
+// Deletes every queued point and leaves the queue empty.
+void FlushQueue();
+// Number of queued points (under the lock).
+int QueueCount();
+
+// Created at module load, destroyed at unload.
+void CreatePacketQueue();
+void DestroyPacketQueue();

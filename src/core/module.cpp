@@ -1,0 +1,44 @@
+#include "core/module.h"
+
+#include "acquisition/packet_clock.h"
+#include "core/context_records.h"
+#include "core/driver_app.h"
+#include "core/driver_state.h"
+#include "core/line_list.h"
+#include "decoding/decoder_instances.h"
+
+namespace {
+bool g_loaded = false;
+
+void DestroyDriverObjects() {
+    DestroyDecoders();
+    ReleaseContextRecords();
+    DestroyPacketQueue();
+}
+}  // namespace
+
+bool DriverLoad() {
+    if (g_loaded) return true;
+    ResetDriverState();
+    ResetPacketClock();
+    CreatePacketQueue();
+    // The long-frame decoder reads PadSKey while it is built, before
+    // InitInstance.
+    CreateDecoders();
+    if (!theApp.InitInstance()) {
+        theApp.ExitInstance();
+        DestroyDriverObjects();
+        return false;
+    }
+    g_loaded = true;
+    return true;
+}
+
+void DriverUnload() {
+    if (!g_loaded) return;
+    theApp.ExitInstance();
+    DestroyDriverObjects();
+    g_loaded = false;
+}
+
+bool DriverIsLoaded() { return g_loaded; }

@@ -1,0 +1,70 @@
+#include "framework/object_list.h"
+
+#include <new>
+
+CObList::CObList(int nBlockSize) : m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10) {}
+
+CObList::~CObList() {
+    RemoveAll();
+    while (m_pBlocks) {
+        CBlock* next = m_pBlocks->pNext;
+        ::operator delete(m_pBlocks);
+        m_pBlocks = next;
+    }
+}
+
+CObList::CNode* CObList::NewNode() {
+    if (!m_pNodeFree) {
+        // One allocation for a whole block; its nodes go on the free list.
+        void* mem = ::operator new(sizeof(CBlock) + sizeof(CNode) * m_nBlockSize);
+        CBlock* block = static_cast<CBlock*>(mem);
+        block->pNext = m_pBlocks;
+        m_pBlocks = block;
+        CNode* nodes = reinterpret_cast<CNode*>(block + 1);
+        for (int i = m_nBlockSize - 1; i >= 0; --i) {
+            nodes[i].pNext = m_pNodeFree;
+            m_pNodeFree = &nodes[i];
+        }
+    }
+    CNode* node = m_pNodeFree;
+    m_pNodeFree = node->pNext;
+    return node;
+}
+
+void CObList::FreeNode(CNode* node) {
+    node->pNext = m_pNodeFree;
+    m_pNodeFree = node;
+}
+
+void CObList::AddTail(CObject* obj) {
+    CNode* node = NewNode();
+    node->data = obj;
+    node->pNext = nullptr;
+    node->pPrev = m_pNodeTail;
+    if (m_pNodeTail)
+        m_pNodeTail->pNext = node;
+    else
+        m_pNodeHead = node;
+    m_pNodeTail = node;
+    ++m_nCount;
+}
+
+CObject* CObList::GetHead() const { return m_pNodeHead ? m_pNodeHead->data : nullptr; }
+
+CObject* CObList::RemoveHead() {
+    CNode* node = m_pNodeHead;
+    if (!node) return nullptr;
+    CObject* obj = node->data;
+    m_pNodeHead = node->pNext;
+    if (m_pNodeHead)
+        m_pNodeHead->pPrev = nullptr;
+    else
+        m_pNodeTail = nullptr;
+    FreeNode(node);
+    --m_nCount;
+    return obj;
+}
+
+void CObList::RemoveAll() {
+    while (m_pNodeHead) RemoveHead();
+}

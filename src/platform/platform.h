@@ -1,0 +1,188 @@
+// The one seam to the operating system. The driver uses these services in
+// its own terms; src/platform/win32 maps them one to one onto Win32, and
+// src/platform/posix onto termios, pthreads and a .reg text file.
+//
+// Events, threads and the lock are always real. The clock, the serial line
+// and the registry go through replaceable services so that tests can install
+// a manual clock, a scripted line and an in-memory registry.
+#pragma once
+
+#include <cstdint>
+
+// Window handles share the tag that Windows uses. On Linux a window is an
+// object the host provides: the driver posts to it from the worker thread
+// and sends to it on the caller's thread; the host drains posted messages in
+// order, as a Win32 message loop would.
+#if defined(_WIN32)
+struct HWND__;
+#else
+struct HWND__ {
+    virtual ~HWND__() = default;
+    virtual bool Post(std::uint32_t msg, std::uintptr_t wParam,
+                      std::intptr_t lParam) = 0;
+    virtual std::intptr_t Send(std::uint32_t msg, std::uintptr_t wParam,
+                               std::intptr_t lParam) = 0;
+};
+#endif
+
+namespace platform {
+
+using Window = HWND__*;
+
+// ---- events (manual reset) -------------------------------------------------
+using Event = struct EventObject*;
+
+Event CreateManualResetEvent();  // not signalled; nullptr on failure
+void SetEvent(Event e);
+void ResetEvent(Event e);
+bool TestEvent(Event e);  // zero-time wait: true when signalled
+// Waits without time-out for any of the three; when several are signalled
+// the lowest index wins. Returns 0..2, or -1 if the wait failed.
+int WaitAny(Event e0, Event e1, Event e2);
+void CloseEvent(Event e);
+
+// ---- threads ---------------------------------------------------------------
+using Thread = struct ThreadObject*;
+using ThreadProc = unsigned (*)(void* arg);
+
+constexpr int kPriorityNormal = 0;         // THREAD_PRIORITY_NORMAL
+constexpr int kPriorityTimeCritical = 15;  // THREAD_PRIORITY_TIME_CRITICAL
+
+// Starts proc(arg) at normal priority with the default stack; nullptr on
+// failure.
+Thread StartThread(ThreadProc proc, void* arg);
+bool IsThreadRunning(Thread t);  // exit code still STILL_ACTIVE
+int GetThreadPriority(Thread t);
+void SetThreadPriority(Thread t, int priority);
+void TerminateThread(Thread t);  // exit code 0
+void CloseThread(Thread t);      // releases the handle; does not wait
+// Lets a host wait for a thread that has been told to end; used by tests and
+// tools only, never by the driver's own logic.
+void JoinThread(Thread t);
+
+// ---- the queue's lock ------------------------------------------------------
+using Lock = struct LockObject*;
+
+Lock CreateLock();
+void AcquireLock(Lock l);
+void ReleaseLock(Lock l);
+void DestroyLock(Lock l);
+
+class LockGuard {
+public:
+    explicit LockGuard(Lock l) : m_lock(l) { AcquireLock(m_lock); }
+    ~LockGuard() { ReleaseLock(m_lock); }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+
+private:
+    Lock m_lock;
+};
+
+// ---- clock -----------------------------------------------------------------
+class IClock {
+public:
+    virtual ~IClock() = default;
+    virtual std::uint32_t NowMs() = 0;  // timeGetTime
+    virtual void BeginPeriod() = 0;     // timeBeginPeriod(1)
+    virtual void EndPeriod() = 0;       // timeEndPeriod(1)
+    virtual void Sleep(std::uint32_t ms) = 0;
+};
+
+IClock& Clock();
+void InstallClock(IClock* clock);  // nullptr restores the real clock
+
+// ---- window messages -------------------------------------------------------
+bool PostToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam,
+                  std::intptr_t lParam);
+std::intptr_t SendToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam,
+                           std::intptr_t lParam);
+
+// ---- serial line -----------------------------------------------------------
+using Port = struct PortObject*;  // nullptr stands for INVALID_HANDLE_VALUE
+
+// The Win32 DCB, field for field (28 bytes on 32-bit Windows).
+struct LineSettings {
+    std::uint32_t dcbLength;
+    std::uint32_t baudRate;
+    std::uint32_t flags;  // fBinary .. fAbortOnError, reserved bits above
+    std::uint16_t reserved;
+    std::uint16_t xonLim;
+    std::uint16_t xoffLim;
+    std::uint8_t byteSize;
+    std::uint8_t parity;
+    std::uint8_t stopBits;
+    char xonChar;
+    char xoffChar;
+    char errorChar;
+    char eofChar;
+    char evtChar;
+    std::uint16_t reserved1;
+};
+static_assert(sizeof(LineSettings) == 28, "LineSettings mirrors the DCB");
+
+// Flag word bits and fields of LineSettings::flags.
+constexpr std::uint32_t kFlagBinary = 0x0001;
+constexpr std::uint32_t kFlagDtrControlShift = 4;   // 2 bits
+constexpr std::uint32_t kFlagRtsControlShift = 12;  // 2 bits
+constexpr std::uint32_t kDtrRtsMask = 0x3030;
+
+struct LineTimeouts {
+    std::uint32_t readIntervalTimeout;
+    std::uint32_t readTotalTimeoutMultiplier;
+    std::uint32_t readTotalTimeoutConstant;
+    std::uint32_t writeTotalTimeoutMultiplier;
+    std::uint32_t writeTotalTimeoutConstant;
+};
+
+class ISerial {
+public:
+    virtual ~ISerial() = default;
+    // "COMn": read-only, unshared, existing, synchronous. nullptr on failure.
+    virtual Port Open(const char* name) = 0;
+    virtual bool GetSettings(Port p, LineSettings* s) = 0;
+    virtual bool SetSettings(Port p, const LineSettings& s) = 0;
+    virtual bool SetTimeouts(Port p, const LineTimeouts& t) = 0;
+    virtual bool SetQueueSizes(Port p, std::uint32_t in, std::uint32_t out) = 0;
+    virtual bool SetEventMask(Port p, std::uint32_t mask) = 0;
+    virtual bool PurgeReceive(Port p) = 0;  // PurgeComm(PURGE_RXCLEAR)
+    virtual bool SetBreak(Port p, bool on) = 0;  // SETBREAK / CLRBREAK
+    virtual bool ClearErrors(Port p) = 0;        // ClearCommError
+    // ReadFile of one byte: true when the call succeeded; *count is 0 or 1.
+    virtual bool ReadByte(Port p, std::uint8_t* byte, std::uint32_t* count) = 0;
+    virtual void Close(Port p) = 0;
+};
+
+ISerial& Serial();
+void InstallSerial(ISerial* serial);  // nullptr restores the real line
+
+// ---- registry (HKEY_CURRENT_USER) ------------------------------------------
+using RegKey = struct RegKeyObject*;
+
+constexpr long kRegSuccess = 0;  // ERROR_SUCCESS; anything else is failure
+constexpr std::uint32_t kRegNone = 0;
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegBinary = 3;
+constexpr std::uint32_t kRegDword = 4;
+
+class IRegistry {
+public:
+    virtual ~IRegistry() = default;
+    // RegCreateKeyA / RegOpenKeyA on HKEY_CURRENT_USER with a sub-key path.
+    virtual long CreateKey(const char* path, RegKey* key) = 0;
+    virtual long OpenKey(const char* path, RegKey* key) = 0;
+    // RegQueryValueExA: data may be null for a size query; *size is in/out.
+    virtual long QueryValue(RegKey key, const char* name, std::uint32_t* type,
+                            std::uint8_t* data, std::uint32_t* size) = 0;
+    // RegSetValueExA.
+    virtual long SetValue(RegKey key, const char* name, std::uint32_t type,
+                          const std::uint8_t* data, std::uint32_t size) = 0;
+    virtual long CloseKey(RegKey key) = 0;
+    // RegDeleteValueA; the driver never calls it, the settings tool does.
+    virtual long DeleteValue(RegKey key, const char* name) = 0;
+};
+
+IRegistry& Registry();
+void InstallRegistry(IRegistry* registry);  // nullptr restores the real one
+
+}  // namespace platform

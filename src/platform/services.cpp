@@ -1,0 +1,34 @@
+// Which clock, line and registry the driver talks to: the real ones unless a
+// test installed its own.
+#include <atomic>
+
+#include "platform/services.h"
+
+namespace platform {
+namespace {
+std::atomic<IClock*> g_clock{nullptr};
+std::atomic<ISerial*> g_serial{nullptr};
+std::atomic<IRegistry*> g_registry{nullptr};
+}  // namespace
+
+IClock& Clock() {
+    IClock* c = g_clock.load(std::memory_order_acquire);
+    return c ? *c : RealClock();
+}
+void InstallClock(IClock* clock) { g_clock.store(clock, std::memory_order_release); }
+
+ISerial& Serial() {
+    ISerial* s = g_serial.load(std::memory_order_acquire);
+    return s ? *s : RealSerial();
+}
+void InstallSerial(ISerial* serial) { g_serial.store(serial, std::memory_order_release); }
+
+IRegistry& Registry() {
+    IRegistry* r = g_registry.load(std::memory_order_acquire);
+    return r ? *r : RealRegistry();
+}
+void InstallRegistry(IRegistry* registry) {
+    g_registry.store(registry, std::memory_order_release);
+}
+
+}  // namespace platform

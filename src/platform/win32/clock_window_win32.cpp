@@ -1,0 +1,34 @@
+// The multimedia clock and window messages on Win32.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "platform/services.h"
+
+namespace platform {
+namespace {
+
+class CWin32Clock : public IClock {
+public:
+    std::uint32_t NowMs() override { return timeGetTime(); }
+    void BeginPeriod() override { timeBeginPeriod(1); }
+    void EndPeriod() override { timeEndPeriod(1); }
+    void Sleep(std::uint32_t ms) override { ::Sleep(ms); }
+};
+
+}  // namespace
+
+IClock& RealClock() {
+    static CWin32Clock clock;
+    return clock;
+}
+
+bool PostToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    return PostMessageA(w, msg, wParam, lParam) != 0;
+}
+
+std::intptr_t SendToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam,
+                           std::intptr_t lParam) {
+    return SendMessageA(w, msg, wParam, lParam);
+}
+
+}  // namespace platform
