@@ -50,3 +50,22 @@ function(inkslab_add_gtest name)
                              PROPERTIES TIMEOUT 120)
     endif()
 endfunction()
+
+# inkslab_add_fuzzer(name source): a libFuzzer program (clang, ASan + UBSan)
+# and a short ctest run over its seed corpus in tests/fuzz/corpus/<name>.
+set(INKSLAB_FUZZ_SECONDS 10 CACHE STRING "seconds per fuzz target in ctest")
+function(inkslab_add_fuzzer name source)
+    add_executable(${name} ${source})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE inkslab_fuzz_driver)
+    set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
+    set(work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+                     $<TARGET_FILE:${name}> -max_total_time=${INKSLAB_FUZZ_SECONDS}
+                     -print_final_stats=1 ${work} ${corpus})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    file(MAKE_DIRECTORY ${work})
+endfunction()

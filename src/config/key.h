@@ -1,0 +1,64 @@
+// CKey: the driver's only access to the registry. One object opens the
+// settings key of the current user and reads and writes typed values under
+// it, each value kind with one fixed stored form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/object.h"
+#include "platform/platform.h"
+#include "wintab/wintab.h"
+
+// The settings key under HKEY_CURRENT_USER.
+constexpr const char kSettingsKeyPath[] = "Software\\Corvane\\inkSlab";
+
+class CKey : public CObject {
+public:
+    CKey();  // opens (creating if need be) the settings key
+    ~CKey() override;
+    CKey(const CKey&) = delete;
+    CKey& operator=(const CKey&) = delete;
+
+    const CRuntimeClass* GetRuntimeClass() const override;
+    static const CRuntimeClass classCKey;
+
+    BOOL OpenKey(const char* path);    // RegOpenKeyA under HKEY_CURRENT_USER
+    virtual BOOL CreateKey(const char* path);  // RegCreateKeyA
+    void EnsureKey(const std::string& path);
+    void CloseKey();
+    bool IsOpen() const { return m_hKey != nullptr; }
+
+    virtual BOOL WriteIntQuad(const char* name, std::int32_t a, std::int32_t b,
+                              std::int32_t c, std::int32_t d);
+    virtual BOOL WriteBinary(const char* name, const BYTE* data, DWORD count);
+    virtual BOOL WriteDouble(const char* name, double value);
+    virtual BOOL WriteText(const char* name, const char* text);
+    virtual BOOL WriteString(const char* name, std::string value);
+    virtual BOOL WriteInt(const char* name, std::int32_t value);
+    virtual BOOL WriteLong(const char* name, std::int32_t value);
+    virtual BOOL WriteBool(const char* name, BOOL value);
+    // The buffer is allocated with ::operator new[] and belongs to the
+    // caller, who releases it with delete[] whenever it is not null.
+    virtual BOOL ReadBinary(const char* name, BYTE** buffer, DWORD* count);
+    virtual BOOL ReadDouble(const char* name, double* value);
+    virtual BOOL ReadString(const char* name, std::string* value);
+    virtual BOOL ReadIntQuad(const char* name, std::int32_t values[4]);
+    virtual BOOL ReadLong(const char* name, std::int32_t* value);
+    virtual BOOL ReadInt(const char* name, std::int32_t* value);
+    virtual BOOL ReadBool(const char* name, BOOL* value);
+
+    // Setting readers with table defaults and level rules.
+    const std::string& ReadStringSetting(std::string name);
+    std::int32_t ReadIntSetting(std::string name);
+
+    // Removes a value (the settings tool only; the driver never writes).
+    BOOL DeleteValue(const char* name);
+
+private:
+    std::string m_strNumberFormat;
+    std::string m_strFalse;
+    std::string m_strTrue;
+    platform::RegKey m_hKey = nullptr;
+    platform::RegKey m_hCreatedKey = nullptr;
+};

@@ -1,0 +1,19 @@
+// Subcommands of the inkslab command line. Each lives in a file of its own
+// and registers itself; main() only dispatches.
+#pragma once
+
+#include <string>
+
+struct InkslabCommand {
+    const char* name;
+    const char* summary;  // one line for `inkslab --help`
+    int (*run)(int argc, char** argv);  // argv[0] is the subcommand's name
+};
+
+// Registers a subcommand at start-up (use in a namespace-scope static).
+struct InkslabCommandRegistration {
+    explicit InkslabCommandRegistration(const InkslabCommand& cmd);
+};
+
+// Exit code for bad input or usage: one clear line on standard error first.
+constexpr int kExitUsage = 2;

@@ -1,0 +1,41 @@
+// inkslab: the Linux command line of the driver.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "command.h"
+
+namespace {
+std::vector<InkslabCommand>& Commands() {
+    static std::vector<InkslabCommand> commands;
+    return commands;
+}
+
+void PrintHelp(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: inkslab COMMAND [OPTIONS]\n\n"
+                 "The inkSlab signature pad driver's tools (native build).\n\ncommands:\n");
+    for (const auto& c : Commands()) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+    std::fprintf(out, "\n'inkslab COMMAND --help' describes a command's options.\n");
+}
+}  // namespace
+
+InkslabCommandRegistration::InkslabCommandRegistration(const InkslabCommand& cmd) {
+    Commands().push_back(cmd);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintHelp(stderr);
+        return kExitUsage;
+    }
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
+        !std::strcmp(argv[1], "help")) {
+        PrintHelp(stdout);
+        return 0;
+    }
+    for (const auto& c : Commands())
+        if (!std::strcmp(c.name, argv[1])) return c.run(argc - 1, argv + 1);
+    std::fprintf(stderr, "inkslab: unknown command '%s' (see inkslab --help)\n", argv[1]);
+    return kExitUsage;
+}
