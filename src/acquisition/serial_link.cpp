@@ -1,0 +1,94 @@
+#include "acquisition/serial_link.h"
+
+#include <cstdio>
+
+#include "core/driver_state.h"
+
+namespace {
+// Flag word: keep the bits above fAbortOnError, clear the parity check, both
+// flow controls, DSR sensitivity, XON/XOFF, error and null handling and abort
+// on error; then set fBinary, DTR on (DTR_CONTROL_ENABLE) and RTS on
+// (RTS_CONTROL_ENABLE).
+constexpr std::uint32_t kOpenKeepMask = 0xFFFF9011;
+constexpr std::uint32_t kOpenSetBits = 0x1011;
+// Closing drops DTR and RTS (DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE).
+constexpr std::uint32_t kCloseKeepMask = 0xFFFFCFCF;
+
+constexpr std::uint8_t kNoParity = 0;
+constexpr std::uint8_t kOneStopBit = 0;
+
+constexpr std::uint32_t kReadTimeoutMs = 50;
+constexpr std::uint32_t kQueueBytes = 32000;
+constexpr std::uint32_t kSettleMs = 200;
+constexpr std::uint32_t kBreakMs = 100;
+constexpr std::uint32_t kBreakGapMs = 200;
+
+// Modes 0 and 3 talk to pads that need no wake-up on the line.
+bool WantsBreakPulses(std::int32_t mode) { return mode != 0 && mode != 3; }
+
+platform::Port Fail(platform::Port port) {
+    ClosePort(&port);
+    return nullptr;
+}
+}  // namespace
+
+platform::Port OpenPort(DriverState* state) {
+    platform::ISerial& serial = platform::Serial();
+    platform::IClock& clock = platform::Clock();
+
+    char name[16];
+    std::snprintf(name, sizeof name, "COM%d", static_cast<int>(state->nPortNumber));
+
+    platform::Port port = serial.Open(name);
+    if (port == nullptr) {
+        clock.EndPeriod();
+        return nullptr;
+    }
+
+    platform::LineSettings dcb{};
+    dcb.dcbLength = sizeof(platform::LineSettings);
+    if (!serial.GetSettings(port, &dcb)) return Fail(port);
+
+    dcb.baudRate = state->nPortSpeed;
+    dcb.flags = (dcb.flags & kOpenKeepMask) | kOpenSetBits;
+    dcb.byteSize = 8;
+    dcb.parity = kNoParity;
+    dcb.stopBits = kOneStopBit;
+    if (!serial.SetSettings(port, dcb)) return Fail(port);
+
+    // A one-byte read returns as soon as a byte is there, or empty after
+    // 50 ms of silence: the worker's read time-out. The port is never written.
+    const platform::LineTimeouts timeouts{0, 0, kReadTimeoutMs, 0, 0};
+    if (!serial.SetTimeouts(port, timeouts)) return Fail(port);
+    if (!serial.SetQueueSizes(port, kQueueBytes, kQueueBytes)) return Fail(port);
+    if (!serial.SetEventMask(port, 0)) return Fail(port);
+
+    (void)serial.PurgeReceive(port);
+    clock.Sleep(kSettleMs);
+
+    if (WantsBreakPulses(state->nProtocolMode)) {
+        (void)serial.SetBreak(port, true);
+        clock.Sleep(kBreakMs);
+        (void)serial.SetBreak(port, false);
+        clock.Sleep(kBreakGapMs);
+        (void)serial.SetBreak(port, true);
+        clock.Sleep(kBreakMs);
+        (void)serial.SetBreak(port, false);
+    }
+    return port;
+}
+
+void ClosePort(platform::Port* port) {
+    if (port == nullptr || *port == nullptr) return;
+    platform::ISerial& serial = platform::Serial();
+    platform::Clock().EndPeriod();
+
+    platform::LineSettings dcb{};
+    dcb.dcbLength = sizeof(platform::LineSettings);
+    if (serial.GetSettings(*port, &dcb)) {
+        dcb.flags &= kCloseKeepMask;
+        (void)serial.SetSettings(*port, dcb);
+    }
+    serial.Close(*port);
+    *port = nullptr;
+}
