@@ -1,26 +1,91 @@
-// TEMPORARY SEAM until the serial link lands: no port opens.
+// The serial line on Win32: the communications calls one to one. A port
+// handle travels as the seam's Port; INVALID_HANDLE_VALUE is nullptr.
+#include <windows.h>
+
+#include <cstring>
+
 #include "platform/services.h"
 
 namespace platform {
 namespace {
-class CNoSerial : public ISerial {
+
+static_assert(sizeof(DCB) == sizeof(LineSettings), "LineSettings mirrors the DCB");
+static_assert(sizeof(COMMTIMEOUTS) == sizeof(LineTimeouts), "LineTimeouts mirrors COMMTIMEOUTS");
+
+HANDLE ToHandle(Port p) { return p ? reinterpret_cast<HANDLE>(p) : INVALID_HANDLE_VALUE; }
+
+class CWin32Serial : public ISerial {
 public:
-    Port Open(const char*) override { return nullptr; }
-    bool GetSettings(Port, LineSettings*) override { return false; }
-    bool SetSettings(Port, const LineSettings&) override { return false; }
-    bool SetTimeouts(Port, const LineTimeouts&) override { return false; }
-    bool SetQueueSizes(Port, std::uint32_t, std::uint32_t) override { return false; }
-    bool SetEventMask(Port, std::uint32_t) override { return false; }
-    bool PurgeReceive(Port) override { return false; }
-    bool SetBreak(Port, bool) override { return false; }
-    bool ClearErrors(Port) override { return false; }
-    bool ReadByte(Port, std::uint8_t*, std::uint32_t*) override { return false; }
-    void Close(Port) override {}
+    Port Open(const char* name) override {
+        if (name == nullptr) return nullptr;
+        HANDLE h = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE || h == nullptr) return nullptr;
+        return reinterpret_cast<Port>(h);
+    }
+
+    bool GetSettings(Port p, LineSettings* s) override {
+        if (s == nullptr) return false;
+        DCB dcb;
+        std::memcpy(&dcb, s, sizeof dcb);
+        if (!GetCommState(ToHandle(p), &dcb)) return false;
+        std::memcpy(s, &dcb, sizeof dcb);
+        return true;
+    }
+
+    bool SetSettings(Port p, const LineSettings& s) override {
+        DCB dcb;
+        std::memcpy(&dcb, &s, sizeof dcb);
+        return SetCommState(ToHandle(p), &dcb) != 0;
+    }
+
+    bool SetTimeouts(Port p, const LineTimeouts& t) override {
+        COMMTIMEOUTS ct;
+        ct.ReadIntervalTimeout = t.readIntervalTimeout;
+        ct.ReadTotalTimeoutMultiplier = t.readTotalTimeoutMultiplier;
+        ct.ReadTotalTimeoutConstant = t.readTotalTimeoutConstant;
+        ct.WriteTotalTimeoutMultiplier = t.writeTotalTimeoutMultiplier;
+        ct.WriteTotalTimeoutConstant = t.writeTotalTimeoutConstant;
+        return SetCommTimeouts(ToHandle(p), &ct) != 0;
+    }
+
+    bool SetQueueSizes(Port p, std::uint32_t in, std::uint32_t out) override {
+        return SetupComm(ToHandle(p), in, out) != 0;
+    }
+
+    bool SetEventMask(Port p, std::uint32_t mask) override {
+        return SetCommMask(ToHandle(p), mask) != 0;
+    }
+
+    bool PurgeReceive(Port p) override { return PurgeComm(ToHandle(p), PURGE_RXCLEAR) != 0; }
+
+    bool SetBreak(Port p, bool on) override {
+        return EscapeCommFunction(ToHandle(p), on ? SETBREAK : CLRBREAK) != 0;
+    }
+
+    bool ClearErrors(Port p) override {
+        DWORD errors = 0;
+        COMSTAT stat;
+        return ClearCommError(ToHandle(p), &errors, &stat) != 0;
+    }
+
+    bool ReadByte(Port p, std::uint8_t* byte, std::uint32_t* count) override {
+        if (count) *count = 0;
+        if (byte == nullptr || count == nullptr) return false;
+        DWORD n = 0;
+        BOOL ok = ReadFile(ToHandle(p), byte, 1, &n, nullptr);
+        *count = n;
+        return ok != 0;
+    }
+
+    void Close(Port p) override {
+        if (p) CloseHandle(ToHandle(p));
+    }
 };
+
 }  // namespace
 
 ISerial& RealSerial() {
-    static CNoSerial serial;
+    static CWin32Serial serial;
     return serial;
 }
 }  // namespace platform
