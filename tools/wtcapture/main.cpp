@@ -1,0 +1,256 @@
+// wtcapture: captures a signature through a Wintab library and writes it as
+// SVG and CSV. It is also an example of a Wintab application: it loads
+// wintab32.dll at run time, opens a context from the default context, and
+// fetches one packet for every WT_PACKET message.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "capture_packet.h"
+#include "message_window.h"
+#include "signature_writer.h"
+#include "stroke_recorder.h"
+#include "win32_host.h"
+#include "wintab_library.h"
+
+namespace {
+
+struct Options {
+    std::string svgPath = "signature.svg";
+    std::string csvPath = "signature.csv";
+    std::string dllPath = "wintab32.dll";
+    std::string readyPath;
+    double seconds = 30;   // 0: no time limit
+    long strokes = 0;      // 0: no stroke limit
+    double idleSeconds = 0;  // 0: do not stop when the pen rests
+    long width = 2000;
+    bool quiet = false;
+};
+
+const char kUsage[] =
+    "usage: wtcapture [options]\n"
+    "Captures pen input through the Wintab library and writes it as SVG and CSV.\n"
+    "It stops after the time limit, after the number of strokes, after the pen\n"
+    "has rested for the idle time, or when a key is pressed, whichever comes first.\n"
+    "\n"
+    "  --svg FILE        SVG output, stroke width from pressure (default signature.svg)\n"
+    "  --csv FILE        CSV output: time,x,y,pressure,buttons per packet\n"
+    "                    (default signature.csv)\n"
+    "  --seconds S       time limit in seconds, 0 for none (default 30)\n"
+    "  --strokes N       stop after N strokes, 0 for no limit (default 0)\n"
+    "  --idle S          stop once the pen has been up for S seconds after at\n"
+    "                    least one stroke, 0 for never (default 0)\n"
+    "  --width W         width of the output rectangle; its height follows the\n"
+    "                    tablet's aspect ratio (default 2000)\n"
+    "  --dll PATH        Wintab library to load (default wintab32.dll, found by\n"
+    "                    the DLL search order: the program's folder first)\n"
+    "  --ready FILE      create FILE once the context is open (for scripts that\n"
+    "                    start the pen only then)\n"
+    "  --quiet           no live status line\n"
+    "  --help            this text\n"
+    "\n"
+    "Exit status: 0 captured and written, 1 the library, context or output\n"
+    "failed, 2 bad usage.\n";
+
+[[noreturn]] void UsageError(const std::string& message) {
+    std::fprintf(stderr, "wtcapture: %s (see --help)\n", message.c_str());
+    std::exit(2);
+}
+
+double ParseNumber(const char* option, const char* text, double low, double high) {
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= low && value <= high)) {
+        UsageError(std::string(option) + " needs a number from " + std::to_string(long(low)) +
+                   " to " + std::to_string(long(high)) + ", not '" + text + "'");
+    }
+    return value;
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (arg == "--quiet") {
+            o.quiet = true;
+            continue;
+        }
+        static const char* const kValueOptions[] = {"--svg",   "--csv",     "--dll",  "--ready",
+                                                    "--seconds", "--strokes", "--idle", "--width"};
+        bool known = false;
+        for (const char* name : kValueOptions) {
+            known = known || arg == name;
+        }
+        if (!known) {
+            UsageError((arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") +
+                       arg + "'");
+        }
+        if (i + 1 >= argc) {
+            UsageError(arg + " needs a value");
+        }
+        const char* value = argv[++i];
+        if (arg == "--svg") {
+            o.svgPath = value;
+        } else if (arg == "--csv") {
+            o.csvPath = value;
+        } else if (arg == "--dll") {
+            o.dllPath = value;
+        } else if (arg == "--ready") {
+            o.readyPath = value;
+        } else if (arg == "--seconds") {
+            o.seconds = ParseNumber("--seconds", value, 0, 86400);
+        } else if (arg == "--strokes") {
+            o.strokes = static_cast<long>(ParseNumber("--strokes", value, 0, 1000000));
+        } else if (arg == "--idle") {
+            o.idleSeconds = ParseNumber("--idle", value, 0, 86400);
+        } else if (arg == "--width") {
+            o.width = static_cast<long>(ParseNumber("--width", value, 16, 100000));
+        }
+    }
+    if (o.svgPath.empty() || o.csvPath.empty()) {
+        UsageError("--svg and --csv need a file name");
+    }
+    return o;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "wtcapture: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+
+    CWintabLibrary wintab;
+    if (!wintab.Load(options.dllPath)) {
+        return Fail(wintab.Error());
+    }
+    std::string id = wintab.Identification();
+    if (!options.quiet) {
+        std::printf("wtcapture: Wintab library \"%s\"\n", id.empty() ? "(no name)" : id.c_str());
+    }
+
+    // Start from the library's default context and ask for our packet
+    // layout and our own output rectangle.
+    LOGCONTEXTA context = {};
+    if (wintab.Info(WTI_DEFCONTEXT, 0, &context) != sizeof(LOGCONTEXTA)) {
+        return Fail("the library gives no default context");
+    }
+    if (context.lcInExtX <= context.lcInOrgX || context.lcInExtY <= context.lcInOrgY) {
+        return Fail("the default context has an empty input area");
+    }
+    std::snprintf(context.lcName, sizeof context.lcName, "wtcapture");
+    context.lcOptions |= CXO_MESSAGES;
+    context.lcPktData = kCapturePacketData;
+    context.lcPktMode = 0;
+    const OutputRect rect{
+        options.width,
+        static_cast<LONG>(static_cast<long long>(options.width) *
+                          (context.lcInExtY - context.lcInOrgY) /
+                          (context.lcInExtX - context.lcInOrgX))};
+    context.lcOutOrgX = 0;
+    context.lcOutOrgY = 0;
+    context.lcOutExtX = rect.width;
+    context.lcOutExtY = rect.height;
+
+    // A zero message base stands for the default base WT_DEFBASE.
+    const UINT base = context.lcMsgBase != 0 ? context.lcMsgBase : WT_DEFBASE;
+    CStrokeRecorder recorder;
+    HCTX open = nullptr;
+    std::uint32_t lastPacketMs = 0;
+    auto onMessage = [&](std::uint32_t msg, std::uintptr_t, std::intptr_t lParam) {
+        if (msg == base + (WT_PACKET - WT_DEFBASE)) {
+            CapturePacket packet;
+            if (open != nullptr && wintab.PacketsGet(open, 1, &packet) == 1) {
+                recorder.AddPacket(packet);
+                lastPacketMs = host::NowMs();
+            }
+        } else if (msg == base + (WT_PROXIMITY - WT_DEFBASE)) {
+            recorder.OnProximity(lParam);
+        }
+    };
+    CMessageWindow window(onMessage);
+    if (!window.Create()) {
+        return Fail(window.Error());
+    }
+
+    open = wintab.Open(window.Handle(), &context, 1);
+    if (open == nullptr) {
+        return Fail("the library did not open a context");
+    }
+    if (!options.readyPath.empty() && !host::WriteTextFile(options.readyPath, "open\n")) {
+        wintab.Close(open);
+        return Fail("cannot write " + options.readyPath);
+    }
+
+    const std::uint32_t start = host::NowMs();
+    std::uint32_t lastStatus = start;
+    std::size_t packetsAtStatus = 0;
+    const char* reason = "time limit";
+    auto finished = [&]() {
+        const std::uint32_t now = host::NowMs();
+        if (!options.quiet && now - lastStatus >= 500) {
+            const std::size_t n = recorder.Packets().size();
+            const double rate = (n - packetsAtStatus) * 1000.0 / (now - lastStatus);
+            std::printf("\r  %6.0f packets/s   %4zu packets   %3zu strokes   pen %-4s ", rate, n,
+                        recorder.FinishedStrokes(), recorder.PenDown() ? "down" : "up");
+            std::fflush(stdout);
+            lastStatus = now;
+            packetsAtStatus = n;
+        }
+        if (options.strokes > 0 &&
+            recorder.FinishedStrokes() >= static_cast<std::size_t>(options.strokes)) {
+            reason = "stroke count";
+            return true;
+        }
+        if (options.idleSeconds > 0 && recorder.FinishedStrokes() > 0 && !recorder.PenDown() &&
+            now - lastPacketMs >= options.idleSeconds * 1000) {
+            reason = "pen at rest";
+            return true;
+        }
+        if (host::ConsoleKeyPressed()) {
+            reason = "key press";
+            return true;
+        }
+        return false;
+    };
+    const double limitMs = options.seconds > 0 ? options.seconds * 1000 : 0xFFFFFFF0u;
+    window.PumpUntil(finished, static_cast<std::uint32_t>(limitMs), 20);
+
+    // Packets still queued belong to the capture; WTClose discards them.
+    CapturePacket packet;
+    while (wintab.PacketsGet(open, 1, &packet) == 1) {
+        recorder.AddPacket(packet);
+    }
+    wintab.Close(open);
+    window.PumpPending();
+
+    const auto& packets = recorder.Packets();
+    const auto strokes = recorder.Strokes();
+    if (!options.quiet) {
+        std::printf("\n");
+    }
+    if (!WriteFileText(options.svgPath, SignatureSvg(strokes, rect, 0))) {
+        return Fail("cannot write " + options.svgPath);
+    }
+    if (!WriteFileText(options.csvPath, SignatureCsv(packets))) {
+        return Fail("cannot write " + options.csvPath);
+    }
+    double seconds = packets.size() > 1
+                         ? (packets.back().pkTime - packets.front().pkTime) / 1000.0
+                         : 0.0;
+    std::printf("wtcapture: stopped on %s: %zu packets, %zu strokes, %.2f s of pen data",
+                reason, packets.size(), strokes.size(), seconds);
+    if (seconds > 0) {
+        std::printf(", %.0f packets/s", packets.size() / seconds);
+    }
+    std::printf("\n");
+    return 0;
+}

@@ -1,0 +1,24 @@
+// Writes a capture as SVG (one path of round-capped segments per stroke,
+// width from pressure, the context's output rectangle as the view box) and
+// as CSV (time,x,y,pressure,buttons, one row per packet).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stroke_recorder.h"
+
+struct OutputRect {
+    LONG width;
+    LONG height;
+};
+
+// Wintab's output Y grows upwards (the driver maps the pad's top edge to
+// the largest Y), SVG's downwards: the SVG is flipped so that it reads the
+// right way up. maxPressure scales the stroke width; 0 means "from the data".
+std::string SignatureSvg(const std::vector<CStrokeRecorder::Stroke>& strokes, OutputRect rect,
+                         UINT maxPressure);
+std::string SignatureCsv(const std::vector<CapturePacket>& packets);
+
+// Writes the text to the file; false when it cannot be written whole.
+bool WriteFileText(const std::string& path, const std::string& text);

@@ -1,0 +1,30 @@
+// The few Win32 services that the Wintab client needs, in plain standard
+// types, so that the code that speaks Wintab (wintab/wintab.h) never meets
+// <windows.h> and their type names cannot clash.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// Dynamic libraries.
+void* LoadModule(const std::string& path);  // nullptr on failure
+void* FindEntryPoint(void* module, const char* name);
+void UnloadModule(void* module);
+std::string LastErrorText();  // text of GetLastError(), for messages
+
+// Time and waiting.
+std::uint32_t NowMs();  // timeGetTime
+void SleepMs(std::uint32_t ms);
+
+// Files, given Windows paths (a Unix path under Wine is Z:\...).
+bool FileExists(const std::string& path);
+// Creates or truncates the file and writes the text; false on failure.
+bool WriteTextFile(const std::string& path, const std::string& text);
+
+// True when a key was pressed on the console since the last call; false
+// when standard input is no console (redirected, or under a script).
+bool ConsoleKeyPressed();
+
+}  // namespace host

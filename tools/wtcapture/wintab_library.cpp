@@ -1,0 +1,92 @@
+#include "wintab_library.h"
+
+#include "win32_host.h"
+
+CWintabLibrary::~CWintabLibrary() { Unload(); }
+
+namespace {
+
+// GetProcAddress hands back an untyped address; the entry points have the
+// Wintab signatures with the Windows calling convention.
+template <typename Fn>
+bool Resolve(void* module, const char* name, Fn& out, std::string& error) {
+    out = reinterpret_cast<Fn>(host::FindEntryPoint(module, name));
+    if (out == nullptr) {
+        error = std::string("the library does not export ") + name;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CWintabLibrary::Load(const std::string& path) {
+    Unload();
+    m_error.clear();
+    m_module = host::LoadModule(path);
+    if (m_module == nullptr) {
+        m_error = "cannot load " + path + " (" + host::LastErrorText() + ")";
+        return false;
+    }
+    bool ok = Resolve(m_module, "WTInfoA", m_info, m_error) &&
+              Resolve(m_module, "WTOpenA", m_open, m_error) &&
+              Resolve(m_module, "WTClose", m_close, m_error) &&
+              Resolve(m_module, "WTPacketsGet", m_packetsGet, m_error) &&
+              Resolve(m_module, "WTPacket", m_packet, m_error) &&
+              Resolve(m_module, "WTEnable", m_enable, m_error);
+    if (!ok) {
+        m_error = path + ": " + m_error;
+        Unload();
+    }
+    return ok;
+}
+
+void CWintabLibrary::Unload() {
+    if (m_module != nullptr) {
+        host::UnloadModule(m_module);
+        m_module = nullptr;
+    }
+    m_info = nullptr;
+    m_open = nullptr;
+    m_close = nullptr;
+    m_packetsGet = nullptr;
+    m_packet = nullptr;
+    m_enable = nullptr;
+}
+
+UINT CWintabLibrary::Info(UINT category, UINT index, LPVOID output) const {
+    return m_info(category, index, output);
+}
+
+HCTX CWintabLibrary::Open(HWND window, LOGCONTEXTA* context, BOOL enable) const {
+    return m_open(window, context, enable);
+}
+
+BOOL CWintabLibrary::Close(HCTX context) const { return m_close(context); }
+
+int CWintabLibrary::PacketsGet(HCTX context, int maxPackets, LPVOID packets) const {
+    return m_packetsGet(context, maxPackets, packets);
+}
+
+BOOL CWintabLibrary::Packet(HCTX context, UINT serial, LPVOID packet) const {
+    return m_packet(context, serial, packet);
+}
+
+BOOL CWintabLibrary::Enable(HCTX context, BOOL enable) const {
+    return m_enable(context, enable);
+}
+
+std::string CWintabLibrary::Identification() const {
+    // A null buffer asks for the size that every answer fits in.
+    UINT size = m_info(0, 0, nullptr);
+    if (size == 0 || size > 4096) {
+        size = 1000;
+    }
+    std::string text(size + 1, '\0');
+    UINT length = m_info(WTI_INTERFACE, IFC_WINTABID, text.data());
+    if (length == 0) {
+        return {};
+    }
+    text.resize(text.find('\0') == std::string::npos ? length : text.find('\0'));
+    return text;
+}
