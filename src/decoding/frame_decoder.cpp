@@ -1,0 +1,86 @@
+#include "decoding/frame_decoder.h"
+
+#include <cstdio>
+
+#include "core/line.h"
+
+namespace {
+constexpr BYTE kHeaderMarker = 0xC0;
+constexpr BYTE kResyncBit = 0x80;
+constexpr BYTE kValidBit = 0x04;
+constexpr std::int32_t kShortFrameLength = 6;  // five data bytes and the next header
+}  // namespace
+
+std::int32_t DecodeCoordinate(std::int32_t low, BYTE high) {
+    std::int32_t v = low + 128 * (high & 0x1F);
+    if (v & 0x800) v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) | 0xFFFFF800u);
+    return -v;
+}
+
+CFrameDecoder::CFrameDecoder()
+    : m_buffer{}, m_length(0), m_frameValid(0), m_lastHeaderValid(0), m_sumX(0), m_sumY(0),
+      m_sumWidth(0), m_sumSpeed(0), m_histX{}, m_histY{}, m_histWidth{}, m_histSpeed{},
+      m_window(0), m_count(0), m_diagnostic{} {
+    // Not through the virtual table: the derived part does not exist yet.
+    CFrameDecoder::Reset();
+    ResetFilter(1);
+}
+
+BOOL CFrameDecoder::PushByte(BYTE b) {
+    if (m_length >= kBufferSize) m_length = 0;
+    m_buffer[m_length++] = b;
+    return IsFrameComplete();
+}
+
+void CFrameDecoder::Reset() { m_length = 0; }
+
+BOOL CFrameDecoder::BaseIsFrameComplete() {
+    if (m_length <= 0) return 0;
+    const BYTE b = m_buffer[m_length - 1];
+    if ((b & kHeaderMarker) == kHeaderMarker) {
+        m_lastHeaderValid = b & kValidBit;
+        return 1;
+    }
+    if (b & kResyncBit) {
+        m_length = 0;
+        m_lastHeaderValid = 0;
+    }
+    return 0;
+}
+
+BOOL CFrameDecoder::IsFrameComplete() { return BaseIsFrameComplete(); }
+
+void CFrameDecoder::Diagnostic(const char* format, std::int32_t iCnt) {
+    std::snprintf(m_diagnostic, sizeof m_diagnostic, format, static_cast<int>(iCnt));
+}
+
+void CFrameDecoder::DecodeFrame(CLine* line) {
+    if (!line) return;
+    if (!m_frameValid) {
+        line->m_x = 0;
+        line->m_y = 0;
+        line->m_width = 0;
+        m_length = 0;
+        ResetFilter(m_window);
+        Diagnostic("************ INVALID FRAME RECEIVED iCnt = %d \n", m_length);
+        m_frameValid = m_lastHeaderValid;
+        return;
+    }
+    if (m_length < kShortFrameLength) {
+        line->m_x = 0;
+        line->m_y = 0;
+        line->m_width = 0;
+        ResetFilter(m_window);
+        Diagnostic("************ INCOMPLETE  iCnt = %d \n", m_length);
+        m_frameValid = m_lastHeaderValid;
+        m_length = 0;
+        return;
+    }
+    // The header that completed the frame is dropped with the buffer; the
+    // data bytes stay in place and are read below.
+    m_frameValid = m_lastHeaderValid;
+    m_length = 0;
+    line->m_x = DecodeCoordinate(m_buffer[0], m_buffer[1]);
+    line->m_y = DecodeCoordinate(m_buffer[2], m_buffer[3]);
+    line->m_width = m_buffer[4];
+}

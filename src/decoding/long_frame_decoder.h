@@ -1,0 +1,59 @@
+// CLongFrameDecoder: the pad's 10-byte frames with frame number, auxiliary
+// byte and checksum, optionally scrambled with the 5-byte device key, and
+// the key learning of the key-learning mode. Used by the acquisition worker
+// only.
+#pragma once
+
+#include <cstdint>
+
+#include "decoding/frame_decoder.h"
+#include "decoding/key_masks.h"
+
+class CKey;
+
+class CLongFrameDecoder : public CFrameDecoder {
+public:
+    static constexpr std::int32_t kFrameLength = 10;
+
+    // The module's decoder: the device key comes from PadSKey.
+    CLongFrameDecoder();
+    // A decoder that holds the given key and never touches the registry
+    // (tools, tests, benchmarks).
+    explicit CLongFrameDecoder(const BYTE key[kKeyLength]);
+
+    void Reset() override;
+    BOOL IsFrameComplete() override;
+    void DecodeFrame(CLine* line) override;
+    virtual void ConsumeFrame();
+    virtual void DropFrame();
+    virtual BOOL CheckFrameNumber(CLine* line);
+
+    void SetDescramble(BOOL on) { m_descramble = on; }
+    void Descramble();
+    BOOL ChecksumOk() const;
+
+    void LoadKey();
+    BOOL LearnKey();
+
+    // Read-only views for tests and tools.
+    const BYTE* Key() const { return m_key; }
+    std::int32_t LearnCount() const { return m_learnCount; }
+    std::int32_t PrevFrameNumber() const { return m_prevFrameNumber; }
+    BOOL Descrambling() const { return m_descramble; }
+    BOOL HeaderAtStart() const { return m_headerAtStart; }
+
+protected:
+    BYTE m_key[kKeyLength];
+    BYTE m_runKey[kKeyLength];
+    std::int32_t m_learnCount;
+    std::int32_t m_frameStart;
+    BOOL m_framePending;
+    BOOL m_headerAtStart;
+    std::int32_t m_prevFrameNumber;
+    BOOL m_descramble;
+};
+
+// Reads PadSKey from an open key into dest, unmasked with the registry mask.
+// 1 when the value held exactly n bytes (n at most the key length); else 0
+// and dest is unchanged.
+BOOL ReadKeySetting(CKey& key, BYTE* dest, int n);
