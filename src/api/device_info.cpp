@@ -1,4 +1,29 @@
-// TEMPORARY SEAM until the information categories land.
 #include "api/device_info.h"
 
-void SetupDeviceInfo(DriverState*) {}
+#include <cstring>
+
+#include "core/driver_state.h"
+
+DeviceInfoBlock DeviceInfo{};
+
+PadGeometry GeometryForMode(int protocolMode) {
+    if (protocolMode == 2) return {1200, 600, 0x012C0011, 0x012C0011, 100};
+    return {4075, 2415, 0x043412B7, 0x04321B3C, 400};
+}
+
+void SetupDeviceInfo(DriverState* state) {
+    const PadGeometry g = GeometryForMode(state->nProtocolMode);
+    DeviceInfoBlock d{};
+    std::memcpy(d.dvcName, kDeviceName, sizeof kDeviceName);
+    d.dvcHardware = HWC_TOUCH | HWC_HARDPROX;
+    d.dvcNCsrTypes = 1;
+    d.dvcFirstCsr = 0;
+    d.dvcPktRate = g.nPacketRate;
+    d.dvcPktData = PK_X | PK_Y;
+    d.dvcX = {0, g.nXLines, TU_INCHES, g.fxXResolution};
+    d.dvcY = {0, g.nYLines, TU_INCHES, g.fxYResolution};
+    d.dvcZ = {0, 0, TU_NONE, 1};
+    d.dvcNPressure = {0, 127, TU_NONE, 1};
+    d.dvcTPressure = {0, 0, TU_NONE, 1};
+    DeviceInfo = d;
+}

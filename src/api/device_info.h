@@ -1,4 +1,55 @@
+// DeviceInfo: the WTI_DEVICES block that index 0 returns whole, filled once
+// at load for the protocol mode's pad geometry.
 #pragma once
+
+#include <cstddef>
+
+#include "wintab/wintab.h"
+
 struct DriverState;
+
+struct DeviceInfoBlock {
+    char dvcName[40];
+    UINT dvcHardware;
+    UINT dvcNCsrTypes;
+    UINT dvcFirstCsr;
+    UINT dvcPktRate;
+    WTPKT dvcPktData;
+    WTPKT dvcPktMode;
+    WTPKT dvcCsrData;
+    int dvcXMargin;
+    int dvcYMargin;
+    int dvcZMargin;
+    AXIS dvcX;
+    AXIS dvcY;
+    AXIS dvcZ;
+    AXIS dvcNPressure;
+    AXIS dvcTPressure;
+    AXIS dvcOrientation[3];
+    AXIS dvcRotation[3];
+    char dvcPnpId[52];
+};
+static_assert(sizeof(DeviceInfoBlock) == 308, "WTI_DEVICES block is 308 bytes");
+static_assert(offsetof(DeviceInfoBlock, dvcHardware) == 40);
+static_assert(offsetof(DeviceInfoBlock, dvcX) == 80);
+static_assert(offsetof(DeviceInfoBlock, dvcOrientation) == 160);
+static_assert(offsetof(DeviceInfoBlock, dvcRotation) == 208);
+static_assert(offsetof(DeviceInfoBlock, dvcPnpId) == 256);
+
+// All zero until SetupDeviceInfo runs; read-only afterwards.
+extern DeviceInfoBlock DeviceInfo;
+
+inline constexpr char kDeviceName[] = "inkSlab Device ";
+
+// The pad geometry of a protocol mode: mode 2 is the small pad.
+struct PadGeometry {
+    LONG nXLines;
+    LONG nYLines;
+    FIX32 fxXResolution;
+    FIX32 fxYResolution;
+    UINT nPacketRate;
+};
+PadGeometry GeometryForMode(int protocolMode);
+
 // Fills the DeviceInfo block for the protocol mode; once, at load.
 void SetupDeviceInfo(DriverState* state);

@@ -1,8 +1,129 @@
-// TEMPORARY SEAM until the information categories land.
+// WTInfoA: answers from fixed tables. No buffer size is passed, so each
+// answer is written whole; 1000 bytes hold any of them.
+#include <cstddef>
+#include <cstring>
+
+#include "api/default_context.h"
+#include "api/device_info.h"
+#include "api/info_blocks.h"
 #include "core/api_trace.h"
 #include "core/wintab_api.h"
 
-extern "C" UINT WINAPI WTInfoA(UINT, UINT, LPVOID) {
-    ApiTrace("WTInfo");
+namespace {
+
+constexpr UINT kAnySize = 1000;
+
+// One item of a block: where it lies, how many bytes are written and what
+// the call returns (strings are counted without their terminator).
+struct InfoItem {
+    std::size_t offset;
+    std::size_t written;
+    UINT returned;
+};
+
+UINT Copy(LPVOID out, const void* block, const InfoItem& item) {
+    if (item.written)
+        std::memcpy(out, static_cast<const BYTE*>(block) + item.offset, item.written);
+    return item.returned;
+}
+
+UINT CopyValue(LPVOID out, const void* value, std::size_t size) {
+    std::memcpy(out, value, size);
+    return static_cast<UINT>(size);
+}
+
+UINT InterfaceInfo(UINT nIndex, LPVOID out) {
+    const WORD version = 0x0101;
+    const UINT one = 1;
+    const UINT options = CXO_SYSTEM | CXO_PEN | CXO_MESSAGES;
+    switch (nIndex) {
+        case IFC_WINTABID:
+            std::memcpy(out, kWintabId, sizeof kWintabId);
+            return sizeof kWintabId - 1;
+        case IFC_SPECVERSION:
+        case IFC_IMPLVERSION:
+            return CopyValue(out, &version, sizeof version);
+        case IFC_NDEVICES:
+        case IFC_NCURSORS:
+        case IFC_NCONTEXTS:
+            return CopyValue(out, &one, sizeof one);
+        case IFC_CTXOPTIONS:
+            return CopyValue(out, &options, sizeof options);
+        default:
+            return 0;
+    }
+}
+
+UINT StatusAnswer(UINT nIndex, LPVOID out) {
+    if (nIndex == 0) return CopyValue(out, StatusInfo, sizeof StatusInfo);
+    if (nIndex <= 8) return CopyValue(out, &StatusInfo[nIndex - 1], sizeof(DWORD));
     return 0;
+}
+
+UINT DeviceAnswer(UINT nIndex, LPVOID out) {
+    const DeviceInfoBlock& d = DeviceInfo;
+    if (nIndex == 0) return CopyValue(out, &d, sizeof d);
+    if (nIndex == DVC_NAME) {
+        const std::size_t len = strnlen(d.dvcName, sizeof d.dvcName - 1);
+        return Copy(out, &d, {0, len + 1, static_cast<UINT>(len)});
+    }
+    if (nIndex >= DVC_HARDWARE && nIndex <= DVC_ZMARGIN)
+        return Copy(out, &d, {offsetof(DeviceInfoBlock, dvcHardware) + (nIndex - DVC_HARDWARE) * 4, 4, 4});
+    if (nIndex >= DVC_X && nIndex <= DVC_TPRESSURE)
+        return Copy(out, &d, {offsetof(DeviceInfoBlock, dvcX) + (nIndex - DVC_X) * sizeof(AXIS), 16, 16});
+    if (nIndex == DVC_ORIENTATION) return CopyValue(out, d.dvcOrientation, sizeof d.dvcOrientation);
+    if (nIndex == DVC_ROTATION) return CopyValue(out, d.dvcRotation, sizeof d.dvcRotation);
+    return 0;  // DVC_PNPID and above
+}
+
+// The cursor items by index (0 is the whole block); all of them zero.
+constexpr InfoItem kCursorItems[] = {
+    {0, kCursorInfoSize, kCursorInfoSize},  // 0: the whole block
+    {0, 1, 0},        // CSR_NAME: an empty string
+    {40, 4, 4},       // CSR_ACTIVE
+    {44, 4, 4},       // CSR_PKTDATA
+    {48, 1, 1},       // CSR_BUTTONS
+    {49, 1, 1},       // CSR_BUTTONBITS
+    {50, 256, 256},   // CSR_BTNNAMES
+    {306, 32, 32},    // CSR_BUTTONMAP
+    {338, 32, 32},    // CSR_SYSBTNMAP
+    {370, 1, 1},      // CSR_NPBUTTON
+    {372, 2, 2},      // CSR_NPBTNMARKS: one 16-bit value
+    {0, 0, 0},        // CSR_NPRESPONSE
+    {388, 1, 1},      // CSR_TPBUTTON
+    {392, 2, 2},      // CSR_TPBTNMARKS
+};
+
+UINT CursorAnswer(UINT nIndex, LPVOID out) {
+    if (nIndex >= sizeof kCursorItems / sizeof kCursorItems[0]) return 0;
+    return Copy(out, CursorInfo, kCursorItems[nIndex]);
+}
+
+}  // namespace
+
+extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
+    ApiTrace("WTInfo");
+    if (!lpOutput) return kAnySize;
+    switch (wCategory) {
+        case 0:
+            return kAnySize;
+        case WTI_INTERFACE:
+            return InterfaceInfo(nIndex, lpOutput);
+        case WTI_STATUS:
+            return StatusAnswer(nIndex, lpOutput);
+        case WTI_DEFCONTEXT:
+        case WTI_DEFSYSCTX: {
+            // Built afresh in a record of this call's own.
+            LOGCONTEXTA ctx;
+            const UINT size = FillDefaultContext(&ctx);
+            std::memcpy(lpOutput, &ctx, size);
+            return size;
+        }
+        case WTI_DEVICES:
+            return DeviceAnswer(nIndex, lpOutput);
+        case WTI_CURSORS:
+            return CursorAnswer(nIndex, lpOutput);
+        default:
+            return 0;  // extensions, DDCTXS, DSCTXS and anything else
+    }
 }

@@ -1,13 +1,29 @@
-// TEMPORARY SEAM until packet retrieval lands.
+// WTPacketsGet and WTPacket: queued points as packets of the open context.
+#include "api/fetch_packet.h"
 #include "core/api_trace.h"
+#include "core/driver_state.h"
 #include "core/wintab_api.h"
 
-extern "C" int WINAPI WTPacketsGet(HCTX, int, LPVOID) {
+extern "C" int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     ApiTrace("WTPacketGets");
-    return 0;
+    // The one open context decides layout and mapping, whatever hCtx is;
+    // before any context was opened there is nothing to map with.
+    const LOGCONTEXTA* ctx = OpenContext.load();
+    if (!ctx) return 0;
+    const WTPKT pktData = ctx->lcPktData;
+    if (!lpPkts || cMaxPkts <= 0) return 0;
+    BYTE* out = static_cast<BYTE*>(lpPkts);
+    int count = 0;
+    FullPacket pkt;
+    while (count < cMaxPkts && FetchPacket(hCtx, *ctx, &pkt)) {
+        out = WritePacket(pkt, pktData, out);
+        ++count;
+    }
+    return count;
 }
 
-extern "C" BOOL WINAPI WTPacket(HCTX hCtx, UINT, LPVOID lpPkt) {
+extern "C" BOOL WINAPI WTPacket(HCTX hCtx, UINT /*wSerial*/, LPVOID lpPkt) {
     ApiTrace("WTPacket");
+    // The serial number is not looked at: the oldest point is taken.
     return WTPacketsGet(hCtx, 1, lpPkt);
 }

@@ -1,0 +1,8 @@
+// Takes the oldest queued point and turns it into a full packet.
+#pragma once
+
+#include "api/packet_layout.h"
+
+// 1: the head point was taken off the queue, mapped with ctx and deleted;
+// 0: the queue was empty and pkt is untouched.
+BOOL FetchPacket(HCTX hCtx, const LOGCONTEXTA& ctx, FullPacket* pkt);
