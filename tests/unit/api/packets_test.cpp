@@ -1,0 +1,208 @@
+// WTPacketsGet and WTPacket on points put on the queue directly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/api_trace.h"
+#include "core/driver_state.h"
+#include "core/line_list.h"
+#include "core/wintab_api.h"
+
+namespace {
+
+constexpr std::uint8_t kSentinel = 0xA5;
+
+std::vector<std::string> g_traced;
+void Record(const char* name) { g_traced.emplace_back(name); }
+
+HCTX Handle(std::uintptr_t v) { return reinterpret_cast<HCTX>(v); }
+
+class PacketsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDriverState();
+        CreatePacketQueue();
+        m_ctx.lcPktData = PK_X | PK_Y;
+        m_ctx.lcInExtX = 4075;
+        m_ctx.lcInExtY = 2415;
+        m_ctx.lcOutExtX = 1024;
+        m_ctx.lcOutExtY = 768;
+        OpenContext.store(&m_ctx);
+    }
+    void TearDown() override {
+        SetApiTraceObserver(nullptr);
+        FlushQueue();
+        DestroyPacketQueue();
+        ResetDriverState();
+    }
+    static void Queue(LONG x, LONG y, std::uint16_t width, std::uint32_t time) {
+        auto* p = new CLine(x, y, width);
+        p->m_time = time;
+        QueueAppend(p);
+    }
+    LOGCONTEXTA m_ctx{};
+};
+
+// The value of every field for a point, in ascending bit order, written
+// independently of the driver's record.
+struct Field {
+    WTPKT bit;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<std::uint8_t> Le32(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 24)};
+}
+
+std::vector<Field> Fields(HCTX h, std::uint32_t time, std::uint16_t width, LONG pkX, LONG pkY) {
+    std::vector<std::uint8_t> handle(sizeof h);
+    std::memcpy(handle.data(), &h, sizeof h);
+    return {{PK_CONTEXT, handle},
+            {PK_STATUS, Le32(0)},
+            {PK_TIME, Le32(time)},
+            {PK_CHANGED, Le32(0)},
+            {PK_SERIAL_NUMBER, Le32(1)},
+            {PK_CURSOR, Le32(0)},
+            {PK_BUTTONS, Le32(width ? 0xFFFFFFFFu : 0u)},
+            {PK_X, Le32(static_cast<std::uint32_t>(pkX))},
+            {PK_Y, Le32(static_cast<std::uint32_t>(pkY))},
+            {PK_Z, Le32(0)},
+            {PK_NORMAL_PRESSURE, Le32(width)},
+            {PK_TANGENT_PRESSURE, Le32(0)},
+            {PK_ORIENTATION, std::vector<std::uint8_t>(12, 0)}};
+}
+
+void Append(std::vector<std::uint8_t>& out, const std::vector<Field>& fields, WTPKT pktData) {
+    for (const Field& f : fields)
+        if (pktData & f.bit) out.insert(out.end(), f.bytes.begin(), f.bytes.end());
+}
+
+TEST_F(PacketsTest, LayoutFollowsPktDataInAscendingBitOrder) {
+    const WTPKT layouts[] = {0, PK_ROTATION, 0xFFFFE000u, PK_X | PK_Y, 0x1FFF, 0x3FFF, 0xFFFFFFFFu,
+                             PK_CONTEXT | PK_NORMAL_PRESSURE, PK_ORIENTATION | PK_TIME, PK_Y | PK_BUTTONS};
+    const HCTX h = Handle(0x12345678);
+    for (WTPKT pktData : layouts) {
+        SCOPED_TRACE("lcPktData " + std::to_string(pktData));
+        m_ctx.lcPktData = pktData;
+        Queue(0, 0, 77, 1000);
+        Queue(-2037, 1207, 0, 1003);
+        std::vector<std::uint8_t> want;
+        Append(want, Fields(h, 1000, 77, 511, 385), pktData);
+        Append(want, Fields(h, 1003, 0, 0, 1), pktData);
+        std::vector<std::uint8_t> buf(200, kSentinel);
+        EXPECT_EQ(WTPacketsGet(h, 5, buf.data()), 2);
+        EXPECT_EQ(std::vector<std::uint8_t>(buf.begin(), buf.begin() + want.size()), want);
+        for (std::size_t i = want.size(); i < buf.size(); ++i) ASSERT_EQ(buf[i], kSentinel) << "byte " << i;
+        EXPECT_EQ(QueueCount(), 0);
+    }
+}
+
+TEST_F(PacketsTest, FullLayoutIsSixtyBytesOn32BitWindows) {
+    m_ctx.lcPktData = 0x1FFF;
+    Queue(1, 2, 3, 4);
+    std::vector<std::uint8_t> buf(200, kSentinel);
+    ASSERT_EQ(WTPacketsGet(Handle(1), 1, buf.data()), 1);
+    const std::size_t size = 56 + sizeof(HCTX);  // 60 where a handle is 4 bytes
+    for (std::size_t i = 0; i < size; ++i) ASSERT_NE(buf[i], kSentinel) << "byte " << i << " not written";
+    EXPECT_EQ(buf[size], kSentinel);
+    EXPECT_EQ(std::vector<std::uint8_t>(buf.begin() + size - 12, buf.begin() + size), std::vector<std::uint8_t>(12, 0));
+}
+
+TEST_F(PacketsTest, CountsTakeOldestPointsFirst) {
+    m_ctx.lcPktData = PK_TIME;
+    Queue(0, 0, 1, 10);
+    Queue(0, 0, 1, 20);
+    Queue(0, 0, 1, 30);
+    DWORD times[4] = {};
+    EXPECT_EQ(WTPacketsGet(nullptr, 2, times), 2);
+    EXPECT_EQ(times[0], 10u);
+    EXPECT_EQ(times[1], 20u);
+    EXPECT_EQ(QueueCount(), 1);
+    EXPECT_EQ(WTPacketsGet(nullptr, 2, times), 1);
+    EXPECT_EQ(times[0], 30u);
+    EXPECT_EQ(WTPacketsGet(nullptr, 2, times), 0);
+}
+
+TEST_F(PacketsTest, RefusalsLeaveTheQueueUntouched) {
+    Queue(0, 0, 1, 10);
+    DWORD buf[4] = {1, 2, 3, 4};
+    EXPECT_EQ(WTPacketsGet(nullptr, 5, nullptr), 0);
+    EXPECT_EQ(WTPacketsGet(nullptr, 0, buf), 0);
+    EXPECT_EQ(WTPacketsGet(nullptr, -1, buf), 0);
+    EXPECT_EQ(WTPacketsGet(nullptr, INT32_MIN, buf), 0);
+    EXPECT_EQ(WTPacket(nullptr, 0, nullptr), 0);
+    EXPECT_EQ(buf[0], 1u);
+    // Before any context was opened there is no layout to write.
+    OpenContext.store(nullptr);
+    EXPECT_EQ(WTPacketsGet(nullptr, 5, buf), 0);
+    EXPECT_EQ(WTPacket(nullptr, 1, buf), 0);
+    EXPECT_EQ(buf[0], 1u);
+    EXPECT_EQ(QueueCount(), 1);
+}
+
+TEST_F(PacketsTest, EmptyPktDataStillRemovesPoints) {
+    m_ctx.lcPktData = 0;
+    for (int i = 0; i < 4; ++i) Queue(0, 0, 1, i);
+    std::uint8_t buf[8];
+    std::memset(buf, kSentinel, sizeof buf);
+    EXPECT_EQ(WTPacketsGet(nullptr, 3, buf), 3);
+    EXPECT_EQ(QueueCount(), 1);
+    for (std::uint8_t b : buf) EXPECT_EQ(b, kSentinel);
+}
+
+TEST_F(PacketsTest, ButtonsAndPressureFollowTheWidth) {
+    m_ctx.lcPktData = PK_BUTTONS | PK_NORMAL_PRESSURE;
+    const std::uint16_t widths[] = {0, 1, 255, 0xFFFF};
+    for (std::uint16_t w : widths) Queue(0, 0, w, 0);
+    DWORD out[8] = {};
+    ASSERT_EQ(WTPacketsGet(nullptr, 4, out), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(out[2 * i], widths[i] ? 0xFFFFFFFFu : 0u) << widths[i];
+        EXPECT_EQ(out[2 * i + 1], static_cast<DWORD>(widths[i]));
+    }
+}
+
+TEST_F(PacketsTest, WTPacketIgnoresTheSerialAndTakesTheOldest) {
+    m_ctx.lcPktData = PK_TIME | PK_SERIAL_NUMBER;
+    Queue(0, 0, 1, 100);
+    Queue(0, 0, 1, 200);
+    Queue(0, 0, 1, 300);
+    g_traced.clear();
+    SetApiTraceObserver(Record);
+    const UINT serials[] = {7, 0, 1};
+    const DWORD times[] = {100, 200, 300};
+    for (int i = 0; i < 3; ++i) {
+        DWORD pkt[2] = {};
+        EXPECT_EQ(WTPacket(Handle(9), serials[i], pkt), 1);
+        EXPECT_EQ(pkt[0], times[i]);
+        EXPECT_EQ(pkt[1], 1u);
+    }
+    DWORD pkt[2];
+    EXPECT_EQ(WTPacket(Handle(9), 4, pkt), 0);
+    ASSERT_GE(g_traced.size(), 2u);
+    EXPECT_EQ(g_traced[0], "WTPacket");
+    EXPECT_EQ(g_traced[1], "WTPacketGets");
+    EXPECT_EQ(g_traced.size(), 8u);
+}
+
+TEST_F(PacketsTest, MapsWithTheOpenContextWhateverTheHandle) {
+    m_ctx.lcPktData = PK_CONTEXT | PK_X | PK_Y;
+    m_ctx.lcOutOrgX = 100;
+    m_ctx.lcOutExtX = 1124;
+    Queue(-2038, 0, 1, 0);
+    struct {
+        HCTX h;
+        LONG x, y;
+    } pkt{};
+    static_assert(sizeof pkt == sizeof(HCTX) + 8 || sizeof(HCTX) == 8);
+    const HCTX stale = Handle(0xBAD0);
+    ASSERT_EQ(WTPacketsGet(stale, 1, &pkt), 1);
+    EXPECT_EQ(pkt.h, stale);
+    EXPECT_EQ(pkt.x, 0);  // just outside the range: no wild wrap
+    EXPECT_EQ(pkt.y, 385);
+}
+
+}  // namespace
