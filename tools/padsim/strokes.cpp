@@ -188,7 +188,9 @@ bool ParseSampleCsv(const std::string& text, std::vector<Sample>* samples, std::
             }
         }
         if (!ok) {
-            if (samples->empty() && lineNo == 1) continue;  // a header line
+            // A first line that does not start like a number is a header.
+            const char c = line[start];
+            if (lineNo == 1 && !(c == '-' || c == '+' || (c >= '0' && c <= '9'))) continue;
             *error = "line " + std::to_string(lineNo) + ": expected x,y,pressure";
             return false;
         }
