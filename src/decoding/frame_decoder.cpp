@@ -5,9 +5,6 @@
 #include "core/line.h"
 
 namespace {
-constexpr BYTE kHeaderMarker = 0xC0;
-constexpr BYTE kResyncBit = 0x80;
-constexpr BYTE kValidBit = 0x04;
 constexpr std::int32_t kShortFrameLength = 6;  // five data bytes and the next header
 }  // namespace
 
@@ -26,27 +23,7 @@ CFrameDecoder::CFrameDecoder()
     ResetFilter(1);
 }
 
-BOOL CFrameDecoder::PushByte(BYTE b) {
-    if (m_length >= kBufferSize) m_length = 0;
-    m_buffer[m_length++] = b;
-    return IsFrameComplete();
-}
-
 void CFrameDecoder::Reset() { m_length = 0; }
-
-BOOL CFrameDecoder::BaseIsFrameComplete() {
-    if (m_length <= 0) return 0;
-    const BYTE b = m_buffer[m_length - 1];
-    if ((b & kHeaderMarker) == kHeaderMarker) {
-        m_lastHeaderValid = b & kValidBit;
-        return 1;
-    }
-    if (b & kResyncBit) {
-        m_length = 0;
-        m_lastHeaderValid = 0;
-    }
-    return 0;
-}
 
 BOOL CFrameDecoder::IsFrameComplete() { return BaseIsFrameComplete(); }
 

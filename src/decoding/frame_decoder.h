@@ -23,7 +23,11 @@ public:
     // Stores one received byte; true when it completes a frame. The caller
     // must then have the frame decoded (MakeSample, or LearnKey) before it
     // pushes the next byte.
-    BOOL PushByte(BYTE b);
+    BOOL PushByte(BYTE b) {
+        if (m_length >= kBufferSize) m_length = 0;
+        m_buffer[m_length++] = b;
+        return IsFrameComplete();
+    }
 
     virtual void Reset();
     virtual BOOL IsFrameComplete();
@@ -50,8 +54,21 @@ public:
     const char* LastDiagnostic() const { return m_diagnostic; }
 
 protected:
-    // The base completion rule, called without the virtual table.
-    BOOL BaseIsFrameComplete();
+    // The base completion rule, called without the virtual table. Inline:
+    // it runs for every received byte.
+    BOOL BaseIsFrameComplete() {
+        if (m_length <= 0) return 0;
+        const BYTE b = m_buffer[m_length - 1];
+        if ((b & 0xC0) == 0xC0) {  // header
+            m_lastHeaderValid = b & 0x04;
+            return 1;
+        }
+        if (b & 0x80) {  // resync
+            m_length = 0;
+            m_lastHeaderValid = 0;
+        }
+        return 0;
+    }
     void Diagnostic(const char* format, std::int32_t iCnt);
 
     BYTE m_buffer[kBufferSize];

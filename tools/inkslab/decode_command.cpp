@@ -1,0 +1,195 @@
+// inkslab decode: runs a recorded byte stream of the pad through the driver's
+// decoders, driven as the acquisition worker drives them, and prints the
+// samples as CSV.
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "core/line.h"
+#include "decoding/frame_decoder.h"
+#include "decoding/key_masks.h"
+#include "decoding/long_frame_decoder.h"
+
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: inkslab decode [--mode N] [--threshold N] [--window N] [--key HEX] FILE|-\n"
+    "\n"
+    "Decodes a recorded byte stream of the pad as the driver does and prints\n"
+    "one CSV row per sample (x,y,width,speed,aux1,aux2), pen-up samples\n"
+    "included; in mode 3 one row per key-learning step (result,key).\n"
+    "\n"
+    "  --mode N       protocol mode: 0 long scrambled, 1 long plain, 2 short,\n"
+    "                 3 key learning; any other value: short (default 0)\n"
+    "  --threshold N  pressure threshold (default 5)\n"
+    "  --window N     averaging length (default 4)\n"
+    "  --key HEX      device key as the decoder holds it, unmasked: 10 hex\n"
+    "                 digits (default 0000000000)\n"
+    "  FILE           the recorded stream; - reads standard input\n";
+
+struct Options {
+    std::int32_t mode = 0;
+    std::int32_t threshold = 5;
+    std::int32_t window = 4;
+    BYTE key[kKeyLength] = {};
+    const char* input = nullptr;
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "inkslab decode: %s\n", message.c_str());
+    return kExitUsage;
+}
+
+bool ParseInt(const char* text, std::int32_t* out) {
+    if (!*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno || *end || v < INT32_MIN || v > INT32_MAX) return false;
+    *out = static_cast<std::int32_t>(v);
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseKey(const char* text, BYTE key[kKeyLength]) {
+    if (std::strlen(text) != 2 * kKeyLength) return false;
+    for (int i = 0; i < kKeyLength; ++i) {
+        const int hi = HexDigit(text[2 * i]);
+        const int lo = HexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        key[i] = static_cast<BYTE>(hi * 16 + lo);
+    }
+    return true;
+}
+
+// Returns -1 when the options are good, else the exit code.
+int ParseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            std::string value;
+            const auto eq = arg.find('=');
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg.resize(eq);
+            } else if (arg == "--mode" || arg == "--threshold" || arg == "--window" ||
+                       arg == "--key") {
+                if (i + 1 >= argc) return Fail("option " + arg + " needs a value");
+                value = argv[++i];
+            }
+            if (arg == "--mode" || arg == "--threshold" || arg == "--window") {
+                std::int32_t* target =
+                    arg == "--mode" ? &o->mode : arg == "--threshold" ? &o->threshold : &o->window;
+                if (!ParseInt(value.c_str(), target))
+                    return Fail("option " + arg + ": '" + value + "' is not a 32-bit integer");
+            } else if (arg == "--key") {
+                if (!ParseKey(value.c_str(), o->key))
+                    return Fail("option --key: '" + value + "' is not 10 hex digits");
+            } else {
+                return Fail("unknown option '" + arg + "' (see inkslab decode --help)");
+            }
+            continue;
+        }
+        if (o->input) return Fail("more than one input given ('" + arg + "')");
+        o->input = argv[i];
+    }
+    if (!o->input) return Fail("no input given (a file, or - for standard input)");
+    return -1;
+}
+
+// One sample pass of the worker: a key-learning step in mode 3, else a
+// sample.
+class CSamplePass {
+public:
+    CSamplePass(const Options& o, std::FILE* out)
+        : m_short(), m_long(o.key), m_mode(o.mode), m_threshold(o.threshold), m_out(out) {
+        // The worker's decoder selection at port open, then the filter reset.
+        if (m_mode == 0 || m_mode == 1 || m_mode == 3) {
+            m_decoder = &m_long;
+            if (m_mode == 0) m_long.SetDescramble(1);
+            if (m_mode == 1) m_long.SetDescramble(0);
+        } else {
+            m_decoder = &m_short;
+        }
+        m_decoder->ResetFilter(o.window);
+        std::fputs(m_mode == 3 ? "result,key\n" : "x,y,width,speed,aux1,aux2\n", m_out);
+    }
+
+    bool Push(BYTE b) { return m_decoder->PushByte(b); }
+
+    void Run() {
+        if (m_mode == 3) {
+            const BOOL result = m_long.LearnKey();
+            const BYTE* k = m_long.Key();
+            std::fprintf(m_out, "%d,%02x%02x%02x%02x%02x\n", static_cast<int>(result), k[0], k[1],
+                         k[2], k[3], k[4]);
+            return;
+        }
+        std::unique_ptr<CLine> line(m_decoder->MakeSample(m_threshold));
+        std::fprintf(m_out, "%d,%d,%u,%u,%d,%d\n", static_cast<int>(line->m_x),
+                     static_cast<int>(line->m_y), static_cast<unsigned>(line->m_width),
+                     static_cast<unsigned>(line->m_speed), static_cast<int>(line->m_aux1),
+                     static_cast<int>(line->m_aux2));
+    }
+
+private:
+    CFrameDecoder m_short;
+    CLongFrameDecoder m_long;
+    CFrameDecoder* m_decoder = nullptr;
+    std::int32_t m_mode;
+    std::int32_t m_threshold;
+    std::FILE* m_out;
+};
+
+int RunDecode(int argc, char** argv) {
+    Options o;
+    const int parsed = ParseOptions(argc, argv, &o);
+    if (parsed >= 0) return parsed;
+
+    // The whole stream first, so that a read error leaves no partial output.
+    const bool fromStdin = std::strcmp(o.input, "-") == 0;
+    std::FILE* in = fromStdin ? stdin : std::fopen(o.input, "rb");
+    if (!in) return Fail(std::string("cannot open '") + o.input + "': " + std::strerror(errno));
+    std::vector<unsigned char> stream;
+    unsigned char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) stream.insert(stream.end(), chunk, chunk + n);
+    const int readErrno = errno;
+    const bool readError = std::ferror(in) != 0;
+    if (!fromStdin) std::fclose(in);
+    if (readError)
+        return Fail(std::string("cannot read '") + o.input + "': " + std::strerror(readErrno));
+
+    CSamplePass pass(o, stdout);
+    for (unsigned char b : stream)
+        if (pass.Push(b)) pass.Run();
+    // The line falls silent after data: the worker makes one more pass.
+    if (!stream.empty()) pass.Run();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "inkslab decode: cannot write the output\n");
+        return 1;
+    }
+    return 0;
+}
+
+const InkslabCommandRegistration s_decode(
+    {"decode", "decode a recorded byte stream of the pad into samples (CSV)", &RunDecode});
+
+}  // namespace
