@@ -23,12 +23,13 @@ public:
     const CRuntimeClass* GetRuntimeClass() const override;
     static const CRuntimeClass classCKey;
 
-    BOOL OpenKey(const char* path);    // RegOpenKeyA under HKEY_CURRENT_USER
-    virtual BOOL CreateKey(const char* path);  // RegCreateKeyA
-    void EnsureKey(const std::string& path);
+    // Every key lives under HKEY_CURRENT_USER, the one root the driver uses.
+    BOOL OpenKey(const char* path);  // RegOpenKeyA, after EnsureKey
+    void EnsureKey(const std::string& path);  // RegCreateKeyA into m_hCreatedKey
     void CloseKey();
     bool IsOpen() const { return m_hKey != nullptr; }
 
+    // Virtual operations in the class's slot order (after CObject's five).
     virtual BOOL WriteIntQuad(const char* name, std::int32_t a, std::int32_t b,
                               std::int32_t c, std::int32_t d);
     virtual BOOL WriteBinary(const char* name, const BYTE* data, DWORD count);
@@ -38,17 +39,21 @@ public:
     virtual BOOL WriteInt(const char* name, std::int32_t value);
     virtual BOOL WriteLong(const char* name, std::int32_t value);
     virtual BOOL WriteBool(const char* name, BOOL value);
-    // The buffer is allocated with ::operator new[] and belongs to the
-    // caller, who releases it with delete[] whenever it is not null.
+    // The buffer is allocated with new BYTE[n] and belongs to the caller, who
+    // releases it with delete[] whenever it is not null, also on rejection.
     virtual BOOL ReadBinary(const char* name, BYTE** buffer, DWORD* count);
     virtual BOOL ReadDouble(const char* name, double* value);
     virtual BOOL ReadString(const char* name, std::string* value);
+    // Four blank-terminated fields; a text that ends early gives 0 for the
+    // fields it lacks.
     virtual BOOL ReadIntQuad(const char* name, std::int32_t values[4]);
     virtual BOOL ReadLong(const char* name, std::int32_t* value);
     virtual BOOL ReadInt(const char* name, std::int32_t* value);
     virtual BOOL ReadBool(const char* name, BOOL* value);
+    virtual BOOL CreateKey(const char* path);  // RegCreateKeyA, after EnsureKey
 
-    // Setting readers with table defaults and level rules.
+    // Setting readers with table defaults and level rules. The string answer
+    // is one shared object, overwritten by the next call.
     const std::string& ReadStringSetting(std::string name);
     std::int32_t ReadIntSetting(std::string name);
 
@@ -56,9 +61,17 @@ public:
     BOOL DeleteValue(const char* name);
 
 private:
+    // Size query, then a read into a zero-filled buffer of that size.
+    bool QueryBytes(const char* name, std::string* bytes);
+
     std::string m_strNumberFormat;
     std::string m_strFalse;
     std::string m_strTrue;
     platform::RegKey m_hKey = nullptr;
     platform::RegKey m_hCreatedKey = nullptr;
 };
+
+// atol as a 32-bit C library gives it: leading white space, an optional
+// sign, decimal digits up to the first other character; saturates on
+// overflow instead of wrapping.
+std::int32_t TextToLong(const char* text, std::size_t length);

@@ -1,12 +1,51 @@
-// TEMPORARY SEAM until the settings load lands: mode 0 defaults.
 #include "config/load_settings.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "config/key.h"
 #include "core/driver_state.h"
 
+namespace {
+
+struct SettingsFamily {
+    const char* pressureThreshold;
+    const char* sumLen;
+    const char* portSpeed;
+    const char* portName;
+};
+
+// Mode 3 (key learning) still opens the port: it reads mode 0's names.
+constexpr SettingsFamily kPlain = {"lPresureTreshold", "SumLen", "PortSpeed", "PortNr"};
+constexpr SettingsFamily kBs = {"bslPresureTreshold", "bsSumLen", "bsPortSpeed", "bsPortNumber"};
+constexpr SettingsFamily kE = {"elPresureTreshold", "eSumLen", "ePortSpeed", "ePortNumber"};
+
+const SettingsFamily* FamilyOf(std::int32_t mode) {
+    switch (mode) {
+        case 0: return &kPlain;
+        case 1: return &kBs;
+        case 2: return &kE;
+        case 3: return &kPlain;
+        default: return nullptr;
+    }
+}
+
+// "COMn": only the last character names the port; a non-digit gives 0.
+std::int32_t PortNumberOf(const std::string& name) {
+    if (name.empty()) return 0;
+    const char last[2] = {name.back(), '\0'};
+    return std::atoi(last);
+}
+
+}  // namespace
+
 void LoadSettings(DriverState* state) {
-    state->nProtocolMode = 0;
-    state->nPressureThreshold = 5;
-    state->nSumLen = 4;
-    state->nPortSpeed = 115200;
-    state->nPortNumber = 1;
+    CKey key;
+    state->nProtocolMode = key.ReadIntSetting("protocolMode");
+    const SettingsFamily* family = FamilyOf(state->nProtocolMode);
+    if (!family) return;  // the four fields keep what they hold
+    state->nPressureThreshold = key.ReadIntSetting(family->pressureThreshold);
+    state->nSumLen = key.ReadIntSetting(family->sumLen);
+    state->nPortSpeed = static_cast<std::uint32_t>(key.ReadIntSetting(family->portSpeed));
+    state->nPortNumber = PortNumberOf(key.ReadStringSetting(family->portName));
 }

@@ -1,0 +1,48 @@
+// The setting readers of CKey: registry value, else the table default, then
+// the level rules of the two limited families.
+#include <cstring>
+#include <string>
+
+#include "config/key.h"
+#include "config/setting_defaults.h"
+
+namespace {
+
+// The module's one result string, made on first use.
+std::string& SharedResult() {
+    static std::string result;
+    return result;
+}
+
+bool IsLevel(const NamedLevel* levels, std::int32_t value) {
+    for (const NamedLevel* l = levels; l->name; ++l)
+        if (l->value == value) return true;
+    return false;
+}
+
+}  // namespace
+
+const std::string& CKey::ReadStringSetting(std::string name) {
+    std::string& result = SharedResult();
+    result.clear();
+    if (!ReadString(name.c_str(), &result)) {
+        // Every matching row is taken; the table holds each name once.
+        for (const SettingDefault* d = SettingDefaults; d->name; ++d)
+            if (std::strcmp(d->name, name.c_str()) == 0 && d->textValue) result = d->textValue;
+    }
+    return result;
+}
+
+std::int32_t CKey::ReadIntSetting(std::string name) {
+    std::int32_t value = 0;
+    if (!ReadLong(name.c_str(), &value)) {
+        for (const SettingDefault* d = SettingDefaults; d->name; ++d)
+            if (std::strcmp(d->name, name.c_str()) == 0) value = d->intValue;
+    }
+    if (name.find("lPresureTreshold") != std::string::npos) {
+        if (!IsLevel(PressureLevels, value)) value = kFallbackPressureLevel;
+    } else if (name.find("SumLen") != std::string::npos) {
+        if (!IsLevel(AveragingLevels, value)) value = kFallbackAveragingLevel;
+    }
+    return value;
+}

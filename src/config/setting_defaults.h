@@ -1,0 +1,29 @@
+// Every setting's built-in default, and the named level sets that two
+// families of integer settings are limited to.
+#pragma once
+
+#include <cstdint>
+
+// OLE variant type codes: which rows are integers and which are texts.
+constexpr std::uint32_t VT_I4 = 3;
+constexpr std::uint32_t VT_BSTR = 8;
+
+struct SettingDefault {
+    const char* name;  // registry value name; null ends the table
+    std::uint32_t kind;  // VT_I4 or VT_BSTR
+    std::int32_t intValue;   // VT_I4 rows
+    const char* textValue;   // VT_BSTR rows
+};
+
+struct NamedLevel {
+    const char* name;  // Latin-1 text; null ends the table
+    std::int32_t value;
+};
+
+extern const SettingDefault SettingDefaults[];  // 18 rows and the end row
+extern const NamedLevel PressureLevels[];       // 4 rows and the end row
+extern const NamedLevel AveragingLevels[];      // 4 rows and the end row
+
+// The level that replaces a value outside each set.
+constexpr std::int32_t kFallbackPressureLevel = 5;   // "Normal"
+constexpr std::int32_t kFallbackAveragingLevel = 4;  // "Exakt"
