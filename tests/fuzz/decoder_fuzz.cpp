@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/line.h"
+#include "decoding/decoder_selection.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/long_frame_decoder.h"
 
@@ -39,13 +40,7 @@ public:
         : m_long(key), m_mode(mode), m_threshold(threshold) {}
 
     void Open(std::int32_t window) {
-        if (m_mode == 0 || m_mode == 1 || m_mode == 3) {
-            m_decoder = &m_long;
-            if (m_mode == 0) m_long.SetDescramble(1);
-            if (m_mode == 1) m_long.SetDescramble(0);
-        } else {
-            m_decoder = &m_short;
-        }
+        m_decoder = &SelectDecoderForMode(m_mode, m_short, m_long);
         m_decoder->ResetFilter(window);
         CheckDecoder(*m_decoder);
     }

@@ -13,6 +13,7 @@
 
 #include "command.h"
 #include "core/line.h"
+#include "decoding/decoder_selection.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
@@ -121,13 +122,7 @@ public:
     CSamplePass(const Options& o, std::FILE* out)
         : m_short(), m_long(o.key), m_mode(o.mode), m_threshold(o.threshold), m_out(out) {
         // The worker's decoder selection at port open, then the filter reset.
-        if (m_mode == 0 || m_mode == 1 || m_mode == 3) {
-            m_decoder = &m_long;
-            if (m_mode == 0) m_long.SetDescramble(1);
-            if (m_mode == 1) m_long.SetDescramble(0);
-        } else {
-            m_decoder = &m_short;
-        }
+        m_decoder = &SelectDecoderForMode(m_mode, m_short, m_long);
         m_decoder->ResetFilter(o.window);
         std::fputs(m_mode == 3 ? "result,key\n" : "x,y,width,speed,aux1,aux2\n", m_out);
     }
