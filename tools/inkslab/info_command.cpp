@@ -1,0 +1,268 @@
+// inkslab info: what WTInfoA answers an application, for the protocol mode
+// the settings configure, as a table of raw numbers and their meaning.
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "command.h"
+#include "core/driver_state.h"
+#include "core/module.h"
+#include "core/wintab_api.h"
+
+namespace {
+
+enum class Kind { Text, Word, Dword, Hex, Axis, Axes, Byte, Zeros };
+
+struct Row {
+    UINT index;
+    const char* name;
+    Kind kind;
+    const char* meaning;  // fixed part of the explanation, may be empty
+};
+
+struct Section {
+    const char* title;
+    UINT category;
+    const Row* rows;
+    std::size_t count;
+};
+
+const Row kInterface[] = {
+    {1, "IFC_WINTABID", Kind::Text, "identification"},
+    {2, "IFC_SPECVERSION", Kind::Word, "Wintab version implemented"},
+    {3, "IFC_IMPLVERSION", Kind::Word, "driver version"},
+    {4, "IFC_NDEVICES", Kind::Dword, "devices"},
+    {5, "IFC_NCURSORS", Kind::Dword, "cursors"},
+    {6, "IFC_NCONTEXTS", Kind::Dword, "contexts that can be open"},
+    {7, "IFC_CTXOPTIONS", Kind::Hex, "CXO_SYSTEM | CXO_PEN | CXO_MESSAGES"},
+    {8, "IFC_CTXSAVESIZE", Kind::Dword, "not supported"},
+    {9, "IFC_NEXTENSIONS", Kind::Dword, "not supported"},
+    {10, "IFC_NMANAGERS", Kind::Dword, "not supported"},
+};
+
+const Row kStatus[] = {
+    {1, "STA_CONTEXTS", Kind::Dword, "constant"}, {2, "STA_SYSCTXS", Kind::Dword, "constant"},
+    {3, "STA_PKTRATE", Kind::Dword, "constant"},  {4, "STA_PKTDATA", Kind::Hex, "constant"},
+    {5, "STA_MANAGERS", Kind::Dword, "constant"}, {6, "STA_SYSTEM", Kind::Dword, "constant"},
+    {7, "STA_BUTTONUSE", Kind::Hex, "constant"},  {8, "STA_SYSBTNUSE", Kind::Hex, "constant"},
+};
+
+const Row kDevice[] = {
+    {1, "DVC_NAME", Kind::Text, "device name"},
+    {2, "DVC_HARDWARE", Kind::Hex, "HWC_TOUCH | HWC_HARDPROX"},
+    {3, "DVC_NCSRTYPES", Kind::Dword, "cursor types"},
+    {4, "DVC_FIRSTCSR", Kind::Dword, "first cursor"},
+    {5, "DVC_PKTRATE", Kind::Dword, "packets per second"},
+    {6, "DVC_PKTDATA", Kind::Hex, "PK_X | PK_Y always available"},
+    {7, "DVC_PKTMODE", Kind::Hex, "no relative data"},
+    {8, "DVC_CSRDATA", Kind::Hex, "no cursor-dependent data"},
+    {9, "DVC_XMARGIN", Kind::Dword, "margin"},
+    {10, "DVC_YMARGIN", Kind::Dword, "margin"},
+    {11, "DVC_ZMARGIN", Kind::Dword, "margin"},
+    {12, "DVC_X", Kind::Axis, ""},
+    {13, "DVC_Y", Kind::Axis, ""},
+    {14, "DVC_Z", Kind::Axis, ""},
+    {15, "DVC_NPRESSURE", Kind::Axis, ""},
+    {16, "DVC_TPRESSURE", Kind::Axis, ""},
+    {17, "DVC_ORIENTATION", Kind::Axes, "no orientation"},
+    {18, "DVC_ROTATION", Kind::Axes, "no rotation"},
+    {19, "DVC_PNPID", Kind::Text, "not supported"},
+};
+
+const Row kCursor[] = {
+    {1, "CSR_NAME", Kind::Text, "empty name"},
+    {2, "CSR_ACTIVE", Kind::Dword, ""},
+    {3, "CSR_PKTDATA", Kind::Hex, ""},
+    {4, "CSR_BUTTONS", Kind::Byte, ""},
+    {5, "CSR_BUTTONBITS", Kind::Byte, ""},
+    {6, "CSR_BTNNAMES", Kind::Zeros, ""},
+    {7, "CSR_BUTTONMAP", Kind::Zeros, ""},
+    {8, "CSR_SYSBTNMAP", Kind::Zeros, ""},
+    {9, "CSR_NPBUTTON", Kind::Byte, ""},
+    {10, "CSR_NPBTNMARKS", Kind::Word, "one 16-bit value"},
+    {11, "CSR_NPRESPONSE", Kind::Dword, "not supported"},
+    {12, "CSR_TPBUTTON", Kind::Byte, ""},
+    {13, "CSR_TPBTNMARKS", Kind::Word, "one 16-bit value"},
+    {14, "CSR_TPRESPONSE", Kind::Dword, "not supported"},
+};
+
+template <std::size_t N>
+constexpr Section MakeSection(const char* title, UINT category, const Row (&rows)[N]) {
+    return {title, category, rows, N};
+}
+
+const Section kSections[] = {
+    MakeSection("Interface (WTI_INTERFACE, 1)", 1, kInterface),
+    MakeSection("Status (WTI_STATUS, 2)", 2, kStatus),
+    MakeSection("Device (WTI_DEVICES, 100)", 100, kDevice),
+    MakeSection("Cursor (WTI_CURSORS, 200)", 200, kCursor),
+};
+
+std::uint32_t Le32(const BYTE* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+std::string FixText(std::uint32_t fix) { return Format("%.4f", fix / 65536.0); }
+
+const char* UnitName(std::uint32_t u) {
+    switch (u) {
+        case 0: return "no unit";
+        case 1: return "inches";
+        case 2: return "centimetres";
+        case 3: return "circle";
+        default: return "unknown unit";
+    }
+}
+
+std::string AxisRaw(const BYTE* p) {
+    return Format("{%" PRId32 ", %" PRId32 ", %" PRIu32 ", 0x%08" PRIX32 "}", static_cast<std::int32_t>(Le32(p)),
+                  static_cast<std::int32_t>(Le32(p + 4)), Le32(p + 8), Le32(p + 12));
+}
+
+std::string AxisMeaning(const BYTE* p) {
+    const std::uint32_t units = Le32(p + 8);
+    std::string s = Format("%" PRId32 " .. %" PRId32 ", %s", static_cast<std::int32_t>(Le32(p)),
+                           static_cast<std::int32_t>(Le32(p + 4)), UnitName(units));
+    // Only a real unit makes the resolution a FIX32 number of lines per unit.
+    if (units == 1)
+        s += ", " + FixText(Le32(p + 12)) + " lines per inch";
+    else
+        s += Format(", resolution word %" PRIu32, Le32(p + 12));
+    return s;
+}
+
+void PrintRow(UINT category, const Row& row) {
+    BYTE buf[1000] = {};
+    const UINT size = WTInfoA(category, row.index, buf);
+    std::string raw, meaning = row.meaning;
+    auto add = [&meaning](const std::string& more) {
+        if (!meaning.empty()) meaning.append("; ");
+        meaning.append(more);
+    };
+    if (size == 0 && row.kind != Kind::Text) {
+        raw = "-";
+    } else {
+        switch (row.kind) {
+            case Kind::Text:
+                raw = Format("\"%s\"", reinterpret_cast<const char*>(buf));
+                break;
+            case Kind::Word: {
+                const unsigned v = buf[0] | (buf[1] << 8);
+                raw = Format("0x%04X", v);
+                if (row.index == 2 || row.index == 3) add(Format("%u.%u", v >> 8, v & 0xFF));
+                break;
+            }
+            case Kind::Dword:
+                raw = Format("%" PRIu32, Le32(buf));
+                break;
+            case Kind::Hex:
+                raw = Format("0x%08" PRIX32, Le32(buf));
+                break;
+            case Kind::Axis:
+                raw = AxisRaw(buf);
+                add(AxisMeaning(buf));
+                break;
+            case Kind::Axes: {
+                bool zero = true;
+                for (UINT i = 0; i < size; ++i) zero = zero && buf[i] == 0;
+                raw = zero ? "3 x {0, 0, 0, 0}" : AxisRaw(buf) + " ...";
+                break;
+            }
+            case Kind::Byte:
+                raw = Format("%u", buf[0]);
+                break;
+            case Kind::Zeros: {
+                bool zero = true;
+                for (UINT i = 0; i < size; ++i) zero = zero && buf[i] == 0;
+                raw = zero ? Format("%u zero bytes", size) : Format("%u bytes", size);
+                break;
+            }
+        }
+    }
+    std::printf("  %5u  %-16s %5u  %-34s %s\n", row.index, row.name, size, raw.c_str(), meaning.c_str());
+}
+
+void PrintDefaultContext() {
+    LOGCONTEXTA c{};
+    const UINT size = WTInfoA(3, 0, &c);
+    std::printf("\nDefault context (WTI_DEFCONTEXT, 3; WTI_DEFSYSCTX, 4 is the same): %u bytes\n", size);
+    std::printf("  %-22s %-34s %s\n", "field", "raw", "meaning");
+    auto line = [](const char* field, const std::string& raw, const std::string& meaning) {
+        std::printf("  %-22s %-34s %s\n", field, raw.c_str(), meaning.c_str());
+    };
+    line("lcName", Format("\"%.*s\"", LC_NAMELEN, c.lcName), "");
+    line("lcOptions", Format("0x%08X", c.lcOptions), "CXO_SYSTEM");
+    line("lcStatus", Format("%u", c.lcStatus), "");
+    line("lcLocks", Format("%u", c.lcLocks), "");
+    line("lcMsgBase", Format("0x%X", c.lcMsgBase), "0: the driver posts at WT_DEFBASE 0x7FF0");
+    line("lcDevice", Format("%u", c.lcDevice), "");
+    line("lcPktRate", Format("%u", c.lcPktRate), "packets per second");
+    line("lcPktData", Format("0x%08X", c.lcPktData), "PK_X | PK_Y: 8-byte packets");
+    line("lcPktMode", Format("0x%08X", c.lcPktMode), "absolute");
+    line("lcMoveMask", Format("0x%08X", c.lcMoveMask), "PK_X | PK_Y");
+    line("lcBtnDnMask", Format("0x%08X", c.lcBtnDnMask), "all buttons");
+    line("lcBtnUpMask", Format("0x%08X", c.lcBtnUpMask), "all buttons");
+    line("lcInOrg X, Y, Z", Format("%d, %d, %d", c.lcInOrgX, c.lcInOrgY, c.lcInOrgZ), "");
+    line("lcInExt X, Y, Z", Format("%d, %d, %d", c.lcInExtX, c.lcInExtY, c.lcInExtZ), "device lines");
+    line("lcOutOrg X, Y, Z", Format("%d, %d, %d", c.lcOutOrgX, c.lcOutOrgY, c.lcOutOrgZ), "");
+    line("lcOutExt X, Y, Z", Format("%d, %d, %d", c.lcOutExtX, c.lcOutExtY, c.lcOutExtZ),
+         "the application sets its own output rectangle");
+    line("lcSens X, Y, Z", Format("0x%X, 0x%X, 0x%X", c.lcSensX, c.lcSensY, c.lcSensZ),
+         FixText(c.lcSensX) + " each");
+    line("lcSysMode", Format("%d", c.lcSysMode), "");
+    line("lcSysOrg X, Y", Format("%d, %d", c.lcSysOrgX, c.lcSysOrgY), "");
+    line("lcSysExt X, Y", Format("%d, %d", c.lcSysExtX, c.lcSysExtY), "");
+    line("lcSysSens X, Y", Format("0x%X, 0x%X", c.lcSysSensX, c.lcSysSensY), FixText(c.lcSysSensX) + " each");
+}
+
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: inkslab info\n\n"
+                 "Prints what WTInfoA answers an application (interface, status, device,\n"
+                 "cursor and default context) for the protocol mode in the settings\n"
+                 "(INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg, else\n"
+                 "~/.config/inkslab/registry.reg).\n");
+}
+
+int RunInfo(int argc, char** argv) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "inkslab info: unexpected argument '%s' (see inkslab info --help)\n", argv[1]);
+        return kExitUsage;
+    }
+    if (!DriverLoad()) {
+        std::fprintf(stderr, "inkslab info: the driver did not load\n");
+        return 1;
+    }
+    const int mode = g_DriverState.nProtocolMode;
+    std::printf("inkSlab driver answers for protocol mode %d (%s pad geometry)\n", mode,
+                mode == 2 ? "small, 1200 x 600" : "large, 4075 x 2415");
+    std::printf("Any query with a null buffer answers %u (the size that holds every answer).\n",
+                WTInfoA(0, 0, nullptr));
+    for (const Section& s : kSections) {
+        std::printf("\n%s\n  %5s  %-16s %5s  %-34s %s\n", s.title, "index", "item", "size", "raw", "meaning");
+        for (std::size_t i = 0; i < s.count; ++i) PrintRow(s.category, s.rows[i]);
+    }
+    PrintDefaultContext();
+    DriverUnload();
+    return 0;
+}
+
+const InkslabCommandRegistration g_register({"info", "print the driver's WTInfoA answers", RunInfo});
+
+}  // namespace
