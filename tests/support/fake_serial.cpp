@@ -177,7 +177,11 @@ bool CScriptedSerial::ClearErrors(platform::Port p) {
 }
 
 bool CScriptedSerial::ReadByte(platform::Port p, std::uint8_t* byte, std::uint32_t* count) {
-    std::lock_guard<std::mutex> g(m_mutex);
+    std::unique_lock<std::mutex> g(m_mutex);
+    if (m_idleWaitMs > 0 && m_script.empty()) {
+        m_changed.wait_for(g, std::chrono::milliseconds(m_idleWaitMs),
+                           [&] { return !m_script.empty(); });
+    }
     ++m_reads;
     if (count) *count = 0;
     SerialCall c;
@@ -188,7 +192,9 @@ bool CScriptedSerial::ReadByte(platform::Port p, std::uint8_t* byte, std::uint32
     if (c.ok) {
         std::uint32_t now = m_clock.NowMs();
         if (!m_script.empty() && m_script.front().atMs <= now + kReadTimeoutMs) {
-            if (m_script.front().atMs > now) m_clock.Set(m_script.front().atMs);
+            // Relative, so that a test thread moving the clock at the same
+            // time never sees it go back.
+            if (m_script.front().atMs > now) m_clock.Advance(m_script.front().atMs - now);
             *byte = m_script.front().value;
             *count = 1;
             m_script.pop_front();
@@ -234,6 +240,11 @@ void CScriptedSerial::SetLineSettings(const platform::LineSettings& s) {
 void CScriptedSerial::LogReads(bool on) {
     std::lock_guard<std::mutex> g(m_mutex);
     m_logReads = on;
+}
+
+void CScriptedSerial::SetIdleWaitMs(int ms) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_idleWaitMs = ms;
 }
 
 void CScriptedSerial::AddBytesAt(std::uint32_t atMs, const std::vector<std::uint8_t>& bytes) {

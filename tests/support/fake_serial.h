@@ -89,6 +89,11 @@ public:
     // Also record ReadByte and ClearErrors calls (off by default: the worker
     // makes one of each per pass, which would swamp the record).
     void LogReads(bool on);
+    // While the script is empty, a read first waits up to this much real
+    // time for the test to add bytes, then goes on as above (0, the default:
+    // never wait). Keeps a reading thread from racing the manual clock ahead
+    // while a test prepares its next bytes.
+    void SetIdleWaitMs(int ms);
 
     // ---- the script ----
     // Bytes that arrive together at an absolute clock time (no earlier than
@@ -138,6 +143,7 @@ private:
     bool m_failing[static_cast<int>(ESerialOp::Close) + 1] = {};
     std::string m_onlyPort;
     bool m_logReads = false;
+    int m_idleWaitMs = 0;
     platform::LineSettings m_line{};
     bool m_breakOn = false;
     platform::Port m_open = nullptr;

@@ -85,4 +85,19 @@ TEST(ScriptedSerial, ReaderThreadConsumesWhatTheTestAdds) {
     EXPECT_EQ(got.load(), 300);
 }
 
+TEST(ScriptedSerial, IdleWaitHoldsTheClockUntilBytesCome) {
+    CManualClock clock(1000);
+    CScriptedSerial line(clock);
+    line.SetIdleWaitMs(5000);
+    platform::Port p = line.Open("COM1");
+    Read r{};
+    std::thread reader([&] { r = ReadOne(line, p); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    line.AddBytesAfter(0, {0x07});
+    reader.join();
+    EXPECT_EQ(r.count, 1u);
+    EXPECT_EQ(r.byte, 0x07);
+    EXPECT_EQ(clock.NowMs(), 1000u);
+}
+
 }  // namespace
