@@ -1,0 +1,114 @@
+// The argument space of WTInfoA and WTPacketsGet: any category and index,
+// any lcPktData, any origins and extents (zero, negative, extreme), any
+// requested count, device points anywhere. Checks that nothing is written
+// past what the call reports and that the counts add up.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "api/device_info.h"
+#include "core/driver_state.h"
+#include "core/line_list.h"
+#include "core/wintab_api.h"
+
+namespace {
+
+class CInput {
+public:
+    CInput(const std::uint8_t* data, std::size_t size) : m_p(data), m_end(data + size) {}
+    std::uint32_t U32() {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4 && m_p < m_end; ++i) v |= static_cast<std::uint32_t>(*m_p++) << (8 * i);
+        return v;
+    }
+    std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+    std::uint8_t U8() { return m_p < m_end ? *m_p++ : 0; }
+    bool Empty() const { return m_p >= m_end; }
+
+private:
+    const std::uint8_t* m_p;
+    const std::uint8_t* m_end;
+};
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+std::size_t ExpectedPacketSize(WTPKT pktData) {
+    std::size_t size = 0;
+    for (int bit = 0; bit < 13; ++bit) {
+        if (!(pktData & (1u << bit))) continue;
+        size += bit == 0 ? sizeof(HCTX) : bit == 12 ? 12 : 4;
+    }
+    return size;
+}
+
+void FuzzInfo(CInput& in) {
+    g_DriverState.nProtocolMode = in.I32();
+    SetupDeviceInfo(&g_DriverState);
+    const UINT category = in.U32();
+    const UINT index = in.U32();
+    Check(WTInfoA(category, index, nullptr) == 1000);
+    // The caller promises 1000 bytes; an exact heap block lets ASan see any
+    // write beyond them.
+    auto* out = new std::uint8_t[1000];
+    std::memset(out, 0xA5, 1000);
+    const UINT size = WTInfoA(category, index, out);
+    Check(size <= 1000);
+    if (category == 0) {
+        for (int i = 0; i < 1000; ++i) Check(out[i] == 0xA5);
+    }
+    delete[] out;
+}
+
+void FuzzPackets(CInput& in) {
+    LOGCONTEXTA ctx{};
+    ctx.lcPktData = in.U32();
+    ctx.lcInOrgX = in.I32();
+    ctx.lcInExtX = in.I32();
+    ctx.lcOutOrgX = in.I32();
+    ctx.lcOutExtX = in.I32();
+    ctx.lcInOrgY = in.I32();
+    ctx.lcInExtY = in.I32();
+    ctx.lcOutOrgY = in.I32();
+    ctx.lcOutExtY = in.I32();
+    const int cMax = in.I32();
+    const int points = in.U8() % 17;
+    for (int i = 0; i < points; ++i) {
+        auto* p = new CLine(in.I32(), in.I32(), static_cast<std::uint16_t>(in.U32()));
+        p->m_time = in.U32();
+        QueueAppend(p);
+    }
+    const bool opened = in.U8() & 1;
+    OpenContext.store(opened ? &ctx : nullptr);
+    const int taken = !opened || cMax <= 0 ? 0 : (cMax < points ? cMax : points);
+    const std::size_t bytes = taken * ExpectedPacketSize(ctx.lcPktData);
+    auto* out = new std::uint8_t[bytes ? bytes : 1];
+    Check(WTPacketsGet(reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(in.U32())), cMax, out) == taken);
+    Check(QueueCount() == points - taken);
+    delete[] out;
+    Check(WTPacketsGet(nullptr, cMax, nullptr) == 0);
+    Check(QueueCount() == points - taken);
+    OpenContext.store(nullptr);
+    FlushQueue();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ResetDriverState();
+    CreatePacketQueue();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    CInput in(data, size);
+    while (!in.Empty()) {
+        if (in.U8() & 1)
+            FuzzPackets(in);
+        else
+            FuzzInfo(in);
+    }
+    return 0;
+}
