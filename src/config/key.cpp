@@ -31,20 +31,16 @@ void CKey::EnsureKey(const std::string& path) {
         m_hCreatedKey = h;
 }
 
-BOOL CKey::OpenKey(const char* path) {
-    EnsureKey(path);
-    CloseKey();
-    platform::RegKey h = nullptr;
-    if (platform::Registry().OpenKey(path, &h) != platform::kRegSuccess) return 0;
-    m_hKey = h;
-    return 1;
-}
+BOOL CKey::OpenKey(const char* path) { return AttachKey(path, false); }
 
-BOOL CKey::CreateKey(const char* path) {
+BOOL CKey::CreateKey(const char* path) { return AttachKey(path, true); }
+
+BOOL CKey::AttachKey(const char* path, bool create) {
     EnsureKey(path);
     CloseKey();
     platform::RegKey h = nullptr;
-    if (platform::Registry().CreateKey(path, &h) != platform::kRegSuccess) return 0;
+    platform::IRegistry& r = platform::Registry();
+    if ((create ? r.CreateKey(path, &h) : r.OpenKey(path, &h)) != platform::kRegSuccess) return 0;
     m_hKey = h;
     return 1;
 }

@@ -61,6 +61,7 @@ public:
     BOOL DeleteValue(const char* name);
 
 private:
+    BOOL AttachKey(const char* path, bool create);
     // Size query, then a read into a zero-filled buffer of that size.
     bool QueryBytes(const char* name, std::string* bytes);
 

@@ -1,0 +1,114 @@
+// LoadSettings: the family of the protocol mode, with defaults and levels.
+#include "config/load_settings.h"
+#include "core/driver_state.h"
+#include "store_fixture.h"
+
+namespace {
+
+struct Fields {
+    std::int32_t mode, pressure, sumLen, portNumber;
+    std::uint32_t speed;
+    bool operator==(const Fields&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Fields& f) {
+    return os << "{mode " << f.mode << ", pressure " << f.pressure << ", sumLen " << f.sumLen
+              << ", port " << f.portNumber << ", speed " << f.speed << "}";
+}
+
+struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> values;
+    Fields expected;
+};
+
+using LoadSettingsTest = StoreTest;
+
+TEST_P(LoadSettingsTest, FillsTheFamilyOfTheMode) {
+    const std::vector<Case> cases = {
+        {"empty key", {}, {0, 5, 4, 1, 115200}},
+        {"mode 1 defaults", {{"protocolMode", "1"}}, {1, 5, 4, 1, 115200}},
+        {"mode 2 defaults", {{"protocolMode", "2"}}, {2, 5, 4, 1, 9600}},
+        {"mode 2, only ePortSpeed", {{"protocolMode", "2"}, {"ePortSpeed", "115200"}},
+         {2, 5, 4, 1, 115200}},
+        {"mode 1 reads only bs names",
+         {{"protocolMode", "1"}, {"SumLen", "8"}, {"PortNr", "COM5"}, {"bsSumLen", "14"},
+          {"bsPortNumber", "COM6"}, {"bslPresureTreshold", "30"}, {"bsPortSpeed", "57600"}},
+         {1, 30, 14, 6, 57600}},
+        {"mode 2 reads only e names",
+         {{"protocolMode", "2"}, {"SumLen", "8"}, {"eSumLen", "19"}, {"ePortNumber", "COM2"},
+          {"elPresureTreshold", "15"}},
+         {2, 15, 19, 2, 9600}},
+        {"mode 0 plain names",
+         {{"lPresureTreshold", "1"}, {"SumLen", "8"}, {"PortSpeed", "38400"}, {"PortNr", "COM3"},
+          {"bsSumLen", "19"}},
+         {0, 1, 8, 3, 38400}},
+        {"COM12 gives 2", {{"PortNr", "COM12"}}, {0, 5, 4, 2, 115200}},
+        {"COM10 gives 0", {{"PortNr", "COM10"}}, {0, 5, 4, 0, 115200}},
+        {"a lone digit", {{"PortNr", "7"}}, {0, 5, 4, 7, 115200}},
+        {"an empty port name", {{"PortNr", ""}}, {0, 5, 4, 0, 115200}},
+        {"a port name without digit", {{"PortNr", "COMX"}}, {0, 5, 4, 0, 115200}},
+        {"threshold off the levels", {{"lPresureTreshold", "20"}}, {0, 5, 4, 1, 115200}},
+        {"averaging off the levels", {{"SumLen", "5"}}, {0, 5, 4, 1, 115200}},
+        {"mode 3 reads the plain names",
+         {{"protocolMode", "3"}, {"PortNr", "COM4"}, {"PortSpeed", "57600"}, {"SumLen", "8"},
+          {"lPresureTreshold", "15"}, {"ePortNumber", "COM9"}},
+         {3, 15, 8, 4, 57600}},
+        {"mode 3 defaults", {{"protocolMode", "3"}}, {3, 5, 4, 1, 115200}},
+        {"mode 5 reads nothing more", {{"protocolMode", "5"}, {"PortNr", "COM3"}},
+         {5, 0, 0, 0, 0}},
+        {"negative mode", {{"protocolMode", "-1"}}, {-1, 0, 0, 0, 0}},
+        {"mode text not a number", {{"protocolMode", "two"}}, {0, 5, 4, 1, 115200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            CKey key;
+            for (const char* n : {"protocolMode", "lPresureTreshold", "SumLen", "PortSpeed",
+                                  "PortNr", "bsSumLen", "bsPortNumber", "bslPresureTreshold",
+                                  "bsPortSpeed", "eSumLen", "ePortNumber", "elPresureTreshold",
+                                  "ePortSpeed"})
+                key.DeleteValue(n);
+            for (const auto& [name, text] : c.values) ASSERT_EQ(key.WriteText(name, text), 1);
+        }
+        DriverState state{};
+        LoadSettings(&state);
+        EXPECT_EQ((Fields{state.nProtocolMode, state.nPressureThreshold, state.nSumLen,
+                          state.nPortNumber, state.nPortSpeed}),
+                  c.expected);
+    }
+}
+
+TEST_P(LoadSettingsTest, AnOtherModeKeepsWhatTheFieldsHeld) {
+    SeedText("protocolMode", "9");
+    DriverState state{};
+    state.nPortNumber = 4;
+    state.nPortSpeed = 1200;
+    LoadSettings(&state);
+    EXPECT_EQ(state.nProtocolMode, 9);
+    EXPECT_EQ(state.nPortNumber, 4);
+    EXPECT_EQ(state.nPortSpeed, 1200u);
+}
+
+TEST_P(LoadSettingsTest, ADwordModeIsNotReadAsItsNumber) {
+    // Settings are texts: a REG_DWORD 2 reads as the text "\x02", that is 0.
+    Seed("protocolMode", platform::kRegDword, {2, 0, 0, 0});
+    DriverState state{};
+    LoadSettings(&state);
+    EXPECT_EQ(state.nProtocolMode, 0);
+    EXPECT_EQ(state.nPortSpeed, 115200u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, LoadSettingsTest, INKSLAB_STORES, StoreName);
+
+TEST(LoadSettings, LeavesNoHandleOpen) {
+    CFakeRegistry fake;
+    CRegistryInstall install(&fake);
+    fake.SetString(kSettingsKeyPath, "protocolMode", "2");
+    DriverState state{};
+    LoadSettings(&state);
+    EXPECT_EQ(fake.OpenHandles(), 0u);
+    EXPECT_EQ(fake.Calls(CFakeRegistry::Op::SetValue), 0);  // the driver never writes
+}
+
+}  // namespace
