@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/api_trace.h"
@@ -203,6 +204,23 @@ TEST_F(PacketsTest, MapsWithTheOpenContextWhateverTheHandle) {
     EXPECT_EQ(pkt.h, stale);
     EXPECT_EQ(pkt.x, 0);  // just outside the range: no wild wrap
     EXPECT_EQ(pkt.y, 385);
+}
+
+TEST_F(PacketsTest, EveryPointArrivesOnceAndInOrderWhileTheWorkerAppends) {
+    m_ctx.lcPktData = PK_TIME;
+    constexpr std::uint32_t kPoints = 20000;
+    std::thread worker([] {
+        for (std::uint32_t t = 0; t < kPoints; ++t) Queue(0, 0, 1, t);
+    });
+    std::vector<DWORD> got;
+    DWORD buf[16];
+    while (got.size() < kPoints) {
+        const int n = WTPacketsGet(nullptr, 16, buf);
+        got.insert(got.end(), buf, buf + n);
+    }
+    worker.join();
+    for (std::uint32_t t = 0; t < kPoints; ++t) ASSERT_EQ(got[t], t);
+    EXPECT_EQ(QueueCount(), 0);
 }
 
 }  // namespace
