@@ -40,6 +40,7 @@ const char kHelp[] =
     "                    frames, 2 short frames, 3 key frames (default 1)\n"
     "  --frames KIND     short, long, scrambled or key (overrides the mode's kind)\n"
     "  --key HEX         the unmasked 5-byte device key, 10 hex digits (mode 0, 3)\n"
+    "  --key-file FILE   the same, read from FILE (keeps it off the command line)\n"
     "  --first-frame N   number of the first long frame (default 1)\n"
     "  --aux N           auxiliary byte of long frames, 0..127 (default 0)\n"
     "  --fault F@I       inject fault F into frame I (0-based; repeatable):\n"
@@ -143,7 +144,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
             o->csv.clear();
         } else if (a == "--fast") {
             o->fast = true;
-        } else if (a == "--mode" || a == "--frames" || a == "--key" || a == "--first-frame" ||
+        } else if (a == "--mode" || a == "--frames" || a == "--key" || a == "--key-file" || a == "--first-frame" ||
                    a == "--aux" || a == "--fault" || a == "--shape" || a == "--csv" ||
                    a == "--spacing" || a == "--pressure" || a == "--repeat" || a == "--rate" ||
                    a == "--baud" || a == "--out" || a == "--symlink" || a == "--wait-file" ||
@@ -162,6 +163,14 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 else return Usage("unknown frame kind '" + k + "'");
             } else if (a == "--key") {
                 if (!ParseKey(v, o->key)) return Usage("--key takes 10 hex digits");
+            } else if (a == "--key-file") {
+                std::FILE* f = std::fopen(v, "r");
+                char text[64] = {};
+                bool ok = f && std::fgets(text, sizeof text, f);
+                if (f) std::fclose(f);
+                if (!ok) return Usage(std::string("cannot read the key from ") + v);
+                text[std::strcspn(text, " \t\r\n")] = '\0';
+                if (!ParseKey(text, o->key)) return Usage("the key file must hold 10 hex digits");
             } else if (a == "--first-frame") {
                 if (!ParseLong(v, 0, kMaxFrameNumber, &n)) return Usage("--first-frame takes 0..16383");
                 o->firstFrame = static_cast<std::uint32_t>(n);

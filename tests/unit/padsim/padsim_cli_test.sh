@@ -24,6 +24,12 @@ frames=$(($(wc -l <"$tmp/expect.csv") - 1))
 grep -q '^5,.*,checksum,checksum$' "$tmp/expect.csv" || fail "fault in --emit"
 grep -q '^6,.*,none,frame-number$' "$tmp/expect.csv" || fail "follow-on drop in --emit"
 
+printf '0a1b2c3d4e\n' >"$tmp/key"
+"$padsim" --mode 0 --key-file "$tmp/key" --shape circle --fault checksum@5 --out "$tmp/viafile.bin" ||
+    fail "--key-file"
+cmp -s "$tmp/viafile.bin" "$tmp/stream.bin" || fail "--key-file gives the same stream as --key"
+"$padsim" --key-file "$tmp/nokey" --out "$tmp/x" 2>/dev/null; [ $? -eq 2 ] || fail "missing key file"
+
 # The same stream through a pty, fast, once the wait file exists.
 "$padsim" --mode 0 --key 0a1b2c3d4e --shape circle --fault checksum@5 --fast \
     --symlink "$tmp/com" --wait-file "$tmp/go" --delay 100 --hold 3000 >"$tmp/path" &
