@@ -33,7 +33,7 @@ std::string SignatureSvg(const std::vector<CStrokeRecorder::Stroke>& strokes, Ou
         double share = std::min(1.0, static_cast<double>(pressure) / maxPressure);
         return widest * (0.25 + 0.75 * share);
     };
-    auto svgY = [&](LONG y) { return static_cast<double>(rect.height - y); };
+    auto svgY = [](LONG y) { return static_cast<double>(y); };
 
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";

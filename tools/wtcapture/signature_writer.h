@@ -13,9 +13,9 @@ struct OutputRect {
     LONG height;
 };
 
-// Wintab's output Y grows upwards (the driver maps the pad's top edge to
-// the largest Y), SVG's downwards: the SVG is flipped so that it reads the
-// right way up. maxPressure scales the stroke width; 0 means "from the data".
+// The driver maps the pad's top edge (its largest device Y) to output Y 0,
+// so output Y grows downwards as SVG's does and the points go in unchanged.
+// maxPressure scales the stroke width; 0 means "from the data".
 std::string SignatureSvg(const std::vector<CStrokeRecorder::Stroke>& strokes, OutputRect rect,
                          UINT maxPressure);
 std::string SignatureCsv(const std::vector<CapturePacket>& packets);
