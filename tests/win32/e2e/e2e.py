@@ -244,6 +244,13 @@ class Harness:
                     % (handle, "0xffffffff" if w else "0x00000000", px, py, w),
                     (pad.name, STEP_HALF_MS[pad.mode])))
 
+    def burst(self, pad, ready, handle, window, threshold, speed):
+        """Once the client says `ready` (its port is being opened), padsim
+        streams; the record must then hold what the pen did."""
+        self.await_client(ready)
+        pad.stream(speed)
+        self.expect_burst(pad, handle, window, threshold)
+
     # -- the verdict ---------------------------------------------------------
     def finish(self):
         try:
@@ -300,10 +307,8 @@ def one_stream(h, mode, settings, window, threshold, speed, key=None, seed=1):
     pad = h.pad("burst1", mode, strokes(seed), speed, key)
     h.start_client(settings, ["open:1", "ready:open1", "wait:done1", "close"], key)
     h.expect_open(1, "h1", True)
-    h.await_client("open1")
-    pad.stream(speed)
+    h.burst(pad, "open1", "h1", window, threshold, speed)
     h.touch("done1")
-    h.expect_burst(pad, "h1", window, threshold)
     h.expect_close("h1", "h1")
     h.finish()
 
@@ -361,9 +366,7 @@ def context_control(h):
     pad = h.pad("stream1", mode, strokes(5, count=2), speed)
     h.start_client(settings, steps)
     h.expect_open(1, "h1", True)
-    h.await_client("s1")
-    pad.stream(speed)
-    h.expect_burst(pad, "h1", window, threshold)
+    h.burst(pad, "s1", "h1", window, threshold, speed)
     h.touch("d1")
     h.expect("CALL enable 0 1")
     h.expect("CALL enable 0 1")
@@ -372,16 +375,12 @@ def context_control(h):
     pad = h.pad("stream2", mode, strokes(6, count=2), speed)
     h.touch("g2")
     h.expect("CALL enable 1 1")
-    h.await_client("s2")
-    pad.stream(speed)
-    h.expect_burst(pad, "h1", window, threshold)
+    h.burst(pad, "s2", "h1", window, threshold, speed)
     pad.stop()
     pad = h.pad("stream3", mode, strokes(7, count=2), speed)
     h.touch("d2")
     h.expect_open(1, "h2", False)
-    h.await_client("s3")
-    pad.stream(speed)
-    h.expect_burst(pad, "h2", window, threshold)
+    h.burst(pad, "s3", "h2", window, threshold, speed)
     h.touch("d3")
     h.expect_close("h2", "h2")
     h.expect_close("h2", "h2")
@@ -394,9 +393,7 @@ def context_control(h):
     pad.assert_port_untouched(speed)
     h.touch("g5")
     h.expect("CALL enable 1 1")
-    h.await_client("s4")
-    pad.stream(speed)
-    h.expect_burst(pad, "h3", window, threshold)
+    h.burst(pad, "s4", "h3", window, threshold, speed)
     h.touch("d4")
     # WTClose with the first, long superseded handle: the message carries
     # the handle passed.
@@ -419,9 +416,7 @@ def missing_port(h):
     pad = h.pad("stream1", mode, strokes(9, count=2), speed)
     h.touch("there")
     h.expect("CALL enable 1 1")
-    h.await_client("s1")
-    pad.stream(speed)
-    h.expect_burst(pad, "h1", window, threshold)
+    h.burst(pad, "s1", "h1", window, threshold, speed)
     h.touch("d1")
     h.expect_close("h1", "h1")
     h.finish()

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--key") {
             settings.push_back({"PadSKey", "", e2e::StoredPadKey(ParseHex(value()))});
         } else if (arg == "--out") {
-            if (std::sscanf(value().c_str(), "%ldx%ld", &outX, &outY) != 2) {
+            if (std::sscanf(value().c_str(), "%dx%d", &outX, &outY) != 2 || outX <= 0 || outY <= 0) {
                 Die("usage: --out needs WxH");
             }
         } else if (arg.rfind("--", 0) == 0) {
@@ -164,6 +164,9 @@ int main(int argc, char** argv) {
         Die(error);
     }
     bool loaded = wintab.Load("wintab32.dll");
+    // The driver has read its settings; leave the key empty again for
+    // whatever loads the library next in this prefix.
+    e2e::StoreSettings({}, error);
     e2e::UnlockSettings();
     if (!loaded) {
         Die(wintab.Error());
