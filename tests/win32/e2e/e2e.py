@@ -422,8 +422,24 @@ def missing_port(h):
     h.finish()
 
 
+def unload_open(h):
+    """FreeLibrary while the context is open and the port streams: the
+    library ends its worker and unloads, and the process ends."""
+    mode, window, threshold, speed = 1, 4, 5, 115200
+    settings = {"protocolMode": "1", "bsPortNumber": "COM%d" % h.com}
+    h.expect_header(mode)
+    pad = h.pad("stream1", mode, strokes(10, count=2), speed)
+    h.start_client(settings, ["open:1", "ready:s1", "wait:d1", "unload", "pump:300"])
+    h.expect_open(1, "h1", True)
+    h.burst(pad, "s1", "h1", window, threshold, speed)
+    h.touch("d1")
+    h.expect("CALL unload")
+    h.finish()
+
+
 SCENARIOS = {f.__name__: f for f in (mode0_scrambled, mode1_plain, mode2_short,
-                                     mode3_key_learning, context_control, missing_port)}
+                                     mode3_key_learning, context_control, missing_port,
+                                     unload_open)}
 
 
 def main():

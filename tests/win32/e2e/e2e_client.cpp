@@ -6,7 +6,8 @@
 //
 // usage: e2e_client --record FILE --sync DIR [--set NAME=TEXT]... [--key HEX]
 //                   [--out WxH] STEP...
-// steps: open:E  enable:E  close  closehandle:N  ready:NAME  wait:NAME  pump:MS
+// steps: open:E  enable:E  close  closehandle:N  unload  ready:NAME  wait:NAME
+//        pump:MS
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -196,7 +197,7 @@ int main(int argc, char** argv) {
         if (msg == WT_PACKET) {
             record.Line("MSG PACKET " + std::to_string(wParam) + " " + record.Name(l));
             FullPacket p;
-            int n = current != nullptr ? wintab.PacketsGet(current, 1, &p) : 0;
+            int n = current != nullptr && wintab.IsLoaded() ? wintab.PacketsGet(current, 1, &p) : 0;
             if (n != 1) {
                 record.Line("PKT none");
                 return;
@@ -251,6 +252,11 @@ int main(int argc, char** argv) {
             }
             BOOL rc = wintab.Close(opened[n - 1]);
             record.Line("CALL close " + record.Name(opened[n - 1]) + " " + std::to_string(rc));
+        } else if (verb == "unload") {
+            // FreeLibrary with the context still open: the driver must end
+            // its worker without hanging on the loader lock.
+            wintab.Unload();
+            record.Line("CALL unload");
         } else if (verb == "ready") {
             window.PumpPending();
             if (!record.Save() || !host::WriteTextFile(syncDir + "\\" + arg, "ready\n")) {
