@@ -1,5 +1,38 @@
-// TEMPORARY SEAM until context control lands.
 #include "core/context_records.h"
 
-LOGCONTEXTA* NewContextRecord() { return nullptr; }
-void ReleaseContextRecords() {}
+#include <atomic>
+#include <new>
+
+#include "core/driver_state.h"
+
+namespace {
+
+// The record comes first, so its address is the record's address.
+struct CContextRecord {
+    LOGCONTEXTA context;
+    CContextRecord* pNext;
+};
+
+// Pushed without a lock: the entry points take none of their own.
+std::atomic<CContextRecord*> g_pRecords{nullptr};
+
+}  // namespace
+
+LOGCONTEXTA* NewContextRecord() {
+    auto* record = new (std::nothrow) CContextRecord{};
+    if (record == nullptr) return nullptr;
+    record->pNext = g_pRecords.load();
+    while (!g_pRecords.compare_exchange_weak(record->pNext, record)) {
+    }
+    return &record->context;
+}
+
+void ReleaseContextRecords() {
+    OpenContext.store(nullptr);
+    CContextRecord* record = g_pRecords.exchange(nullptr);
+    while (record != nullptr) {
+        CContextRecord* next = record->pNext;
+        delete record;
+        record = next;
+    }
+}

@@ -1,0 +1,222 @@
+#include "acquisition/acquisition_worker.h"
+
+#include <cstdint>
+
+#include "acquisition/packet_clock.h"
+#include "acquisition/serial_link.h"
+#include "core/driver_state.h"
+#include "core/line.h"
+#include "core/line_list.h"
+#include "decoding/decoder_instances.h"
+#include "decoding/frame_decoder.h"
+#include "decoding/long_frame_decoder.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::int32_t kModeScrambled = 0;
+constexpr std::int32_t kModePlain = 1;
+constexpr std::int32_t kModeShortFrames = 2;
+constexpr std::int32_t kModeKeyLearning = 3;
+
+// Time-stamp steps in half-milliseconds: 10 ms between points of the
+// short-frame pad (100/s), 2.5 ms for the others (400/s).
+constexpr std::uint32_t kStepHalfMsShortFrames = 20;
+constexpr std::uint32_t kStepHalfMsDefault = 5;
+
+// WT_PROXIMITY lParam: low word entering (1) or leaving (0) the context,
+// high word "hardware proximity changed".
+constexpr LPARAM kProximityEnter = 0x00010001;
+constexpr LPARAM kProximityLeave = 0x00010000;
+// WT_PACKET's wParam is a constant, not a packet serial number.
+constexpr WPARAM kPacketWParam = 1;
+
+// Indexes of the wait list; the lowest signalled one wins.
+constexpr int kWaitQuit = 0;
+constexpr int kWaitStop = 1;
+constexpr int kWaitRun = 2;
+
+// The worker's own state: created when the thread starts, gone when it ends.
+class CWorkerLoop {
+public:
+    explicit CWorkerLoop(DriverState* state) : m_state(state), m_decoder(SelectDecoder(state)) {}
+
+    void Run() {
+        m_state->bQuit = 0;
+        for (;;) {
+            // A completed frame, or the line fell silent after a byte: one
+            // pass per silence, since the pass copies the empty read count.
+            if (m_bFrameReady || (m_nLastRead == 0 && m_nPrevRead != 0)) SamplePass();
+
+            switch (platform::WaitAny(m_state->hQuitEvent, m_state->hStopEvent,
+                                      m_state->hRunEvent)) {
+                case kWaitQuit: OnQuit(); break;
+                case kWaitStop: OnStop(); break;
+                case kWaitRun: OnRun(); break;
+                default: ReadStep(); break;
+            }
+            if (m_state->bQuit) break;
+        }
+    }
+
+private:
+    static HCTX CurrentContext() { return reinterpret_cast<HCTX>(OpenContext.load()); }
+
+    // Both the context and the window are read afresh for every message:
+    // WTOpenA may replace them while the worker runs.
+    void Post(UINT msg, WPARAM wParam, LPARAM lParam) {
+        platform::PostToWindow(m_state->hOwnerWnd.load(), msg, wParam, lParam);
+    }
+    void PostProximity(LPARAM lParam) {
+        Post(WT_PROXIMITY, reinterpret_cast<WPARAM>(CurrentContext()), lParam);
+    }
+    void PostPacket() {
+        Post(WT_PACKET, kPacketWParam, reinterpret_cast<LPARAM>(CurrentContext()));
+    }
+
+    void SamplePass() {
+        m_nPrevRead = m_nLastRead;
+        if (m_state->nProtocolMode == kModeKeyLearning) {
+            // The frame flag stays: while the line is silent after a frame
+            // the learning step runs again at every pass.
+            (void)LongDecoder().LearnKey();
+            return;
+        }
+        m_bFrameReady = 0;
+        CLine* point = m_decoder->MakeSample(m_state->nPressureThreshold);
+        if (point->m_width != 0)
+            PenDown(point);
+        else
+            PenUp(point);
+    }
+
+    void PenDown(CLine* point) {
+        if (g_bPenUp.load()) {
+            PostProximity(kProximityEnter);
+            m_bProximityPosted = 1;
+        }
+        g_bPenUp.store(0);
+        point->m_time = NextTimestamp(m_nStepHalfMs);
+        point->TracePoint();
+        m_lastPoint = *point;
+        QueueAppend(point);  // the queue owns it from here on
+        PostPacket();
+    }
+
+    void PenUp(CLine* point) {
+        delete point;
+        if (g_bPenUp.load()) return;
+        // The stroke ends with a point without pressure where the pen was
+        // last seen.
+        auto* up = new CLine(m_lastPoint.m_x, m_lastPoint.m_y, 0);
+        up->m_time = NextTimestamp(m_nStepHalfMs);
+        up->TracePoint();
+        QueueAppend(up);
+        PostPacket();
+        PostProximity(kProximityLeave);
+        m_bProximityPosted = 0;
+        g_bPenUp.store(1);
+    }
+
+    // A stop or quit with an enter outstanding closes the proximity pair;
+    // the pen state itself survives, so the next stroke posts no enter.
+    void PostLeaveIfOutstanding() {
+        if (!m_bProximityPosted) return;
+        PostProximity(kProximityLeave);
+        m_bProximityPosted = 0;
+    }
+
+    void OnQuit() {
+        ClosePort(&m_hPort);
+        m_state->bQuit = 1;
+        platform::ResetEvent(m_state->hRequestEvent);
+        platform::ResetEvent(m_state->hQuitEvent);
+        PostLeaveIfOutstanding();
+    }
+
+    void OnStop() {
+        ClosePort(&m_hPort);
+        platform::ResetEvent(m_state->hRunEvent);
+        platform::ResetEvent(m_state->hStopEvent);
+        platform::ResetEvent(m_state->hRequestEvent);
+        PostLeaveIfOutstanding();
+    }
+
+    void OnRun() {
+        if (m_hPort == nullptr) {
+            // OpenPort gives the resolution back when it fails, ClosePort
+            // when the port closes.
+            platform::Clock().BeginPeriod();
+            m_decoder = SelectDecoder(m_state);
+            m_nStepHalfMs = m_state->nProtocolMode == kModeShortFrames ? kStepHalfMsShortFrames
+                                                                       : kStepHalfMsDefault;
+            // The run counts as taken before the open, which takes 200 ms or
+            // more: a failed open is never reported to the caller.
+            platform::ResetEvent(m_state->hRequestEvent);
+            m_hPort = OpenPort(m_state);
+            if (m_hPort == nullptr) {
+                platform::ResetEvent(m_state->hRunEvent);
+                return;
+            }
+            platform::ISerial& serial = platform::Serial();
+            if (!serial.PurgeReceive(m_hPort)) (void)serial.ClearErrors(m_hPort);
+            m_decoder->ResetFilter(m_state->nSumLen);
+        }
+        platform::ResetEvent(m_state->hRequestEvent);
+        ReadStep();
+    }
+
+    void ReadStep() {
+        platform::ISerial& serial = platform::Serial();
+        std::uint8_t byte = 0;
+        std::uint32_t count = 0;
+        // Reached without an open port only when the wait itself failed;
+        // that reads as a failed read.
+        bool ok = false;
+        if (m_hPort != nullptr) {
+            ok = serial.ReadByte(m_hPort, &byte, &count);
+            (void)serial.ClearErrors(m_hPort);
+        }
+        m_nLastRead = count;
+        if (ok && count == 1) {
+            m_nPrevRead = m_nLastRead;
+            m_bFrameReady = m_decoder->PushByte(byte);
+        } else {
+            platform::Clock().Sleep(1);
+        }
+    }
+
+    DriverState* m_state;
+    platform::Port m_hPort = nullptr;
+    CFrameDecoder* m_decoder;
+    std::uint32_t m_nStepHalfMs = kStepHalfMsDefault;
+    BOOL m_bFrameReady = 0;
+    std::uint32_t m_nLastRead = 0;
+    std::uint32_t m_nPrevRead = 0;
+    CLine m_lastPoint;  // X 0, Y 0 until the first pen-down point
+    BOOL m_bProximityPosted = 0;
+};
+
+}  // namespace
+
+CFrameDecoder* SelectDecoder(DriverState* state) {
+    switch (state->nProtocolMode) {
+        case kModeScrambled:
+            LongDecoder().SetDescramble(1);
+            return &LongDecoder();
+        case kModePlain:
+            LongDecoder().SetDescramble(0);
+            return &LongDecoder();
+        case kModeKeyLearning:
+            return &LongDecoder();
+        default:
+            return &ShortDecoder();
+    }
+}
+
+unsigned AcquisitionThreadProc(void* pParam) {
+    CWorkerLoop loop(static_cast<DriverState*>(pParam));
+    loop.Run();
+    // The quit request has closed the port already.
+    return 0;
+}

@@ -1,0 +1,146 @@
+// The driver loaded natively on fakes: a manual clock (its sleeps can be
+// held), the scripted serial line behind a line that can hold the reader, an
+// in-memory registry and a recording owner window. Unloads on destruction,
+// before the fakes go.
+#pragma once
+
+#if !defined(_WIN32)
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "config/key.h"
+#include "core/driver_state.h"
+#include "core/line_list.h"
+#include "core/module.h"
+#include "decoding/key_masks.h"
+#include "support/fake_registry.h"
+#include "support/fake_serial.h"
+#include "support/gated_clock.h"
+#include "support/held_serial.h"
+#include "support/recording_window.h"
+
+struct DriverSettings {
+    std::int32_t protocolMode = 1;
+    std::int32_t pressureThreshold = 5;
+    std::int32_t sumLen = 1;  // no averaging: points carry the raw positions
+    std::int32_t portNumber = 3;
+    std::uint32_t portSpeed = 115200;
+    const std::uint8_t* padKey = nullptr;  // stored (masked) as PadSKey when set
+};
+
+struct QueuedPoint {
+    std::int32_t x;
+    std::int32_t y;
+    std::uint32_t width;
+    std::uint32_t time;
+    bool operator==(const QueuedPoint&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const QueuedPoint& p) {
+    return os << "{" << p.x << "," << p.y << " w" << p.width << " t" << p.time << "}";
+}
+
+inline std::ostream& operator<<(std::ostream& os, const RecordedMessage& m) {
+    return os << (m.sent ? "sent " : "posted ") << std::hex << "0x" << m.msg << " w=0x" << m.wParam
+              << " l=0x" << m.lParam << std::dec;
+}
+
+class CLoadedDriver {
+public:
+    explicit CLoadedDriver(const DriverSettings& s = {}) {
+        if (s.padKey) {
+            std::vector<std::uint8_t> stored(kKeyLength);
+            for (int i = 0; i < kKeyLength; ++i)
+                stored[i] = static_cast<std::uint8_t>(s.padKey[i] ^ kRegistryMask[i]);
+            m_registry.SetBinary(kSettingsKeyPath, "PadSKey", stored);
+        }
+        m_loaded = DriverLoad();
+        // The settings are read at load only; set them as a load would.
+        g_DriverState.nProtocolMode = s.protocolMode;
+        g_DriverState.nPressureThreshold = s.pressureThreshold;
+        g_DriverState.nSumLen = s.sumLen;
+        g_DriverState.nPortNumber = s.portNumber;
+        g_DriverState.nPortSpeed = s.portSpeed;
+    }
+    ~CLoadedDriver() {
+        m_serial.Release();
+        m_clock.Release();
+        DriverUnload();
+    }
+    CLoadedDriver(const CLoadedDriver&) = delete;
+    CLoadedDriver& operator=(const CLoadedDriver&) = delete;
+
+    bool Loaded() const { return m_loaded; }
+    HWND Window() { return &m_window; }
+
+    static LOGCONTEXTA MakeContext(UINT msgBase = 0, UINT status = 0) {
+        LOGCONTEXTA c;
+        std::memset(&c, 0, sizeof c);
+        std::strcpy(c.lcName, "test context");
+        c.lcMsgBase = msgBase;
+        c.lcStatus = status;
+        return c;
+    }
+
+    // Takes every queued point off the head, as the packet calls do.
+    static std::vector<QueuedPoint> TakeQueue() {
+        std::vector<QueuedPoint> out;
+        platform::LockGuard guard(QueueLock());
+        while (CObject* o = PacketQueue().RemoveHead()) {
+            auto* p = static_cast<CLine*>(o);
+            out.push_back({p->m_x, p->m_y, p->m_width, p->m_time});
+            delete p;
+        }
+        return out;
+    }
+
+    CGatedClock m_clock{1000};
+    CScriptedSerial m_line{m_clock};
+    CHeldSerial m_serial{m_line};
+    CFakeRegistry m_registry;
+    CRecordingWindow m_window;
+
+private:
+    CClockInstall m_clockInstall{&m_clock};
+    CSerialInstall m_serialInstall{&m_serial};
+    CRegistryInstall m_registryInstall{&m_registry};
+    bool m_loaded = false;
+};
+
+// Polls (real time) for a state that the worker thread reaches.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+inline WPARAM AsWParam(HCTX h) { return reinterpret_cast<WPARAM>(h); }
+inline LPARAM AsLParam(HCTX h) { return reinterpret_cast<LPARAM>(h); }
+inline RecordedMessage Sent(UINT msg, WPARAM w, LPARAM l) { return {true, msg, w, l}; }
+inline RecordedMessage Posted(UINT msg, WPARAM w, LPARAM l) { return {false, msg, w, l}; }
+
+// What the worker posts, by the context handle.
+inline RecordedMessage PacketMsg(HCTX h) { return Posted(WT_PACKET, 1, AsLParam(h)); }
+inline RecordedMessage EnterMsg(HCTX h) { return Posted(WT_PROXIMITY, AsWParam(h), 0x00010001); }
+inline RecordedMessage LeaveMsg(HCTX h) { return Posted(WT_PROXIMITY, AsWParam(h), 0x00010000); }
+// What WTOpenA sends and posts when it starts a worker, and WTClose sends.
+inline RecordedMessage OpenMsg(HCTX h, UINT base = 0, UINT status = 0) {
+    return Sent(base + WT_CTXOPEN, AsWParam(h), static_cast<LPARAM>(status));
+}
+inline RecordedMessage OpenProximityMsg(HCTX h, UINT base = 0) {
+    return Posted(base + WT_PROXIMITY, AsWParam(h), static_cast<LPARAM>(DWORD{0xFFFFFFFF}));
+}
+inline RecordedMessage CloseMsg(HCTX h, UINT base = 0, UINT status = 0) {
+    return Sent(base + WT_CTXCLOSE, AsWParam(h), static_cast<LPARAM>(status));
+}
+
+#endif

@@ -1,0 +1,194 @@
+// WTOpenA, WTClose, WTEnable and WTRestore against the loaded driver on the
+// scripted line and a recording window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/api_trace.h"
+#include "core/wintab_api.h"
+#include "support/loaded_driver.h"
+#include "support/pad_frames.h"
+
+namespace {
+
+std::vector<std::string> g_traced;
+void Record(const char* name) { g_traced.emplace_back(name); }
+
+class ContextApiTest : public ::testing::Test {
+protected:
+    ContextApiTest() {
+        g_traced.clear();
+        SetApiTraceObserver(&Record);
+    }
+    ~ContextApiTest() override { SetApiTraceObserver(nullptr); }
+
+    bool AnyEventSet() const {
+        return platform::TestEvent(g_DriverState.hRequestEvent) ||
+               platform::TestEvent(g_DriverState.hRunEvent) ||
+               platform::TestEvent(g_DriverState.hStopEvent) ||
+               platform::TestEvent(g_DriverState.hQuitEvent);
+    }
+
+    CLoadedDriver m_driver;
+    LOGCONTEXTA m_ctx = CLoadedDriver::MakeContext(0x40, 0x3);
+};
+
+TEST_F(ContextApiTest, OpenCopiesTheContextAndAnnouncesIt) {
+    HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(reinterpret_cast<void*>(h), static_cast<void*>(&m_ctx));  // the driver's own copy
+    EXPECT_EQ(reinterpret_cast<LOGCONTEXTA*>(h), OpenContext.load());
+    EXPECT_EQ(std::memcmp(OpenContext.load(), &m_ctx, sizeof m_ctx), 0);
+    EXPECT_EQ(g_DriverState.hOwnerWnd.load(), m_driver.Window());
+    EXPECT_TRUE(platform::IsThreadRunning(g_pWorkerThread));
+    // Enable 0: the worker waits with the port closed.
+    EXPECT_EQ(m_driver.m_line.CountOps(ESerialOp::Open), 0u);
+    EXPECT_FALSE(AnyEventSet());
+    // lcMsgBase is added to 0x7FF1 and 0x7FF5, not to their offsets.
+    std::vector<RecordedMessage> messages = {Sent(0x40 + 0x7FF1, AsWParam(h), 0x3),
+                                             Posted(0x40 + 0x7FF5, AsWParam(h), 0xFFFFFFFF)};
+    EXPECT_EQ(m_driver.m_window.Messages(), messages);
+
+    EXPECT_EQ(WTEnable(h, 1), 1);
+    ASSERT_TRUE(m_driver.m_line.WaitForReads(1));
+    EXPECT_TRUE(m_driver.m_line.IsOpen());
+    EXPECT_EQ(WTClose(h), 1);
+    EXPECT_FALSE(m_driver.m_line.IsOpen());
+    EXPECT_EQ(g_pWorkerThread, nullptr);
+    EXPECT_EQ(g_traced, (std::vector<std::string>{"WTOpen", "WTEnable", "WTClose"}));
+}
+
+TEST_F(ContextApiTest, OpenWithoutAContextChangesNothing) {
+    EXPECT_EQ(WTOpenA(m_driver.Window(), nullptr, 1), nullptr);
+    EXPECT_EQ(OpenContext.load(), nullptr);
+    EXPECT_EQ(g_DriverState.hOwnerWnd.load(), nullptr);
+    EXPECT_EQ(g_pWorkerThread, nullptr);
+    EXPECT_EQ(m_driver.m_window.Count(), 0u);
+    EXPECT_EQ(g_traced, std::vector<std::string>{"WTOpen"});
+}
+
+// A second open restarts the port and sends nothing; the worker's messages
+// carry the new handle.
+TEST_F(ContextApiTest, OpenTwiceRestartsThePortUnderTheNewHandle) {
+    HCTX h1 = WTOpenA(m_driver.Window(), &m_ctx, 1);
+    ASSERT_TRUE(m_driver.m_line.WaitForReads(1));
+    platform::Thread worker = g_pWorkerThread;
+    m_driver.m_window.Clear();
+
+    // Plain long frames: the first header is dropped, frame 1 is delivered
+    // by the second header, frame 2 when the line falls silent.
+    padframes::Bytes frames = padframes::LongFrame(5, 6, 50, 1);
+    padframes::Append(frames, padframes::LongFrame(7, 8, 50, 2));
+    m_driver.m_line.AddBytesAfter(1000, frames);
+    HCTX h2 = WTOpenA(m_driver.Window(), &m_ctx, 1);
+    EXPECT_NE(h2, h1);
+    EXPECT_EQ(g_pWorkerThread, worker);
+    EXPECT_EQ(m_driver.m_line.CountOps(ESerialOp::Close), 1u);  // the stop is served first
+    // The run is taken before the port opens again.
+    EXPECT_TRUE(m_driver.m_line.WaitForOp(ESerialOp::Open, 2));
+    ASSERT_TRUE(m_driver.m_window.WaitForCount(3));
+    WTClose(h2);
+    std::vector<RecordedMessage> messages = {EnterMsg(h2), PacketMsg(h2), PacketMsg(h2),
+                                             LeaveMsg(h2), CloseMsg(h2, 0x40, 0x3)};
+    EXPECT_EQ(m_driver.m_window.Messages(), messages);
+}
+
+// The second close flushes and announces again and leaves no request
+// behind; an open after it starts a fresh worker that works.
+TEST_F(ContextApiTest, CloseTwiceThenOpenAgain) {
+    HCTX h1 = WTOpenA(m_driver.Window(), &m_ctx, 1);
+    ASSERT_TRUE(m_driver.m_line.WaitForReads(1));
+    WTClose(h1);
+    QueueAppend(new CLine(1, 2, 3));
+    EXPECT_EQ(WTClose(h1), 1);
+    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_FALSE(AnyEventSet());
+    EXPECT_EQ(OpenContext.load(), reinterpret_cast<LOGCONTEXTA*>(h1));  // not cleared
+
+    HCTX h2 = WTOpenA(m_driver.Window(), &m_ctx, 1);
+    ASSERT_TRUE(m_driver.m_line.WaitForOp(ESerialOp::Open, 2));
+    EXPECT_TRUE(platform::IsThreadRunning(g_pWorkerThread));
+    WTClose(h2);
+    std::vector<RecordedMessage> messages = {
+        OpenMsg(h1, 0x40, 0x3), OpenProximityMsg(h1, 0x40), CloseMsg(h1, 0x40, 0x3),
+        CloseMsg(h1, 0x40, 0x3), OpenMsg(h2, 0x40, 0x3), OpenProximityMsg(h2, 0x40),
+        CloseMsg(h2, 0x40, 0x3)};
+    EXPECT_EQ(m_driver.m_window.Messages(), messages);
+}
+
+TEST_F(ContextApiTest, CloseEchoesWhateverHandleItIsGiven) {
+    HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
+    HCTX wrong = reinterpret_cast<HCTX>(0x1234);
+    WTClose(wrong);
+    EXPECT_EQ(m_driver.m_window.Messages().back(), CloseMsg(wrong, 0x40, 0x3));
+    EXPECT_EQ(OpenContext.load(), reinterpret_cast<LOGCONTEXTA*>(h));
+}
+
+TEST_F(ContextApiTest, CloseBeforeAnyOpenSendsNothing) {
+    EXPECT_EQ(WTClose(nullptr), 1);
+    EXPECT_EQ(m_driver.m_window.Count(), 0u);
+}
+
+TEST_F(ContextApiTest, EnableBeforeOpenOnlyFlushes) {
+    QueueAppend(new CLine(1, 2, 3));
+    EXPECT_EQ(WTEnable(nullptr, 1), 1);
+    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_FALSE(AnyEventSet());
+    EXPECT_EQ(g_pWorkerThread, nullptr);
+    EXPECT_TRUE(m_driver.m_line.Calls().empty());
+    EXPECT_EQ(m_driver.m_window.Count(), 0u);
+}
+
+TEST_F(ContextApiTest, EnableFlushesTheQueueBothWays) {
+    HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
+    for (BOOL enable : {1, 0}) {
+        QueueAppend(new CLine(1, 2, 3));
+        WTEnable(h, enable);
+        EXPECT_EQ(QueueCount(), 0) << enable;
+    }
+    EXPECT_FALSE(m_driver.m_line.IsOpen());
+    WTClose(h);
+}
+
+// Nothing is restored: a new zero-filled record becomes the open context;
+// no worker, no message, the owner window unchanged.
+TEST_F(ContextApiTest, RestoreMakesAnEmptyContext) {
+    HCTX h1 = WTOpenA(m_driver.Window(), &m_ctx, 0);
+    WTClose(h1);
+    m_driver.m_window.Clear();
+    char saved[64];
+    std::memset(saved, 0x5A, sizeof saved);
+    HCTX h2 = WTRestore(nullptr, saved, 1);
+    ASSERT_NE(h2, nullptr);
+    EXPECT_NE(h2, h1);
+    EXPECT_EQ(reinterpret_cast<LOGCONTEXTA*>(h2), OpenContext.load());
+    LOGCONTEXTA zero;
+    std::memset(&zero, 0, sizeof zero);
+    EXPECT_EQ(std::memcmp(OpenContext.load(), &zero, sizeof zero), 0);
+    EXPECT_EQ(g_DriverState.hOwnerWnd.load(), m_driver.Window());
+    EXPECT_EQ(g_pWorkerThread, nullptr);
+    EXPECT_EQ(m_driver.m_window.Count(), 0u);
+
+    // The old record is still readable; the close uses the empty one.
+    EXPECT_EQ(reinterpret_cast<LOGCONTEXTA*>(h1)->lcMsgBase, 0x40u);
+    WTClose(h2);
+    EXPECT_EQ(m_driver.m_window.Messages(), std::vector<RecordedMessage>{CloseMsg(h2)});
+    EXPECT_EQ(g_traced.back(), "WTClose");
+    EXPECT_EQ(g_traced[g_traced.size() - 2], "WTRestore");
+}
+
+TEST(ContextRecords, UnloadReleasesThemAndClearsTheOpenContext) {
+    {
+        CLoadedDriver d;
+        LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+        WTOpenA(d.Window(), &ctx, 0);
+        WTOpenA(d.Window(), &ctx, 0);
+        WTRestore(nullptr, nullptr, 0);
+    }  // unloaded with the context open: the worker is ended by the unload
+    EXPECT_EQ(OpenContext.load(), nullptr);
+    EXPECT_EQ(g_pWorkerThread, nullptr);
+}
+
+}  // namespace

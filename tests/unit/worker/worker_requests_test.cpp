@@ -1,0 +1,179 @@
+// Requests to the worker: stop, run and quit, alone, at once, and at exact
+// points of the stream.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "core/wintab_api.h"
+#include "support/loaded_driver.h"
+#include "unit/worker/worker_frames.h"
+
+namespace {
+
+bool Signalled(platform::Event e) { return platform::TestEvent(e); }
+
+// A stop while the pen is down closes the outstanding enter; the pen stays
+// down, so the next stroke after the run posts no enter, and still ends
+// with the pen-up point and a leave.
+TEST(WorkerStop, StopWhilePenDownThenRunAgain) {
+    CLoadedDriver d;
+    ScriptFrames(d.m_line, 2001, 1, {{10, 20, 50}, {11, 21, 50}, {12, 22, 50}}, 1);
+    const padframes::Bytes f4 = FrameFor(1, {13, 23, 50}, 4);
+    d.m_line.AddBytesAt(2004, {f4[0]});
+    // Held just before f4's header, which completes f3: the stop is made
+    // while the pen is down and comes right after that header.
+    d.m_serial.HoldBeforeByte(30);
+
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    HCTX h = WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_TRUE(d.m_serial.WaitUntilHeld());
+    std::thread stopper([&] { WTEnable(h, 0); });
+    ASSERT_TRUE(WaitUntil([] { return Signalled(g_DriverState.hStopEvent); }));
+    d.m_serial.Release();
+    stopper.join();
+
+    EXPECT_FALSE(d.m_line.IsOpen());
+    EXPECT_EQ(g_bPenUp.load(), 0);
+    EXPECT_EQ(QueueCount(), 0);  // WTEnable(0) flushes after the stop
+    std::vector<RecordedMessage> messages = {OpenMsg(h), OpenProximityMsg(h), EnterMsg(h),
+                                             PacketMsg(h), PacketMsg(h), PacketMsg(h),
+                                             LeaveMsg(h)};
+    EXPECT_EQ(d.m_window.Messages(), messages);
+
+    // The rest of f4 comes just after the next open (600 ms with the break
+    // pulses), so the decoder goes on with the header it holds.
+    const std::uint32_t t = d.m_clock.NowMs() + 606;
+    d.m_line.AddBytesAt(t, padframes::Bytes(f4.begin() + 1, f4.end()));
+    d.m_line.AddBytesAt(t + 1, FrameFor(1, {14, 24, 50}, 5));
+    d.m_line.AddBytesAt(t + 2, FrameFor(1, {15, 25, 0}, 6));
+    WTEnable(h, 1);
+    ASSERT_TRUE(d.m_line.WaitUntilConsumed());
+    ASSERT_TRUE(d.m_window.WaitForCount(messages.size() + 4));
+
+    std::vector<QueuedPoint> expected = {
+        {13, 23, 50, t + 1}, {14, 24, 50, t + 3}, {14, 24, 0, t + 53}};
+    EXPECT_EQ(CLoadedDriver::TakeQueue(), expected);
+    WTClose(h);
+    for (const RecordedMessage& m :
+         {PacketMsg(h), PacketMsg(h), PacketMsg(h), LeaveMsg(h), CloseMsg(h)})
+        messages.push_back(m);
+    EXPECT_EQ(d.m_window.Messages(), messages);
+}
+
+TEST(WorkerRun, RunWhileOpenIsTakenWithoutReopening) {
+    CLoadedDriver d;
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    HCTX h = WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_TRUE(d.m_line.WaitForReads(1));
+    EXPECT_EQ(WTEnable(h, 1), 1);
+    EXPECT_FALSE(Signalled(g_DriverState.hRequestEvent));
+    EXPECT_TRUE(d.m_line.IsOpen());
+    EXPECT_EQ(d.m_line.CountOps(ESerialOp::Open), 1u);
+    // Raised while the caller waited, given back afterwards.
+    EXPECT_EQ(platform::GetThreadPriority(g_pWorkerThread), platform::kPriorityNormal);
+    EXPECT_EQ(d.m_clock.PeriodDepth(), 1);
+    WTClose(h);
+    EXPECT_EQ(d.m_clock.PeriodDepth(), 0);
+}
+
+// Requests set together while the worker reads: the lowest index wins.
+struct RequestCase {
+    const char* name;
+    bool stop;
+    bool quit;
+};
+
+class WorkerPriorityTest : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(WorkerPriorityTest, QuitBeforeStopBeforeRun) {
+    const RequestCase& c = GetParam();
+    CLoadedDriver d;
+    d.m_serial.HoldBeforeByte(0);
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_TRUE(d.m_serial.WaitUntilHeld());
+
+    // As the request calls set them; the run request is already set.
+    platform::SetEvent(g_DriverState.hRequestEvent);
+    if (c.stop) platform::SetEvent(g_DriverState.hStopEvent);
+    if (c.quit) platform::SetEvent(g_DriverState.hQuitEvent);
+    d.m_serial.Release();
+    ASSERT_TRUE(WaitUntil([] { return !Signalled(g_DriverState.hRequestEvent); }));
+
+    if (c.quit) {
+        ASSERT_TRUE(WaitUntil([] { return !platform::IsThreadRunning(g_pWorkerThread); }));
+        EXPECT_TRUE(Signalled(g_DriverState.hStopEvent));  // never served
+        EXPECT_FALSE(d.m_line.IsOpen());
+    } else if (c.stop) {
+        EXPECT_FALSE(d.m_line.IsOpen());
+        EXPECT_FALSE(Signalled(g_DriverState.hRunEvent));
+        EXPECT_FALSE(Signalled(g_DriverState.hStopEvent));
+        EXPECT_TRUE(platform::IsThreadRunning(g_pWorkerThread));
+    } else {
+        EXPECT_TRUE(d.m_line.IsOpen());
+        EXPECT_TRUE(Signalled(g_DriverState.hRunEvent));
+    }
+    EXPECT_EQ(d.m_line.CountOps(ESerialOp::Open), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, WorkerPriorityTest,
+                         ::testing::Values(RequestCase{"RunAlone", false, false},
+                                           RequestCase{"StopBeatsRun", true, false},
+                                           RequestCase{"QuitBeatsStopAndRun", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A port that does not open drops the run request: no message, the timer
+// resolution given back, and a later run works once the port is there.
+TEST(WorkerRun, FailedOpenDropsTheRunRequest) {
+    CLoadedDriver d;
+    d.m_line.SetFailing(ESerialOp::Open);
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    HCTX h = WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitUntil([] { return !Signalled(g_DriverState.hRunEvent); }));
+    EXPECT_EQ(d.m_line.CountOps(ESerialOp::Open), 1u);
+    EXPECT_EQ(d.m_clock.BeginCalls(), 1);
+    EXPECT_EQ(d.m_clock.PeriodDepth(), 0);
+    EXPECT_FALSE(Signalled(g_DriverState.hRequestEvent));
+    EXPECT_EQ(d.m_line.Reads(), 0u);
+
+    d.m_line.SetFailing(ESerialOp::Open, false);
+    WTEnable(h, 1);
+    ASSERT_TRUE(d.m_line.WaitForReads(1));
+    EXPECT_TRUE(d.m_line.IsOpen());
+    EXPECT_EQ(d.m_clock.PeriodDepth(), 1);
+    WTEnable(h, 0);
+    EXPECT_FALSE(d.m_line.IsOpen());
+    EXPECT_EQ(d.m_clock.PeriodDepth(), 0);
+    WTClose(h);
+    std::vector<RecordedMessage> messages = {OpenMsg(h), OpenProximityMsg(h), CloseMsg(h)};
+    EXPECT_EQ(d.m_window.Messages(), messages);
+}
+
+// A stop made while the worker is still opening the port for the previous
+// run must be served before the caller goes on: the worker acknowledges the
+// run a second time once the open is done, and a run requested right after
+// the stop would otherwise be cancelled by the stop still pending.
+TEST(WorkerHandshake, StopDuringAnOpenIsServedBeforeTheNextRun) {
+    CLoadedDriver d;
+    d.m_clock.HoldNextSleep(200);  // the settling pause of the open
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    HCTX h1 = WTOpenA(d.Window(), &ctx, 1);  // returns once the run is taken
+    ASSERT_TRUE(d.m_clock.WaitUntilHeld());
+
+    HCTX h2 = nullptr;
+    std::thread reopen([&] { h2 = WTOpenA(d.Window(), &ctx, 1); });
+    ASSERT_TRUE(WaitUntil([] { return Signalled(g_DriverState.hStopEvent); }));
+    d.m_clock.Release();
+    reopen.join();
+
+    ASSERT_TRUE(d.m_line.WaitForOp(ESerialOp::Open, 2));
+    ASSERT_TRUE(d.m_line.WaitForReads(d.m_line.Reads() + 3));
+    EXPECT_TRUE(d.m_line.IsOpen());
+    EXPECT_EQ(d.m_line.CountOps(ESerialOp::Close), 1u);
+    EXPECT_NE(h1, h2);
+    WTClose(h2);
+}
+
+}  // namespace

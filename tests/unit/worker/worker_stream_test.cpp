@@ -1,0 +1,191 @@
+// The acquisition worker on the scripted line: what it queues and posts for
+// a stream of frames, and when.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "acquisition/acquisition_worker.h"
+#include "core/wintab_api.h"
+#include "decoding/decoder_instances.h"
+#include "decoding/frame_decoder.h"
+#include "decoding/long_frame_decoder.h"
+#include "support/loaded_driver.h"
+#include "unit/worker/worker_frames.h"
+
+namespace {
+
+constexpr UINT kBase = 0x100;
+constexpr UINT kStatus = 0x5;
+constexpr std::uint8_t kKey[5] = {0x11, 0x22, 0x33, 0x44, 0x55};
+
+// Three pen-down samples, then one without pressure.
+const std::vector<PenSample> kStroke = {
+    {100, -50, 60}, {110, -40, 61}, {120, -30, 62}, {130, -20, 0}};
+
+struct ModeCase {
+    const char* name;
+    int mode;
+    const std::uint8_t* key;
+    // Stamps of the three points (decoded as the next frame's header comes,
+    // one per millisecond from 2002) and of the pen-up point: the pass
+    // after silence runs one read time-out (50 ms) and the 1 ms sleep
+    // after the empty read past the last byte at 2004.
+    std::vector<std::uint32_t> times;
+};
+
+class WorkerModeTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(WorkerModeTest, OneStrokeQueuesItsPointsAndPostsTheSequence) {
+    const ModeCase& c = GetParam();
+    DriverSettings s;
+    s.protocolMode = c.mode;
+    s.padKey = c.key;
+    CLoadedDriver d(s);
+    ASSERT_TRUE(d.Loaded());
+    ScriptFrames(d.m_line, 2001, c.mode, kStroke, 1, c.key);
+
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext(kBase, kStatus);
+    HCTX h = WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(d.m_line.WaitUntilConsumed());
+    ASSERT_TRUE(d.m_window.WaitForCount(8));
+
+    std::vector<QueuedPoint> expected = {{100, -50, 60, c.times[0]},
+                                         {110, -40, 61, c.times[1]},
+                                         {120, -30, 62, c.times[2]},
+                                         {120, -30, 0, c.times[3]}};
+    EXPECT_EQ(CLoadedDriver::TakeQueue(), expected);
+
+    WTClose(h);
+    // The context's base moves the open and close messages only; the
+    // worker's numbers are fixed.
+    std::vector<RecordedMessage> messages = {
+        OpenMsg(h, kBase, kStatus), OpenProximityMsg(h, kBase), EnterMsg(h),
+        PacketMsg(h), PacketMsg(h), PacketMsg(h),
+        PacketMsg(h), LeaveMsg(h), CloseMsg(h, kBase, kStatus)};
+    EXPECT_EQ(d.m_window.Messages(), messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, WorkerModeTest,
+    ::testing::Values(ModeCase{"ScrambledLongFrames", 0, kKey, {2002, 2004, 2007, 2055}},
+                      ModeCase{"PlainLongFrames", 1, nullptr, {2002, 2004, 2007, 2055}},
+                      // 10 ms steps within a burst
+                      ModeCase{"ShortFrames", 2, nullptr, {2002, 2012, 2022, 2055}},
+                      ModeCase{"UndefinedModeShortFrames", 6, nullptr, {2002, 2004, 2007, 2055}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The silent line gets one sample pass, one read time-out after the last
+// byte, and no more until a byte comes again. In plain long frames the pass
+// delivers the frame still in the buffer; the next header drops it again
+// (its number repeats), which ends the stroke at that header's time.
+TEST(WorkerSilence, OneExtraPassOneTimeOutAfterTheLastByte) {
+    CLoadedDriver d;
+    ScriptFrames(d.m_line, 2001, 1, {{10, 20, 50}, {11, 21, 50}, {12, 22, 50}}, 1);
+    ScriptFrames(d.m_line, 3001, 1, {{30, 40, 50}, {31, 41, 50}, {32, 42, 50}}, 4);
+
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    HCTX h = WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_TRUE(d.m_line.WaitUntilConsumed());
+    ASSERT_TRUE(d.m_window.WaitForCount(12));
+
+    std::vector<QueuedPoint> expected = {
+        {10, 20, 50, 2002}, {11, 21, 50, 2004},
+        {12, 22, 50, 2054},  // the pass after silence
+        {12, 22, 0, 3001},   // the pen-up point: no second pass in the gap
+        {30, 40, 50, 3003}, {31, 41, 50, 3006},
+        {32, 42, 50, 3054}};
+    EXPECT_EQ(CLoadedDriver::TakeQueue(), expected);
+
+    WTClose(h);
+    std::vector<RecordedMessage> messages = {
+        OpenMsg(h), OpenProximityMsg(h),
+        EnterMsg(h), PacketMsg(h), PacketMsg(h), PacketMsg(h),
+        PacketMsg(h), LeaveMsg(h),
+        EnterMsg(h), PacketMsg(h), PacketMsg(h), PacketMsg(h),
+        LeaveMsg(h),  // the quit request closes the outstanding enter
+        CloseMsg(h)};
+    EXPECT_EQ(d.m_window.Messages(), messages);
+}
+
+// The pen state outlives the worker; the new worker's last point is zero.
+TEST(WorkerPenState, PenDownAcrossWorkersEndsWithAPenUpPointAtTheOrigin) {
+    CLoadedDriver d;
+    ScriptFrames(d.m_line, 2001, 1, {{10, 20, 50}, {11, 21, 50}, {12, 22, 50}}, 1);
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    HCTX h1 = WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_TRUE(d.m_line.WaitUntilConsumed());
+    ASSERT_TRUE(d.m_window.WaitForCount(6));
+    WTClose(h1);
+    EXPECT_EQ(g_bPenUp.load(), 0);
+    EXPECT_EQ(d.m_window.Messages().back(), CloseMsg(h1));
+    d.m_window.Clear();
+
+    // Its header drops the frame left in the decoder: a pen-up sample.
+    d.m_line.AddBytesAfter(1000, FrameFor(1, {60, 70, 50}, 4));
+    const std::uint32_t arrival = d.m_clock.NowMs() + 1000;
+    HCTX h2 = WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_NE(h2, h1);
+    ASSERT_TRUE(d.m_line.WaitUntilConsumed());
+    ASSERT_TRUE(d.m_window.WaitForCount(6));
+
+    std::vector<QueuedPoint> expected = {{0, 0, 0, arrival}, {60, 70, 50, arrival + 51}};
+    EXPECT_EQ(CLoadedDriver::TakeQueue(), expected);
+    WTClose(h2);
+    std::vector<RecordedMessage> messages = {
+        OpenMsg(h2), OpenProximityMsg(h2), PacketMsg(h2), LeaveMsg(h2),
+        EnterMsg(h2), PacketMsg(h2), LeaveMsg(h2), CloseMsg(h2)};
+    EXPECT_EQ(d.m_window.Messages(), messages);
+}
+
+// Key learning only: the key is learnt, nothing is queued or posted.
+TEST(WorkerKeyLearning, ModeThreeLearnsTheKeyAndPostsNothing) {
+    DriverSettings s;
+    s.protocolMode = 3;
+    CLoadedDriver d(s);
+    const std::uint8_t key[5] = {0x21, 0x43, 0x65, 0x07, 0x19};
+    for (int n = 1; n <= 5; ++n)
+        d.m_line.AddBytesAt(2000 + n, padframes::KeyFrame(key, kLearningMask, n));
+    // A lone header completes the last key frame. Key frames would be
+    // samples with pressure in the other long-frame modes.
+    d.m_line.AddBytesAt(2010, {0xC4});
+
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    HCTX h = WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_TRUE(d.m_line.WaitUntilConsumed());
+    EXPECT_TRUE(d.m_line.WaitForReads(d.m_line.Reads() + 20));  // well into the silence
+    EXPECT_EQ(QueueCount(), 0);
+    WTClose(h);
+
+    // The worker has ended: its decoder may be read.
+    EXPECT_EQ(std::vector<std::uint8_t>(LongDecoder().Key(), LongDecoder().Key() + 5),
+              std::vector<std::uint8_t>(key, key + 5));
+    std::vector<RecordedMessage> messages = {OpenMsg(h), OpenProximityMsg(h), CloseMsg(h)};
+    EXPECT_EQ(d.m_window.Messages(), messages);
+}
+
+TEST(SelectDecoder, PicksTheDecoderAndDescramblingByMode) {
+    CLoadedDriver d;
+    struct Case {
+        int mode;
+        bool longFrames;
+        BOOL descrambleBefore;
+        BOOL descrambleAfter;
+    };
+    const Case cases[] = {
+        {0, true, 0, 1},  {1, true, 1, 0},  {3, true, 1, 1}, {3, true, 0, 0},
+        {2, false, 1, 1}, {4, false, 0, 0}, {-1, false, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        LongDecoder().SetDescramble(c.descrambleBefore);
+        DriverState state{};
+        state.nProtocolMode = c.mode;
+        CFrameDecoder* chosen = SelectDecoder(&state);
+        EXPECT_EQ(chosen, c.longFrames ? static_cast<CFrameDecoder*>(&LongDecoder())
+                                       : &ShortDecoder());
+        EXPECT_EQ(LongDecoder().Descrambling(), c.descrambleAfter);
+    }
+}
+
+}  // namespace
