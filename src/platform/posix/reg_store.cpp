@@ -81,7 +81,17 @@ bool MakeParents(const std::string& path) {
 }
 
 // Temporary file beside the target, then rename: the file is always whole.
-long Save(const std::string& path, const RegDocument& doc, std::string* error) {
+long Save(const std::string& name, const RegDocument& doc, std::string* error) {
+    // A file kept elsewhere through a symbolic link is replaced where it is,
+    // so the link survives.
+    std::string path = name;
+    struct stat link;
+    if (!name.empty() && lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = realpath(name.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
     if (path.empty()) {
         *error = "no registry file: set INKSLAB_REGISTRY or HOME";
         return CRegFileRegistry::kIoFailed;

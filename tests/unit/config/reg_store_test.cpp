@@ -83,6 +83,18 @@ TEST_F(RegStoreTest, WritesKeepTheFilesOtherContentAndLeaveNoTemporaryFile) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(RegStoreTest, AWriteThroughASymbolicLinkKeepsTheLink) {
+    const fs::path target = m_dir / "kept-elsewhere.reg";
+    WriteFile(target, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\n");
+    fs::create_symlink(target, m_file);
+    CRegFileRegistry store(m_file.string());
+    CRegistryInstall install(&store);
+    CKey key;
+    EXPECT_EQ(key.WriteText("PortNr", "COM2"), 1);
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_NE(ReadFile(target).find("\"PortNr\"=\"COM2\""), std::string::npos);
+}
+
 TEST_F(RegStoreTest, AFileThatDoesNotParseIsReadButNeverRewritten) {
     const std::string original =
         "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\n"
