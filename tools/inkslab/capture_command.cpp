@@ -42,8 +42,8 @@ constexpr const char kUsage[] =
     "Captures a signature through the driver (the native library, with the Wintab\n"
     "calls an application makes) and writes it as SVG and CSV. It stops after the\n"
     "time limit, after the number of strokes, after the pen has rested for the\n"
-    "idle time, when the simulated pad has sent everything, or on Ctrl-C,\n"
-    "whichever comes first, and writes what it has captured.\n"
+    "idle time, when the simulated pad has sent everything, or on Ctrl-C (or\n"
+    "SIGTERM), whichever comes first, and writes what it has captured.\n"
     "\n"
     "Where the pad is (the driver takes the port number, speed and protocol mode\n"
     "from the settings, see 'inkslab config show'):\n"
@@ -77,7 +77,8 @@ constexpr const char kUsage[] =
     "                    up or down, strokes) on standard error\n"
     "\n"
     "  --registry FILE   read the settings from this registry file instead of\n"
-    "                    $INKSLAB_REGISTRY, else ~/.config/inkslab/registry.reg\n"
+    "                    $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
+    "                    else ~/.config/inkslab/registry.reg\n"
     "  --help            this text\n"
     "\n"
     "Prints a summary on standard output: why it stopped, packets, strokes, the\n"
@@ -307,27 +308,33 @@ private:
     bool m_loaded;
 };
 
-// A file that tells the simulated pad to start; removed again at the end.
+// A file that tells the simulated pad to start, in a folder of our own
+// (made fresh, so nobody else's file or link can stand in its place);
+// removed again at the end.
 class CStartSignal {
 public:
     CStartSignal() {
         std::error_code ec;
         std::random_device random;
-        auto dir = std::filesystem::temp_directory_path(ec);
-        if (ec) dir = "/tmp";
-        m_path = (dir / ("inkslab-capture-" + std::to_string(random()) + ".start")).string();
+        auto base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        for (int attempt = 0; attempt < 16 && m_dir.empty(); ++attempt) {
+            auto dir = base / ("inkslab-capture-" + std::to_string(random()));
+            if (std::filesystem::create_directory(dir, ec)) m_dir = dir;
+        }
     }
     ~CStartSignal() {
         std::error_code ec;
-        std::filesystem::remove(m_path, ec);
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
     }
     CStartSignal(const CStartSignal&) = delete;
     CStartSignal& operator=(const CStartSignal&) = delete;
-    const std::string& Path() const { return m_path; }
-    bool Give() const { return WriteFileText(m_path, "open\n"); }
+    bool Ready() const { return !m_dir.empty(); }
+    std::string Path() const { return (m_dir / "start").string(); }
+    bool Give() const { return Ready() && WriteFileText(Path(), "open\n"); }
 
 private:
-    std::string m_path;
+    std::filesystem::path m_dir;
 };
 
 int Fail(CStatusLine& status, const std::string& message, int code = 1) {
@@ -356,6 +363,7 @@ int RunCapture(const CaptureOptions& o) {
     std::unique_ptr<CSimulatedPad> pad;
     std::string device = o.port;
     if (o.simulate) {
+        if (!startSignal.Ready()) return Fail(status, "cannot make a temporary folder");
         SimulationOptions sim;
         sim.mode = mode;
         sim.keyHex = KeyHex(LongDecoder().Key());
@@ -399,19 +407,24 @@ int RunCapture(const CaptureOptions& o) {
     ctx.lcOutExtY = rect.height;
 
     g_interrupted = 0;
-    auto previousHandler = std::signal(SIGINT, OnInterrupt);
+    auto previousInt = std::signal(SIGINT, OnInterrupt);
+    auto previousTerm = std::signal(SIGTERM, OnInterrupt);
+    auto restoreSignals = [&] {
+        std::signal(SIGINT, previousInt);
+        std::signal(SIGTERM, previousTerm);
+    };
 
     CCaptureWindow window;
     CStrokeRecorder recorder;
     const Clock::time_point start = Clock::now();
     HCTX hctx = WTOpenA(&window, &ctx, 1);
     if (hctx == nullptr) {
-        std::signal(SIGINT, previousHandler);
+        restoreSignals();
         return Fail(status, "the driver did not open a context");
     }
     if (pad && !startSignal.Give()) {
         WTClose(hctx);
-        std::signal(SIGINT, previousHandler);
+        restoreSignals();
         return Fail(status, "cannot write " + startSignal.Path());
     }
 
@@ -480,7 +493,7 @@ int RunCapture(const CaptureOptions& o) {
     const Clock::time_point stopped = Clock::now();
     status.Show(start, stopped, recorder);
     WTClose(hctx);
-    std::signal(SIGINT, previousHandler);
+    restoreSignals();
     status.Finish();
 
     const std::string padError = pad ? pad->Stop() : std::string();

@@ -26,7 +26,7 @@ constexpr const char kUsage[] =
     "terminal). Prints the pseudo-terminal's path on the first line of standard\n"
     "output and how to point the driver at it on standard error, streams the\n"
     "strokes at the pad's rate, and ends when everything has been sent (after\n"
-    "the hold time) or on Ctrl-C.\n"
+    "the hold time), on Ctrl-C or when it is told to terminate (SIGTERM).\n"
     "\n"
     "The pad (by default as the settings describe it, see 'inkslab config show'):\n"
     "  --mode N          protocol mode: 0 scrambled long frames, 1 plain long\n"
@@ -55,7 +55,8 @@ constexpr const char kUsage[] =
     "                    last frame (default 2000)\n"
     "\n"
     "  --registry FILE   read the settings from this registry file instead of\n"
-    "                    $INKSLAB_REGISTRY, else ~/.config/inkslab/registry.reg\n"
+    "                    $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
+    "                    else ~/.config/inkslab/registry.reg\n"
     "  --help            this text\n"
     "\n"
     "Exit status: 0 everything sent or ended by Ctrl-C; 1 the simulator failed;\n"
@@ -87,7 +88,13 @@ bool ReadConfiguredPad(int* mode, std::string* keyHex, int* portNumber) {
     return true;
 }
 
-extern "C" void IgnoreInterrupt(int) {}
+volatile std::sig_atomic_t g_padPid = 0;
+
+// Ctrl-C reaches padsim by itself; a termination request is passed on, so
+// that padsim never outlives us.
+extern "C" void EndPad(int) {
+    if (g_padPid > 0) ::kill(static_cast<pid_t>(g_padPid), SIGTERM);
+}
 
 int RunSimulate(int argc, char** argv) {
     SimulationOptions sim;
@@ -167,16 +174,23 @@ int RunSimulate(int argc, char** argv) {
     if (!modeGiven) sim.mode = configuredMode;
     if (sim.keyHex.empty()) sim.keyHex = configuredKey;
 
-    // Ctrl-C reaches padsim too, which then ends its stream; wait for it.
-    auto previous = std::signal(SIGINT, IgnoreInterrupt);
+    // Either signal ends padsim's stream; then wait for it to end.
+    auto previousInt = std::signal(SIGINT, EndPad);
+    auto previousTerm = std::signal(SIGTERM, EndPad);
+    auto restore = [&] {
+        g_padPid = 0;
+        std::signal(SIGINT, previousInt);
+        std::signal(SIGTERM, previousTerm);
+    };
     std::string error;
     bool usage = false;
     auto pad = CSimulatedPad::Start(sim, &error, &usage);
     if (!pad) {
-        std::signal(SIGINT, previous);
+        restore();
         std::fprintf(stderr, "%s: the simulated pad did not start: %s\n", kName, error.c_str());
         return usage ? kExitUsage : 1;
     }
+    g_padPid = static_cast<std::sig_atomic_t>(pad->Pid());
     std::printf("%s\n", pad->DevicePath().c_str());
     std::fflush(stdout);
     const int port = portNumber >= 1 ? portNumber : 1;
@@ -187,7 +201,7 @@ int RunSimulate(int argc, char** argv) {
                  pad->DevicePath().c_str(),
                  portNumber >= 1 ? "" : " once the settings name that port");
     error = pad->Wait();
-    std::signal(SIGINT, previous);
+    restore();
     if (!error.empty()) {
         std::fprintf(stderr, "%s: the simulated pad failed: %s\n", kName, error.c_str());
         return 1;

@@ -39,6 +39,7 @@ public:
     CSimulatedPad& operator=(const CSimulatedPad&) = delete;
 
     const std::string& DevicePath() const { return m_path; }
+    long Pid() const { return m_pid; }
     // padsim has ended (everything sent, or it failed).
     bool Finished() const { return m_finished.load(); }
     // Ends padsim if it still runs and collects it. Empty when it ended

@@ -130,7 +130,9 @@ TEST_F(CaptureTest, SimulatedSignatureGivesEveryStrokeAsCsvAndSvg) {
         EXPECT_LE(p.x, 2000);
         EXPECT_GE(p.y, 0);
         EXPECT_LE(p.y, height);
-        if (i > 0) EXPECT_GT(p.time, rows[i - 1].time) << "row " << i;
+        if (i > 0) {
+            EXPECT_GT(p.time, rows[i - 1].time) << "row " << i;
+        }
     }
     std::string svg = ReadText(m_dir / "sig.svg");
     EXPECT_NE(svg.find("viewBox=\"0 0 2000 " + std::to_string(height) + "\""), std::string::npos);
@@ -190,12 +192,36 @@ TEST_F(CaptureTest, ScrambledPadUsesTheConfiguredDeviceKey) {
     EXPECT_EQ(PenUps(rows), 1u);
 }
 
-TEST_F(CaptureTest, StopsAfterTheRequestedNumberOfStrokes) {
+TEST_F(CaptureTest, StopsAfterTheRequestedNumberOfStrokesWithALiveStatusLine) {
     WriteSettings("\"protocolMode\"=\"1\"\r\n");
-    Result r = Inkslab("capture --simulate --strokes 2 --quiet");
+    Result r = Inkslab("capture --simulate --strokes 2");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("stopped on stroke count"), std::string::npos) << r.out;
     EXPECT_EQ(PenUps(ReadCsv("signature.csv")), 2u);
+    // The status line is redrawn in place and ends with the final state.
+    EXPECT_NE(r.err.find("packets/s  pen down"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("strokes 2"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.back(), '\n');
+}
+
+// Ctrl-C (or SIGTERM) ends a capture that has no other limit, and what was
+// captured is written; ending inkslab simulate ends its padsim too.
+TEST_F(CaptureTest, InterruptStopsTheCaptureAndKeepsWhatCameIn) {
+    WriteSettings("\"protocolMode\"=\"1\"\r\n");
+    const std::string script =
+        "'" INKSLAB_BIN "' simulate --shape circle --repeat 100 --symlink pad --hold 0 "
+        ">sim.txt 2>simerr.txt & sim=$!; "
+        "while [ ! -e pad ]; do sleep 0.05; done; "
+        "'" INKSLAB_BIN "' capture --port pad --quiet & cap=$!; "
+        "sleep 2; kill -INT $cap; wait $cap; rc=$?; "
+        "kill -TERM $sim; wait $sim; echo \"simulate $?\"; exit $rc";
+    std::ofstream(m_dir / "run.sh") << script << "\n";
+    Result r = Shell("sh run.sh");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("stopped on interrupt"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("simulate 0"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::is_symlink(m_dir / "pad"));  // padsim ended and removed it
+    EXPECT_GT(ReadCsv("signature.csv").size(), 100u);
 }
 
 // A capture that receives nothing says so and fails, with what to check.
