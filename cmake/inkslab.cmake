@@ -46,8 +46,10 @@ function(inkslab_add_gtest name)
         endif()
     else()
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+        # Tests never read or create the developer's own settings file.
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                             PROPERTIES TIMEOUT 120)
+                             PROPERTIES TIMEOUT 120
+                             ENVIRONMENT "INKSLAB_REGISTRY=${CMAKE_BINARY_DIR}/test-registry/${name}.reg")
     endif()
 endfunction()
 
