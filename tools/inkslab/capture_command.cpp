@@ -5,29 +5,24 @@
 // signature as SVG and CSV. The pad is a real serial device, the port the
 // settings name, or a simulated pad on a pseudo-terminal.
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "core/driver_state.h"
 #include "core/module.h"
 #include "core/wintab_api.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/long_frame_decoder.h"
+#include "inkslab/capture_status.h"
+#include "inkslab/capture_window.h"
 #include "inkslab/command.h"
 #include "inkslab/simulated_pad.h"
 #include "wtcapture/capture_packet.h"
@@ -204,84 +199,6 @@ int ParseOptions(int argc, char** argv, CaptureOptions* o) {
     return 0;
 }
 
-// ---- the host window -------------------------------------------------------
-
-struct WindowMessage {
-    std::uint32_t msg;
-    std::uintptr_t wParam;
-    std::intptr_t lParam;
-};
-
-// The driver posts from its worker thread and sends on the capture thread;
-// both land in one queue that the capture loop drains in arrival order.
-class CCaptureWindow : public HWND__ {
-public:
-    bool Post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override {
-        {
-            std::lock_guard<std::mutex> g(m_mutex);
-            m_queue.push_back({msg, wParam, lParam});
-        }
-        m_cv.notify_one();
-        return true;
-    }
-    // Only the capture thread sends (WTOpenA, WTClose), so queuing the
-    // message keeps its place in the order and cannot deadlock.
-    std::intptr_t Send(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override {
-        Post(msg, wParam, lParam);
-        return 0;
-    }
-    // The next message, waiting at most until the deadline.
-    std::optional<WindowMessage> Next(std::chrono::steady_clock::time_point deadline) {
-        std::unique_lock<std::mutex> lk(m_mutex);
-        if (!m_cv.wait_until(lk, deadline, [&] { return !m_queue.empty(); })) return std::nullopt;
-        WindowMessage m = m_queue.front();
-        m_queue.pop_front();
-        return m;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<WindowMessage> m_queue;
-};
-
-// ---- status ----------------------------------------------------------------
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start, Clock::time_point now) {
-    return std::chrono::duration<double>(now - start).count();
-}
-
-class CStatusLine {
-public:
-    explicit CStatusLine(bool enabled) : m_enabled(enabled) {}
-
-    void NotePacket(Clock::time_point now) { m_recent.push_back(now); }
-
-    void Show(Clock::time_point start, Clock::time_point now, const CStrokeRecorder& rec) {
-        if (!m_enabled) return;
-        while (!m_recent.empty() && now - m_recent.front() > std::chrono::seconds(1)) {
-            m_recent.pop_front();
-        }
-        std::fprintf(stderr, "\r%6.1f s  %4zu packets/s  pen %-4s  strokes %zu  packets %zu ",
-                     SecondsSince(start, now), m_recent.size(), rec.PenDown() ? "down" : "up",
-                     rec.FinishedStrokes(), rec.Packets().size());
-        std::fflush(stderr);
-        m_shown = true;
-    }
-    // Ends the line so that what follows starts on a line of its own.
-    void Finish() {
-        if (m_shown) std::fputc('\n', stderr);
-        m_shown = false;
-    }
-
-private:
-    bool m_enabled;
-    bool m_shown = false;
-    std::deque<Clock::time_point> m_recent;
-};
-
 // ---- the capture -----------------------------------------------------------
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -416,7 +333,7 @@ int RunCapture(const CaptureOptions& o) {
 
     CCaptureWindow window;
     CStrokeRecorder recorder;
-    const Clock::time_point start = Clock::now();
+    const CaptureClock::time_point start = CaptureClock::now();
     HCTX hctx = WTOpenA(&window, &ctx, 1);
     if (hctx == nullptr) {
         restoreSignals();
@@ -429,27 +346,27 @@ int RunCapture(const CaptureOptions& o) {
     }
 
     const double limit = o.seconds ? *o.seconds : (pad ? 120.0 : 30.0);
-    const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
+    const CaptureClock::time_point end = start + std::chrono::duration_cast<CaptureClock::duration>(
                                               std::chrono::duration<double>(limit));
     // After the simulated pad's last byte the driver finishes the last sample
     // one read time-out later; its messages are then read here.
     constexpr auto kSettle = std::chrono::milliseconds(300);
-    Clock::time_point lastMessage = start;
-    Clock::time_point lastPacket = start;
-    Clock::time_point nextStatus = start;
+    CaptureClock::time_point lastMessage = start;
+    CaptureClock::time_point lastPacket = start;
+    CaptureClock::time_point nextStatus = start;
     std::string stopReason = "time limit";
 
     auto fetchPacket = [&]() {
         CapturePacket packet{};
         if (WTPacketsGet(hctx, 1, &packet) != 1) return false;
         recorder.AddPacket(packet);
-        lastPacket = Clock::now();
+        lastPacket = CaptureClock::now();
         status.NotePacket(lastPacket);
         return true;
     };
 
     for (;;) {
-        const Clock::time_point now = Clock::now();
+        const CaptureClock::time_point now = CaptureClock::now();
         if (g_interrupted) {
             stopReason = "interrupt";
             break;
@@ -475,7 +392,7 @@ int RunCapture(const CaptureOptions& o) {
         }
         auto wake = std::min({end, nextStatus, now + std::chrono::milliseconds(50)});
         if (auto m = window.Next(wake)) {
-            lastMessage = Clock::now();
+            lastMessage = CaptureClock::now();
             // One packet per WT_PACKET keeps packets and proximity changes in
             // the order the driver produced them.
             if (m->msg == WT_PACKET) {
@@ -490,7 +407,7 @@ int RunCapture(const CaptureOptions& o) {
         while (fetchPacket()) {
         }
     }
-    const Clock::time_point stopped = Clock::now();
+    const CaptureClock::time_point stopped = CaptureClock::now();
     status.Show(start, stopped, recorder);
     WTClose(hctx);
     restoreSignals();
