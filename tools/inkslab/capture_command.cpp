@@ -262,6 +262,11 @@ int Fail(CStatusLine& status, const std::string& message, int code = 1) {
 
 int RunCapture(const CaptureOptions& o) {
     CStatusLine status(!o.quiet);
+    // The driver never reports a port that does not open; say it here.
+    std::error_code ec;
+    if (!o.port.empty() && !std::filesystem::exists(o.port, ec)) {
+        return Fail(status, "there is no device " + o.port);
+    }
     if (!o.registry.empty()) SetEnvironment("INKSLAB_REGISTRY", o.registry);
 
     CLoadedDriver driver;

@@ -233,7 +233,7 @@ TEST_F(CaptureTest, NoPacketsIsAFailureWithAHint) {
     };
     const Case cases[] = {
         {"", "capture --seconds 1 --quiet", "check the port"},
-        {"", "capture --port /nonexistent/ttyUSB0 --seconds 1 --quiet", "check the port"},
+        {"", "capture --port /dev/null --seconds 1 --quiet", "check the port"},
         {"\"protocolMode\"=\"3\"\r\n", "capture --simulate --quiet", "protocol mode 3"},
     };
     for (const Case& c : cases) {
@@ -248,12 +248,24 @@ TEST_F(CaptureTest, NoPacketsIsAFailureWithAHint) {
     }
 }
 
-TEST_F(CaptureTest, SettingsThatNameNoPortAreRefused) {
-    WriteSettings("\"PortNr\"=\"COM10\"\r\n");  // the last digit: port 0
-    Result r = Inkslab("capture --simulate --quiet");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
-    EXPECT_NE(r.err.find("no usable port"), std::string::npos) << r.err;
+TEST_F(CaptureTest, PortsThatCannotWorkAreRefusedAtOnce) {
+    struct Case {
+        const char* settings;
+        const char* args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"\"PortNr\"=\"COM10\"\r\n", "capture --simulate", "no usable port"},  // port 0
+        {"\"protocolMode\"=\"7\"\r\n", "capture --simulate", "no usable port"},  // nothing read
+        {"", "capture --port /nonexistent/ttyUSB0", "there is no device /nonexistent/ttyUSB0"},
+    };
+    for (const Case& c : cases) {
+        WriteSettings(c.settings);
+        Result r = Inkslab(c.args);
+        EXPECT_EQ(r.code, 1) << c.args;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(CaptureTest, BadUsageGivesExitTwoAndOneLine) {
