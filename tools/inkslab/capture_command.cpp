@@ -295,7 +295,7 @@ int RunCapture(const CaptureOptions& o) {
         // what the line buffered: 200 ms of settling, 400 ms more for the
         // break pulses of every mode but 0 and 3.
         sim.waitFile = startSignal.Path();
-        sim.delayMs = (mode == 0 || mode == 3 ? 200 : 600) + 300;
+        sim.delayMs = (mode == 0 || mode == 3 ? 200 : 600) + 400;
         sim.holdMs = 300;
         std::string error;
         bool usage = false;

@@ -338,7 +338,7 @@ TEST_F(CaptureTest, SimulatedPadServesAnotherProgram) {
         "'" INKSLAB_BIN "' simulate --shape square --symlink pad --wait-file go --delay 300 "
         "--hold 1500 >sim.txt 2>simerr.txt & "
         "while [ ! -e pad ]; do sleep 0.05; done; "
-        "(sleep 1; touch go) & "
+        "(sleep 1.5; touch go) & "
         "'" INKSLAB_BIN "' capture --port pad --idle 0.5 --seconds 20 --quiet; rc=$?; wait; "
         "exit $rc";
     std::ofstream(m_dir / "run.sh") << script << "\n";
