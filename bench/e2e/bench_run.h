@@ -1,0 +1,95 @@
+// The runs of the end-to-end benchmark and what each gives back. The same
+// runs are made natively (the driver in this process) and under Wine (the
+// real wintab32.dll in a Win32 client); both fill the same outcome records,
+// which are judged and printed by the same code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "expected_packets.h"
+#include "figures.h"
+#include "frame_encoder.h"
+
+// The settings the runs load: the defaults of every protocol mode.
+constexpr std::int32_t kDefaultSumLen = 4;
+constexpr std::int32_t kDefaultThreshold = 5;
+
+// The layout the client asks for (the capture layout).
+struct ClientPacket {
+    std::uint64_t arrivalNs = 0;  // the client's window got WT_PACKET
+    std::int32_t pkX = 0;
+    std::int32_t pkY = 0;
+    std::uint32_t pressure = 0;
+    std::uint64_t callNs = 0;  // time inside WTPacketsGet for it
+};
+
+struct StreamPlan {
+    std::string name;
+    int mode = 1;
+    std::uint32_t speed = 115200;
+    std::size_t frames = 0;
+    std::uint64_t periodNs = 0;  // 0: as fast as the driver drains the line
+    bool latency = true;         // meaningful only when paced
+};
+
+struct StreamOutcome {
+    std::string error;  // empty when the run worked
+    long rangeInX = 0;  // the context's input ranges (output = input)
+    long rangeInY = 0;
+    std::vector<std::uint64_t> writeNs;
+    std::vector<ClientPacket> packets;
+    ThreadCounters workerBefore, workerAfter;
+    std::uint64_t windowStartNs = 0, windowEndNs = 0;
+    const char* callClock = "CPU";  // what callNs measures
+};
+
+struct IdleOutcome {
+    std::string error;
+    double seconds = 0;
+    ThreadCounters before, after;
+    long readPasses = -1;  // one-byte reads in the window, where they can be counted
+};
+
+struct CallTimes {
+    std::string error;
+    std::vector<double> openMs, readyMs, disableMs, enableMs, closeMs;
+};
+
+// Device coordinates of the packets, from the capture layout with output
+// extents equal to the input ranges: pkX = x + rangeX/2, pkY = rangeY - (y + rangeY/2).
+std::int32_t DeviceX(const StreamOutcome& o, const ClientPacket& p);
+std::int32_t DeviceY(const StreamOutcome& o, const ClientPacket& p);
+
+std::vector<StreamPlan> StreamPlans(bool smoke);
+
+// Prints one row per run; false when a run failed or lost, doubled or
+// changed a packet.
+bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames,
+                  const StreamOutcome& o);
+bool ReportIdle(const IdleOutcome& o, const char* how);
+bool ReportCalls(const CallTimes& t);
+void PrintHeader(const char* where);
+
+padsim::EFrameKind KindOf(int mode);
+std::vector<padsim::EncodedFrame> FramesFor(const StreamPlan& plan);
+
+// Native runs (the driver in this process).
+StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames);
+IdleOutcome RunNativeIdle(double seconds);
+CallTimes RunNativeCalls(int cycles);
+
+// Runs under Wine: the client program and a prefix of its own.
+struct WineSetup {
+    std::string client;  // e2e_bench_client.exe, beside wintab32.dll
+    std::string prefix;
+    std::string work;
+    int com = 9;
+};
+bool PrepareWine(const WineSetup& w, std::string* error);
+StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
+                            const std::vector<padsim::EncodedFrame>& frames);
+IdleOutcome RunWineIdle(const WineSetup& w, double seconds);
+CallTimes RunWineCalls(const WineSetup& w, int cycles);
+void StopWine(const WineSetup& w);

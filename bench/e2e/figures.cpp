@@ -1,0 +1,45 @@
+#include "figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+ThreadCounters ReadThread(long pid, long tid) {
+    ThreadCounters c;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
+    std::ifstream sched(dir + "/schedstat");
+    if (!(sched >> c.cpuNs)) return c;
+    std::ifstream status(dir + "/status");
+    std::string line;
+    bool v = false, n = false;
+    while (std::getline(status, line)) {
+        std::istringstream in(line);
+        std::string key;
+        in >> key;
+        if (key == "voluntary_ctxt_switches:") v = static_cast<bool>(in >> c.voluntary);
+        if (key == "nonvoluntary_ctxt_switches:") n = static_cast<bool>(in >> c.nonvoluntary);
+    }
+    c.valid = v && n;
+    return c;
+}
+
+std::vector<long> ThreadsOf(long pid) {
+    std::vector<long> tids;
+    std::error_code ec;
+    for (const auto& e :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        tids.push_back(std::strtol(e.path().filename().c_str(), nullptr, 10));
+    std::sort(tids.begin(), tids.end());
+    return tids;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    std::size_t rank = static_cast<std::size_t>(std::ceil(p / 100.0 * values.size()));
+    if (rank < 1) rank = 1;
+    return values[std::min(rank, values.size()) - 1];
+}

@@ -1,0 +1,23 @@
+// Figures taken from outside a thread: its CPU time and its context
+// switches, as Linux counts them for any thread of any process (a Wine
+// thread is a Linux thread), and order statistics.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ThreadCounters {
+    bool valid = false;
+    std::uint64_t cpuNs = 0;          // /proc/.../schedstat, first field
+    std::uint64_t voluntary = 0;      // /proc/.../status voluntary_ctxt_switches
+    std::uint64_t nonvoluntary = 0;   // nonvoluntary_ctxt_switches
+    std::uint64_t Switches() const { return voluntary + nonvoluntary; }
+};
+
+ThreadCounters ReadThread(long pid, long tid);
+// The thread ids of a process.
+std::vector<long> ThreadsOf(long pid);
+
+// p in 0..100, nearest rank; 0 for an empty list.
+double Percentile(std::vector<double> values, double p);

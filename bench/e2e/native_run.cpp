@@ -1,0 +1,296 @@
+// The runs with the driver linked into this process: the real serial layer
+// on the pad's pseudo-terminal, settings from an in-memory registry, and a
+// window whose messages this thread takes in order, as a message loop does.
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "bench_run.h"
+#include "config/key.h"
+#include "core/module.h"
+#include "core/wintab_api.h"
+#include "pad_line.h"
+#include "support/fake_registry.h"
+
+namespace {
+
+constexpr int kPortNumber = 3;
+constexpr WTPKT kLayout = PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE;
+// pkButtons, pkX, pkY, pkNormalPressure.
+struct Packet {
+    DWORD buttons;
+    LONG x;
+    LONG y;
+    UINT pressure;
+};
+
+struct Message {
+    std::uint32_t msg;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+};
+
+class CQueueWindow : public HWND__ {
+public:
+    bool Post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override {
+        {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_queue.push_back({msg, wParam, lParam});
+        }
+        m_cv.notify_one();
+        return true;
+    }
+    std::intptr_t Send(std::uint32_t, std::uintptr_t, std::intptr_t) override { return 0; }
+
+    bool Next(Message* m, int timeoutMs) {
+        std::unique_lock<std::mutex> lk(m_mutex);
+        if (!m_cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return !m_queue.empty(); }))
+            return false;
+        *m = m_queue.front();
+        m_queue.pop_front();
+        return true;
+    }
+    void Drain() {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_queue.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<Message> m_queue;
+};
+
+// The real serial layer, watched: says when the worker starts reading after
+// an open (the port is configured and purged), on which thread, and how many
+// one-byte reads it makes.
+class CObservedSerial : public platform::ISerial {
+public:
+    explicit CObservedSerial(platform::ISerial& real) : m_real(real) {}
+    platform::Port Open(const char* name) override {
+        m_reading = false;
+        return m_real.Open(name);
+    }
+    bool GetSettings(platform::Port p, platform::LineSettings* s) override { return m_real.GetSettings(p, s); }
+    bool SetSettings(platform::Port p, const platform::LineSettings& s) override { return m_real.SetSettings(p, s); }
+    bool SetTimeouts(platform::Port p, const platform::LineTimeouts& t) override { return m_real.SetTimeouts(p, t); }
+    bool SetQueueSizes(platform::Port p, std::uint32_t in, std::uint32_t out) override {
+        return m_real.SetQueueSizes(p, in, out);
+    }
+    bool SetEventMask(platform::Port p, std::uint32_t mask) override { return m_real.SetEventMask(p, mask); }
+    bool PurgeReceive(platform::Port p) override { return m_real.PurgeReceive(p); }
+    bool SetBreak(platform::Port p, bool on) override { return m_real.SetBreak(p, on); }
+    bool ClearErrors(platform::Port p) override { return m_real.ClearErrors(p); }
+    bool ReadByte(platform::Port p, std::uint8_t* byte, std::uint32_t* count) override {
+        if (!m_reading.load(std::memory_order_relaxed)) {
+            m_tid = static_cast<long>(syscall(SYS_gettid));
+            m_reading = true;
+        }
+        m_reads.fetch_add(1, std::memory_order_relaxed);
+        return m_real.ReadByte(p, byte, count);
+    }
+    void Close(platform::Port p) override {
+        m_reading = false;
+        m_real.Close(p);
+    }
+
+    bool WaitReading(int timeoutMs) {
+        for (int i = 0; i < timeoutMs && !m_reading; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_reading;
+    }
+    long Tid() const { return m_tid; }
+    long Reads() const { return m_reads.load(); }
+
+private:
+    platform::ISerial& m_real;
+    std::atomic<bool> m_reading{false};
+    std::atomic<long> m_tid{0};
+    std::atomic<long> m_reads{0};
+};
+
+// The driver loaded with the settings of one protocol mode, reading COM3,
+// which names the pad's pseudo-terminal.
+class CNativeDriver {
+public:
+    CNativeDriver(int mode, std::uint32_t speed, const std::string& device)
+        : m_serial(platform::Serial()) {
+        const std::string port = "COM" + std::to_string(kPortNumber);
+        setenv(("INKSLAB_COM" + std::to_string(kPortNumber)).c_str(), device.c_str(), 1);
+        m_registry.SetString(kSettingsKeyPath, "protocolMode", std::to_string(mode));
+        for (const char* name : {"PortNr", "bsPortNumber", "ePortNumber"})
+            m_registry.SetString(kSettingsKeyPath, name, port);
+        for (const char* name : {"PortSpeed", "bsPortSpeed", "ePortSpeed"})
+            m_registry.SetString(kSettingsKeyPath, name, std::to_string(speed));
+        platform::InstallRegistry(&m_registry);
+        platform::InstallSerial(&m_serial);
+        m_loaded = DriverLoad();
+    }
+    ~CNativeDriver() {
+        DriverUnload();
+        platform::InstallSerial(nullptr);
+        platform::InstallRegistry(nullptr);
+    }
+    bool Loaded() const { return m_loaded; }
+    CObservedSerial& Serial() { return m_serial; }
+
+    // The default context with the capture layout and output extents equal
+    // to the input ranges, so that packets give device units back exactly.
+    static LOGCONTEXTA Context() {
+        LOGCONTEXTA c;
+        std::memset(&c, 0, sizeof c);
+        WTInfoA(WTI_DEFCONTEXT, 0, &c);
+        c.lcPktData = kLayout;
+        c.lcOutOrgX = 0;
+        c.lcOutOrgY = 0;
+        c.lcOutExtX = c.lcInExtX - c.lcInOrgX;
+        c.lcOutExtY = c.lcInExtY - c.lcInOrgY;
+        return c;
+    }
+
+private:
+    CFakeRegistry m_registry;
+    CObservedSerial m_serial;
+    bool m_loaded = false;
+};
+
+std::uint64_t ThreadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+double MsSince(std::uint64_t startNs) { return static_cast<double>(RawNowNs() - startNs) / 1e6; }
+
+}  // namespace
+
+StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames) {
+    StreamOutcome o;
+    CPadLine line;
+    if (!line.Open(&o.error)) return o;
+    CNativeDriver driver(plan.mode, plan.speed, line.SlavePath());
+    if (!driver.Loaded()) {
+        o.error = "the driver did not load";
+        return o;
+    }
+    CQueueWindow window;
+    LOGCONTEXTA ctx = CNativeDriver::Context();
+    o.rangeInX = ctx.lcOutExtX;
+    o.rangeInY = ctx.lcOutExtY;
+    HCTX h = WTOpenA(&window, &ctx, 1);
+    if (!driver.Serial().WaitReading(5000)) {
+        WTClose(h);
+        o.error = "the port was not opened";
+        return o;
+    }
+    const long pid = getpid(), tid = driver.Serial().Tid();
+    const std::size_t expected = ExpectedPackets(plan.mode, frames, kDefaultSumLen, kDefaultThreshold).size();
+
+    std::atomic<bool> padDone{false};
+    std::string padError;
+    o.workerBefore = ReadThread(pid, tid);
+    o.windowStartNs = RawNowNs();
+    std::thread pad([&] {
+        line.Stream(frames, plan.periodNs, &o.writeNs, &padError);
+        padDone = true;
+    });
+    // Past the stream, give up after a second of silence (the driver's
+    // own silence pass comes after 50 ms).
+    Message m;
+    int quietMs = 0;
+    while (o.packets.size() < expected && quietMs < 1000) {
+        if (!window.Next(&m, 100)) {
+            if (padDone) quietMs += 100;
+            continue;
+        }
+        if (m.msg != WT_PACKET) continue;
+        ClientPacket p;
+        p.arrivalNs = RawNowNs();
+        Packet pk{};
+        const std::uint64_t c0 = ThreadCpuNs();
+        const int got = WTPacketsGet(reinterpret_cast<HCTX>(m.lParam), 1, &pk);
+        p.callNs = ThreadCpuNs() - c0;
+        if (got != 1) continue;
+        p.pkX = pk.x;
+        p.pkY = pk.y;
+        p.pressure = pk.pressure;
+        o.packets.push_back(p);
+    }
+    o.windowEndNs = RawNowNs();
+    o.workerAfter = ReadThread(pid, tid);
+    pad.join();
+    WTClose(h);
+    if (!padError.empty()) o.error = padError;
+    return o;
+}
+
+IdleOutcome RunNativeIdle(double seconds) {
+    IdleOutcome o;
+    CPadLine line;
+    if (!line.Open(&o.error)) return o;
+    CNativeDriver driver(0, 115200, line.SlavePath());
+    CQueueWindow window;
+    LOGCONTEXTA ctx = CNativeDriver::Context();
+    HCTX h = WTOpenA(&window, &ctx, 1);
+    if (!driver.Serial().WaitReading(5000)) {
+        WTClose(h);
+        o.error = "the port was not opened";
+        return o;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long pid = getpid(), tid = driver.Serial().Tid();
+    o.before = ReadThread(pid, tid);
+    const long reads0 = driver.Serial().Reads();
+    const std::uint64_t t0 = RawNowNs();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    o.after = ReadThread(pid, tid);
+    o.readPasses = driver.Serial().Reads() - reads0;
+    o.seconds = static_cast<double>(RawNowNs() - t0) / 1e9;
+    WTClose(h);
+    if (!o.before.valid || !o.after.valid) o.error = "cannot read the worker's counters";
+    return o;
+}
+
+CallTimes RunNativeCalls(int cycles) {
+    CallTimes t;
+    CPadLine line;
+    if (!line.Open(&t.error)) return t;
+    CNativeDriver driver(0, 115200, line.SlavePath());
+    CQueueWindow window;
+    LOGCONTEXTA ctx = CNativeDriver::Context();
+    for (int i = 0; i < cycles; ++i) {
+        std::uint64_t s = RawNowNs();
+        HCTX h = WTOpenA(&window, &ctx, 1);
+        t.openMs.push_back(MsSince(s));
+        if (!driver.Serial().WaitReading(5000)) {
+            WTClose(h);
+            t.error = "the port was not opened";
+            return t;
+        }
+        t.readyMs.push_back(MsSince(s));
+        // Let the worker sit in its read loop, as it does in use.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        s = RawNowNs();
+        WTEnable(h, 0);
+        t.disableMs.push_back(MsSince(s));
+        s = RawNowNs();
+        WTEnable(h, 1);
+        t.enableMs.push_back(MsSince(s));
+        driver.Serial().WaitReading(5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        s = RawNowNs();
+        WTClose(h);
+        t.closeMs.push_back(MsSince(s));
+        window.Drain();
+    }
+    return t;
+}

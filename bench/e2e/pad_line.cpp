@@ -1,0 +1,108 @@
+#include "pad_line.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+std::uint64_t RawNowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u +
+           static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+void SleepUntilNs(std::uint64_t dueNs) {
+    // Sleeping wakes late by the timer slack; ask for none, sleep most of
+    // the way and spin the rest.
+    constexpr std::uint64_t kSpinNs = 40000;
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    for (;;) {
+        const std::uint64_t now = RawNowNs();
+        if (now >= dueNs) return;
+        const std::uint64_t left = dueNs - now;
+        if (left <= kSpinNs) continue;
+        const std::uint64_t sleep = left - kSpinNs;
+        timespec ts{static_cast<time_t>(sleep / 1000000000u),
+                    static_cast<long>(sleep % 1000000000u)};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+CPadLine::~CPadLine() {
+    if (m_slave >= 0) ::close(m_slave);
+    if (m_master >= 0) ::close(m_master);
+}
+
+bool CPadLine::Open(std::string* error) {
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+        *error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    m_slavePath = ptsname(m_master);
+    m_slave = ::open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_slave < 0) {
+        *error = "cannot open " + m_slavePath + ": " + std::strerror(errno);
+        return false;
+    }
+    termios tio{};
+    if (tcgetattr(m_slave, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(m_slave, TCSANOW, &tio);
+    }
+    return true;
+}
+
+bool CPadLine::Stream(const std::vector<padsim::EncodedFrame>& frames, std::uint64_t periodNs,
+                      std::vector<std::uint64_t>* writeNs, std::string* error) {
+    writeNs->assign(frames.size(), 0);
+    const std::uint64_t start = RawNowNs();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (periodNs > 0) SleepUntilNs(start + periodNs * i);
+        (*writeNs)[i] = RawNowNs();
+        const std::uint8_t* p = frames[i].bytes.data();
+        std::size_t n = frames[i].bytes.size();
+        while (n > 0) {
+            const ssize_t w = ::write(m_master, p, n);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                *error = std::string("pad write failed: ") + std::strerror(errno);
+                return false;
+            }
+            p += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    }
+    return true;
+}
+
+std::vector<padsim::EncodedFrame> BenchFrames(padsim::EFrameKind kind, std::size_t count,
+                                              int xSpan, int ySpan) {
+    padsim::CFrameEncoder encoder(kind);
+    std::vector<padsim::EncodedFrame> frames(count);
+    // Triangle waves: 6 units a frame along X, 2 along Y, never a jump.
+    auto wave = [](long i, long step, long span) {
+        const long period = 4 * span / step;
+        const long phase = (i % period) * step;
+        return static_cast<std::int32_t>(phase < 2 * span ? phase - span : 3 * span - phase);
+    };
+    std::string why;
+    for (std::size_t i = 0; i < count; ++i) {
+        padsim::Sample s;
+        s.x = wave(static_cast<long>(i), 6, xSpan);
+        s.y = wave(static_cast<long>(i), 2, ySpan);
+        s.pressure = 40 + static_cast<std::uint32_t>(i % 60);
+        if (!encoder.Encode(s, padsim::EFault::None, &frames[i], &why)) {
+            std::fprintf(stderr, "e2e_bench: cannot encode a frame: %s\n", why.c_str());
+            std::abort();
+        }
+    }
+    return frames;
+}

@@ -1,0 +1,351 @@
+// The runs under Wine: this program is the pad (a pseudo-terminal that the
+// prefix maps to a COM port) and the observer (the Linux view of the Win32
+// client's threads); e2e_bench_client.exe loads the real wintab32.dll and
+// records what it receives. The two meet through files in a sync folder:
+// the client says "ready" (library loaded, window made) and waits for "go",
+// so that its threads can be listed before WTOpenA adds the worker; it says
+// "opened" after WTOpenA; this side says "streamed" and "stop".
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "bench_run.h"
+#include "pad_line.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The port's open time in the driver: 200 ms, 600 ms with the break pulses
+// of modes 1 and 2; the pad waits that long and a margin before it sends,
+// since the driver discards what the port received before.
+int OpenMs(int mode) { return mode == 1 || mode == 2 ? 600 : 200; }
+constexpr int kOpenMarginMs = 400;
+constexpr int kWaitMs = 60000;
+
+std::string WinPath(const std::string& path) {
+    std::string p = "Z:" + fs::absolute(path).string();
+    std::replace(p.begin(), p.end(), '/', '\\');
+    return p;
+}
+
+std::vector<std::string> WineEnv(const WineSetup& w, const char* overrides) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string s = *e;
+        if (s.rfind("WINEPREFIX=", 0) == 0 || s.rfind("WINEDLLOVERRIDES=", 0) == 0 ||
+            s.rfind("WINEDEBUG=", 0) == 0)
+            continue;
+        env.push_back(s);
+    }
+    env.push_back("WINEPREFIX=" + fs::absolute(w.prefix).string());
+    env.push_back(std::string("WINEDLLOVERRIDES=") + overrides);
+    env.push_back("WINEDEBUG=-all");
+    return env;
+}
+
+// Starts argv[0] (searched on PATH) with env; output to logPath. 0 on failure.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const std::string& logPath) {
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : 0;
+}
+
+int RunToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env,
+             const std::string& logPath) {
+    const pid_t pid = Spawn(args, env, logPath);
+    if (pid == 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Exited(pid_t pid, int* status) { return waitpid(pid, status, WNOHANG) == pid; }
+
+std::string LastLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last;
+}
+
+// One client run: its folder, its process, its record.
+class CClientRun {
+public:
+    CClientRun(const WineSetup& w, const std::string& name) : m_w(w) {
+        m_dir = fs::absolute(w.work).string() + "/" + name;
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir + "/sync");
+    }
+    ~CClientRun() {
+        if (m_pid > 0 && !m_exited) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool MapPort(const std::string& slave, std::string* error) {
+        const std::string link = fs::absolute(m_w.prefix).string() + "/dosdevices/com" + std::to_string(m_w.com);
+        std::error_code ec;
+        fs::remove(link, ec);
+        fs::create_symlink(slave, link, ec);
+        if (ec) *error = "cannot map COM" + std::to_string(m_w.com) + ": " + ec.message();
+        return !ec;
+    }
+
+    bool Start(const std::vector<std::string>& options, std::string* error) {
+        std::vector<std::string> args = {"wine", m_w.client, "--sync", WinPath(m_dir + "/sync"),
+                                         "--record", WinPath(m_dir + "/record.txt"),
+                                         "--port", std::to_string(m_w.com)};
+        args.insert(args.end(), options.begin(), options.end());
+        m_startNs = RawNowNs();
+        m_pid = Spawn(args, WineEnv(m_w, "wintab32=n"), m_dir + "/client.log");
+        if (m_pid == 0) *error = "cannot start wine";
+        return m_pid != 0;
+    }
+
+    // Waits for the client's file; false (with the reason) if the client
+    // ended first or took too long.
+    bool Await(const std::string& name, std::string* error) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < end) {
+            if (fs::exists(m_dir + "/sync/" + name)) return true;
+            int status = 0;
+            if (Exited(m_pid, &status)) {
+                m_exited = true;
+                *error = "the client ended before '" + name + "': " + LastLine(m_dir + "/client.log");
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        *error = "timed out waiting for the client's '" + name + "'";
+        return false;
+    }
+    void Say(const std::string& name) { std::ofstream(m_dir + "/sync/" + name).close(); }
+
+    bool WaitExit(std::string* error) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        int status = 0;
+        while (!m_exited && std::chrono::steady_clock::now() < end) {
+            if (Exited(m_pid, &status)) {
+                m_exited = true;
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                    *error = "the client failed: " + LastLine(m_dir + "/client.log");
+                    return false;
+                }
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!m_exited) *error = "the client did not end";
+        return m_exited;
+    }
+
+    pid_t Pid() const { return m_pid; }
+    std::uint64_t StartNs() const { return m_startNs; }
+    std::string RecordPath() const { return m_dir + "/record.txt"; }
+
+private:
+    const WineSetup& m_w;
+    std::string m_dir;
+    pid_t m_pid = 0;
+    bool m_exited = false;
+    std::uint64_t m_startNs = 0;
+};
+
+// The thread WTOpenA added to the client: the acquisition worker.
+bool FindWorker(const std::vector<long>& before, const std::vector<long>& after, long* tid,
+                std::string* error) {
+    std::vector<long> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    if (added.size() != 1) {
+        *error = "WTOpenA added " + std::to_string(added.size()) +
+                 " threads to the client; cannot tell the worker";
+        return false;
+    }
+    *tid = added[0];
+    return true;
+}
+
+struct Record {
+    std::uint64_t startNs = 0;
+    long rangeX = 0, rangeY = 0;
+    std::vector<ClientPacket> packets;
+    std::vector<std::pair<std::string, double>> calls;
+};
+
+bool ReadRecord(const std::string& path, Record* r, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = "the client wrote no record";
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string kind;
+        s >> kind;
+        if (kind == "start_ns") {
+            s >> r->startNs;
+        } else if (kind == "context") {
+            s >> r->rangeX >> r->rangeY;
+        } else if (kind == "packet") {
+            ClientPacket p;
+            s >> p.arrivalNs >> p.pkX >> p.pkY >> p.pressure >> p.callNs;
+            r->packets.push_back(p);
+        } else if (kind == "call") {
+            std::string name;
+            double ms = 0;
+            s >> name >> ms;
+            r->calls.push_back({name, ms});
+        }
+    }
+    return true;
+}
+
+// The client's counter and this clock must be one clock for the latencies
+// to mean anything: its first reading lies between its start and "ready".
+bool ClocksAgree(const Record& r, std::uint64_t spawnNs, std::uint64_t readyNs, std::string* error) {
+    if (r.startNs >= spawnNs && r.startNs <= readyNs) return true;
+    *error = "the client's QueryPerformanceCounter does not follow CLOCK_MONOTONIC_RAW here";
+    return false;
+}
+
+}  // namespace
+
+bool PrepareWine(const WineSetup& w, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(w.work, ec);
+    if (!fs::exists(w.client)) {
+        *error = "no client program at " + w.client;
+        return false;
+    }
+    if (fs::exists(w.prefix + "/system.reg") && fs::exists(w.prefix + "/dosdevices")) return true;
+    fs::create_directories(w.prefix, ec);
+    // No Mono or Gecko installers: nothing here needs them.
+    const auto env = WineEnv(w, "mscoree,mshtml=");
+    if (RunToEnd({"wineboot", "-i"}, env, w.work + "/wineboot.log") != 0 ||
+        RunToEnd({"wineserver", "-w"}, env, w.work + "/wineboot.log") != 0) {
+        *error = "cannot make the Wine prefix " + w.prefix + " (see " + w.work + "/wineboot.log)";
+        return false;
+    }
+    return true;
+}
+
+void StopWine(const WineSetup& w) {
+    RunToEnd({"wineserver", "-k"}, WineEnv(w, "wintab32=n"), w.work + "/wineserver.log");
+}
+
+StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
+                            const std::vector<padsim::EncodedFrame>& frames) {
+    StreamOutcome o;
+    o.callClock = "wall";
+    CPadLine line;
+    CClientRun run(w, plan.name);
+    const std::size_t expected = ExpectedPackets(plan.mode, frames, kDefaultSumLen, kDefaultThreshold).size();
+    if (!line.Open(&o.error) || !run.MapPort(line.SlavePath(), &o.error) ||
+        !run.Start({"--scenario", "stream", "--mode", std::to_string(plan.mode), "--speed",
+                    std::to_string(plan.speed), "--packets", std::to_string(expected)},
+                   &o.error) ||
+        !run.Await("ready", &o.error))
+        return o;
+    const std::uint64_t readyNs = RawNowNs();
+    const std::vector<long> before = ThreadsOf(run.Pid());
+    run.Say("go");
+    long tid = 0;
+    if (!run.Await("opened", &o.error) || !FindWorker(before, ThreadsOf(run.Pid()), &tid, &o.error))
+        return o;
+    std::this_thread::sleep_for(std::chrono::milliseconds(OpenMs(plan.mode) + kOpenMarginMs));
+
+    o.workerBefore = ReadThread(run.Pid(), tid);
+    o.windowStartNs = RawNowNs();
+    std::string padError;
+    line.Stream(frames, plan.periodNs, &o.writeNs, &padError);
+    // The driver's silence pass comes one read time-out after the last byte.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    o.workerAfter = ReadThread(run.Pid(), tid);
+    o.windowEndNs = RawNowNs();
+    run.Say("streamed");
+    Record r;
+    if (!run.WaitExit(&o.error) || !ReadRecord(run.RecordPath(), &r, &o.error) ||
+        !ClocksAgree(r, run.StartNs(), readyNs, &o.error))
+        return o;
+    if (!padError.empty()) o.error = padError;
+    o.rangeInX = r.rangeX;
+    o.rangeInY = r.rangeY;
+    o.packets = std::move(r.packets);
+    return o;
+}
+
+IdleOutcome RunWineIdle(const WineSetup& w, double seconds) {
+    IdleOutcome o;
+    CPadLine line;
+    CClientRun run(w, "idle");
+    if (!line.Open(&o.error) || !run.MapPort(line.SlavePath(), &o.error) ||
+        !run.Start({"--scenario", "idle", "--mode", "0", "--speed", "115200"}, &o.error) ||
+        !run.Await("ready", &o.error))
+        return o;
+    const std::vector<long> before = ThreadsOf(run.Pid());
+    run.Say("go");
+    long tid = 0;
+    if (!run.Await("opened", &o.error) || !FindWorker(before, ThreadsOf(run.Pid()), &tid, &o.error))
+        return o;
+    std::this_thread::sleep_for(std::chrono::milliseconds(OpenMs(0) + kOpenMarginMs));
+    o.before = ReadThread(run.Pid(), tid);
+    const std::uint64_t t0 = RawNowNs();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    o.after = ReadThread(run.Pid(), tid);
+    o.seconds = static_cast<double>(RawNowNs() - t0) / 1e9;
+    run.Say("stop");
+    if (!run.WaitExit(&o.error)) return o;
+    if (!o.before.valid || !o.after.valid) o.error = "cannot read the worker's counters";
+    return o;
+}
+
+CallTimes RunWineCalls(const WineSetup& w, int cycles) {
+    CallTimes t;
+    CPadLine line;
+    CClientRun run(w, "calls");
+    if (!line.Open(&t.error) || !run.MapPort(line.SlavePath(), &t.error) ||
+        !run.Start({"--scenario", "calls", "--mode", "0", "--speed", "115200", "--cycles",
+                    std::to_string(cycles)},
+                   &t.error) ||
+        !run.Await("ready", &t.error))
+        return t;
+    run.Say("go");
+    Record r;
+    if (!run.WaitExit(&t.error) || !ReadRecord(run.RecordPath(), &r, &t.error)) return t;
+    for (const auto& [name, ms] : r.calls) {
+        if (name == "open") t.openMs.push_back(ms);
+        else if (name == "disable") t.disableMs.push_back(ms);
+        else if (name == "enable") t.enableMs.push_back(ms);
+        else if (name == "close") t.closeMs.push_back(ms);
+    }
+    if (t.openMs.empty()) t.error = "the client recorded no calls";
+    return t;
+}
