@@ -33,7 +33,9 @@ bool ReadLine(std::FILE* in, std::string* line) {
 std::string StatusText(int status) {
     if (status == -1) return "padsim could not be collected";
     if (WIFEXITED(status)) {
-        if (WEXITSTATUS(status) == 127) return "padsim was not found (build it, or set INKSLAB_PADSIM)";
+        if (WEXITSTATUS(status) == 127) {
+            return "padsim was not found (build the padsim_cli target, or set INKSLAB_PADSIM)";
+        }
         return "padsim ended with exit code " + std::to_string(WEXITSTATUS(status));
     }
     if (WIFSIGNALED(status)) return "padsim was ended by signal " + std::to_string(WTERMSIG(status));
@@ -112,7 +114,8 @@ std::unique_ptr<CSimulatedPad> CSimulatedPad::Start(const SimulationOptions& opt
         if (said.size() > suffix.size() && said.compare(said.size() - suffix.size(), suffix.size(), suffix) == 0) {
             said.resize(said.size() - suffix.size());
         }
-        *error = said.empty() ? StatusText(status) : said;
+        const bool notFound = WIFEXITED(status) && WEXITSTATUS(status) == 127;
+        *error = said.empty() || notFound ? StatusText(status) : said;
         return nullptr;
     }
     pad->m_reader = std::thread(&CSimulatedPad::ReadOutput, pad.get());

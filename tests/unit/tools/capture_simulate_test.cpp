@@ -268,6 +268,18 @@ TEST_F(CaptureTest, PortsThatCannotWorkAreRefusedAtOnce) {
     }
 }
 
+TEST_F(CaptureTest, AMissingSimulatorIsNamed) {
+    WriteSettings("");
+    for (const char* command : {"capture --simulate", "simulate"}) {
+        Result r = Shell(std::string("INKSLAB_PADSIM=/nonexistent/padsim '" INKSLAB_BIN "' ") +
+                         command);
+        EXPECT_EQ(r.code, 1) << command;
+        auto lines = Lines(r.err);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_NE(lines[0].find("padsim was not found"), std::string::npos) << lines[0];
+    }
+}
+
 TEST_F(CaptureTest, BadUsageGivesExitTwoAndOneLine) {
     WriteSettings("");
     const char* const cases[] = {
