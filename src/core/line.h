@@ -2,6 +2,7 @@
 // the queue to the packet entry points.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/object.h"

@@ -18,6 +18,21 @@ platform::Lock QueueLock();
 
 // Appends under the lock; the queue owns the point from then on.
 void QueueAppend(CLine* point);
+// Takes the head point off the queue: under the lock, from reading the head
+// to unlinking its node, it hands the point to use(const CLine&), deletes it
+// and unlinks the node. false when the queue is empty. use must not take a
+// lock or post a message.
+template <class Use>
+bool QueueConsumeHead(Use&& use) {
+    platform::LockGuard guard(QueueLock());
+    CLineList& queue = PacketQueue();
+    if (queue.IsEmpty()) return false;
+    CObject* head = queue.GetHead();
+    if (head) use(static_cast<const CLine&>(*head));
+    delete head;
+    queue.RemoveHead();
+    return true;
+}
 // Deletes every queued point and leaves the queue empty.
 void FlushQueue();
 // Number of queued points (under the lock).

@@ -39,6 +39,8 @@ std::uint16_t CArchive::ReadU16() {
 }
 
 std::uint32_t CArchive::ReadU32() {
+    // All four bytes or none: a short read gives 0, not half a value.
+    if (!IsLoading() || !Take(4)) return 0;
     std::uint32_t lo = ReadU16();
     std::uint32_t hi = ReadU16();
     return lo | (hi << 16);

@@ -9,6 +9,7 @@ namespace {
 std::atomic<IClock*> g_clock{nullptr};
 std::atomic<ISerial*> g_serial{nullptr};
 std::atomic<IRegistry*> g_registry{nullptr};
+std::atomic<int> g_eventFailCountdown{0};
 }  // namespace
 
 IClock& Clock() {
@@ -29,6 +30,15 @@ IRegistry& Registry() {
 }
 void InstallRegistry(IRegistry* registry) {
     g_registry.store(registry, std::memory_order_release);
+}
+
+void FailNthEventCreation(int n) { g_eventFailCountdown.store(n > 0 ? n : 0); }
+
+bool EventCreationRefused() {
+    int n = g_eventFailCountdown.load();
+    while (n > 0 && !g_eventFailCountdown.compare_exchange_weak(n, n - 1)) {
+    }
+    return n == 1;
 }
 
 }  // namespace platform

@@ -24,12 +24,13 @@ public:
     }
 };
 
+// At namespace scope, built with the module: a function-local static would
+// make its first caller take the C++ run time's one-time lock.
+CPosixClock g_realClock;
+
 }  // namespace
 
-IClock& RealClock() {
-    static CPosixClock clock;
-    return clock;
-}
+IClock& RealClock() { return g_realClock; }
 
 bool PostToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
     return w ? w->Post(msg, wParam, lParam) : false;

@@ -1,12 +1,14 @@
 // Events, threads and the lock on POSIX threads.
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <new>
 
-#include "platform/platform.h"
+#include "platform/services.h"
 
 struct platform::EventObject {
     bool signalled = false;
@@ -19,69 +21,153 @@ struct platform::ThreadObject {
     std::atomic<bool> running{true};
     std::atomic<int> priority{kPriorityNormal};
     std::atomic<int> refs{2};  // the handle and the running thread
+    std::atomic<bool> parked{false};  // ended by TerminateThread
     bool joined = false;
 };
 
 struct platform::LockObject {
-    std::mutex m;
+    pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
 };
 
 namespace platform {
 namespace {
 
+// TerminateThread has no POSIX counterpart that is safe in C++: cancelling
+// unwinds the stack through code that may not be unwound (noexcept waits,
+// the sanitizers' bookkeeping). Instead the thread is stopped where it is:
+// a signal handler parks it for good, and it never runs the driver's code
+// again. Like a terminated Win32 thread, it keeps what it held, except that
+// it is never parked while it holds the events' mutex or the queue's lock
+// (that would block every other thread): it parks as it lets go of them.
+thread_local ThreadObject* t_self = nullptr;
+thread_local volatile sig_atomic_t t_locksHeld = 0;
+thread_local volatile sig_atomic_t t_parkPending = 0;
+
+int TerminateSignal() { return SIGRTMIN + 5; }
+
+[[noreturn]] void Park() {
+    if (ThreadObject* self = t_self) {
+        self->parked.store(true, std::memory_order_release);
+        self->running.store(false, std::memory_order_release);
+    }
+    for (;;) pause();
+}
+
+void OnTerminateSignal(int) {
+    if (t_locksHeld > 0)
+        t_parkPending = 1;
+    else
+        Park();
+}
+
+pthread_once_t g_parkOnce = PTHREAD_ONCE_INIT;
+void InstallParkHandler() {
+    struct sigaction sa {};
+    sa.sa_handler = &OnTerminateSignal;
+    sigfillset(&sa.sa_mask);
+    sigaction(TerminateSignal(), &sa, nullptr);
+}
+
+// Counted before the lock is taken and after it is let go, so that a signal
+// in between never parks a thread that holds it.
+void NoteLockTaken() { t_locksHeld = t_locksHeld + 1; }
+void NoteLockReleased() {
+    t_locksHeld = t_locksHeld - 1;
+    if (t_locksHeld == 0 && t_parkPending) Park();
+}
+
 // One mutex and condition for all events keeps "wait for any of three"
 // simple and exact; the driver has four events.
-std::mutex& EventMutex() {
-    static std::mutex m;
-    return m;
-}
-std::condition_variable& EventCondition() {
-    static std::condition_variable cv;
-    return cv;
-}
+pthread_mutex_t g_eventMutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_eventCondition = PTHREAD_COND_INITIALIZER;
+
+class CEventLock {
+public:
+    CEventLock() {
+        NoteLockTaken();
+        pthread_mutex_lock(&g_eventMutex);
+    }
+    ~CEventLock() {
+        pthread_mutex_unlock(&g_eventMutex);
+        NoteLockReleased();
+    }
+    CEventLock(const CEventLock&) = delete;
+    CEventLock& operator=(const CEventLock&) = delete;
+};
 
 void ReleaseThreadObject(ThreadObject* t) {
     if (t->refs.fetch_sub(1) == 1) delete t;
 }
 
+// Marks the thread finished and drops its reference when the procedure
+// returns.
+class CThreadExit {
+public:
+    explicit CThreadExit(ThreadObject* t) : m_t(t) {}
+    ~CThreadExit() {
+        m_t->running.store(false, std::memory_order_release);
+        ReleaseThreadObject(m_t);
+    }
+    CThreadExit(const CThreadExit&) = delete;
+    CThreadExit& operator=(const CThreadExit&) = delete;
+
+private:
+    ThreadObject* m_t;
+};
+
 void* ThreadMain(void* p) {
     auto* t = static_cast<ThreadObject*>(p);
+    t_self = t;
+    CThreadExit exit(t);
     t->proc(t->arg);
-    t->running.store(false, std::memory_order_release);
-    ReleaseThreadObject(t);
     return nullptr;
+}
+
+void SleepOneMs() {
+    timespec ts{0, 1000000L};
+    nanosleep(&ts, nullptr);
 }
 
 }  // namespace
 
-Event CreateManualResetEvent() { return new (std::nothrow) EventObject; }
+// Null handles are ignored, as the Win32 calls ignore an invalid handle.
+Event CreateManualResetEvent() {
+    if (EventCreationRefused()) return nullptr;
+    return new (std::nothrow) EventObject;
+}
 
 void SetEvent(Event e) {
+    if (!e) return;
     {
-        std::lock_guard<std::mutex> g(EventMutex());
+        CEventLock lock;
         e->signalled = true;
     }
-    EventCondition().notify_all();
+    pthread_cond_broadcast(&g_eventCondition);
 }
 
 void ResetEvent(Event e) {
-    std::lock_guard<std::mutex> g(EventMutex());
+    if (!e) return;
+    CEventLock lock;
     e->signalled = false;
 }
 
 bool TestEvent(Event e) {
-    std::lock_guard<std::mutex> g(EventMutex());
+    if (!e) return false;
+    CEventLock lock;
     return e->signalled;
 }
 
 int WaitAny(Event e0, Event e1, Event e2) {
     if (!e0 || !e1 || !e2) return -1;
-    std::unique_lock<std::mutex> lk(EventMutex());
+    CEventLock lock;
     for (;;) {
         if (e0->signalled) return 0;
         if (e1->signalled) return 1;
         if (e2->signalled) return 2;
-        EventCondition().wait(lk);
+        // A terminate that arrived while waiting: leave the lock, and park
+        // on the way out (TerminateThread wakes the waiters to get here).
+        if (t_parkPending) return -1;
+        pthread_cond_wait(&g_eventCondition, &g_eventMutex);
     }
 }
 
@@ -109,12 +195,23 @@ void SetThreadPriority(Thread t, int priority) {
 }
 
 void TerminateThread(Thread t) {
-    if (!t || !t->running.load()) return;
-    pthread_cancel(t->thread);
+    if (!t || !t->running.load(std::memory_order_acquire)) return;
+    pthread_once(&g_parkOnce, &InstallParkHandler);
+    if (pthread_kill(t->thread, TerminateSignal()) != 0) return;
+    // Wait (bounded) until the thread is parked, so that the caller may
+    // release what it used; wake event waiters meanwhile, since a thread
+    // in WaitAny parks only once it is woken.
+    for (int i = 0; i < 2000 && !t->parked.load(std::memory_order_acquire) &&
+                    t->running.load(std::memory_order_acquire);
+         ++i) {
+        pthread_cond_broadcast(&g_eventCondition);
+        SleepOneMs();
+    }
 }
 
 void JoinThread(Thread t) {
-    if (!t || t->joined) return;
+    // A parked thread never ends: it is as good as joined.
+    if (!t || t->joined || t->parked.load(std::memory_order_acquire)) return;
     pthread_join(t->thread, nullptr);
     t->joined = true;
 }
@@ -126,8 +223,18 @@ void CloseThread(Thread t) {
 }
 
 Lock CreateLock() { return new (std::nothrow) LockObject; }
-void AcquireLock(Lock l) { l->m.lock(); }
-void ReleaseLock(Lock l) { l->m.unlock(); }
-void DestroyLock(Lock l) { delete l; }
+void AcquireLock(Lock l) {
+    NoteLockTaken();
+    pthread_mutex_lock(&l->m);
+}
+void ReleaseLock(Lock l) {
+    pthread_mutex_unlock(&l->m);
+    NoteLockReleased();
+}
+void DestroyLock(Lock l) {
+    if (!l) return;
+    pthread_mutex_destroy(&l->m);
+    delete l;
+}
 
 }  // namespace platform

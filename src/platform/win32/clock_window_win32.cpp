@@ -15,12 +15,13 @@ public:
     void Sleep(std::uint32_t ms) override { ::Sleep(ms); }
 };
 
+// At namespace scope, built with the module: a function-local static would
+// make its first caller take the C++ run time's one-time lock.
+CWin32Clock g_realClock;
+
 }  // namespace
 
-IClock& RealClock() {
-    static CWin32Clock clock;
-    return clock;
-}
+IClock& RealClock() { return g_realClock; }
 
 bool PostToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
     return PostMessageA(w, msg, wParam, lParam) != 0;

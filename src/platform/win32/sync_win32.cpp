@@ -4,7 +4,7 @@
 #include <atomic>
 #include <new>
 
-#include "platform/platform.h"
+#include "platform/services.h"
 
 struct platform::ThreadObject {
     HANDLE handle = nullptr;
@@ -44,6 +44,7 @@ DWORD WINAPI ThreadMain(LPVOID p) {
 }  // namespace
 
 Event CreateManualResetEvent() {
+    if (EventCreationRefused()) return nullptr;
     return reinterpret_cast<Event>(CreateEventA(nullptr, TRUE, FALSE, nullptr));
 }
 void SetEvent(Event e) { ::SetEvent(H(e)); }
@@ -80,9 +81,16 @@ bool IsThreadRunning(Thread t) {
     return code == STILL_ACTIVE;
 }
 
-int GetThreadPriority(Thread t) { return ::GetThreadPriority(t->handle); }
-void SetThreadPriority(Thread t, int priority) { ::SetThreadPriority(t->handle, priority); }
-void TerminateThread(Thread t) { ::TerminateThread(t->handle, 0); }
+// A null thread is ignored, as the POSIX layer does.
+int GetThreadPriority(Thread t) {
+    return t ? ::GetThreadPriority(t->handle) : kPriorityNormal;
+}
+void SetThreadPriority(Thread t, int priority) {
+    if (t) ::SetThreadPriority(t->handle, priority);
+}
+void TerminateThread(Thread t) {
+    if (t) ::TerminateThread(t->handle, 0);
+}
 
 void JoinThread(Thread t) {
     if (t) WaitForSingleObject(t->handle, INFINITE);

@@ -1,0 +1,113 @@
+// The entry points that only trace and answer a constant: the same answer
+// whatever the arguments, no buffer written, one trace name per call.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/api_trace.h"
+#include "core/wintab_api.h"
+
+namespace {
+
+std::vector<std::string> g_traced;
+void Record(const char* name) { g_traced.emplace_back(name); }
+
+// Arguments the entry points must not look at: nulls, wild values, and real
+// buffers whose contents must stay as they are.
+struct Args {
+    HCTX ctx;
+    HWND wnd;
+    UINT u;
+    int n;
+    void* buf;
+    int* pn;
+    UINT* pu;
+    LOGCONTEXTA* lc;
+};
+
+struct Entry {
+    const char* name;
+    const char* traced;
+    long result;
+    std::function<long(const Args&)> call;
+};
+
+const std::vector<Entry>& Entries() {
+    static const std::vector<Entry> entries = {
+        {"WTOverlap", "WTOverlap", 1, [](const Args& a) { return long(WTOverlap(a.ctx, a.n)); }},
+        {"WTConfig", "WTConfig", 1, [](const Args& a) { return long(WTConfig(a.ctx, a.wnd)); }},
+        {"WTGetA", "WTGetA", 1, [](const Args& a) { return long(WTGetA(a.ctx, a.lc)); }},
+        {"WTSetA", "WTSetA", 1, [](const Args& a) { return long(WTSetA(a.ctx, a.lc)); }},
+        {"WTExtGet", "WTExtGet", 1,
+         [](const Args& a) { return long(WTExtGet(a.ctx, a.u, a.buf)); }},
+        {"WTExtSet", "WTExtGet", 1,
+         [](const Args& a) { return long(WTExtSet(a.ctx, a.u, a.buf)); }},
+        {"WTSave", "WTSave", 1, [](const Args& a) { return long(WTSave(a.ctx, a.buf)); }},
+        {"WTPacketsPeek", "WTPacketsPeek", 0,
+         [](const Args& a) { return long(WTPacketsPeek(a.ctx, a.n, a.buf)); }},
+        {"WTDataGet", "WTDataGet", 0,
+         [](const Args& a) { return long(WTDataGet(a.ctx, a.u, a.u + 5, a.n, a.buf, a.pn)); }},
+        {"WTDataPeek", "WTDataPeek", 0,
+         [](const Args& a) { return long(WTDataPeek(a.ctx, a.u, a.u + 5, a.n, a.buf, a.pn)); }},
+        {"WTQueuePackets", "WTQueuePackets", 0,
+         [](const Args& a) { return long(WTQueuePackets(a.ctx)); }},
+        {"WTQueueSizeGet", "WTQueueSizeGet", 0,
+         [](const Args& a) { return long(WTQueueSizeGet(a.ctx)); }},
+        {"WTQueueSizeSet", "WTQueueSizeSet", 0,
+         [](const Args& a) { return long(WTQueueSizeSet(a.ctx, a.n)); }},
+        {"WTQueuePacketsEx", "WTQueuePacketsEx", 0,
+         [](const Args& a) { return long(WTQueuePacketsEx(a.ctx, a.pu, a.pu + 1)); }},
+    };
+    return entries;
+}
+
+class ConstantEntryPointsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_traced.clear();
+        SetApiTraceObserver(&Record);
+    }
+    void TearDown() override { SetApiTraceObserver(nullptr); }
+};
+
+TEST_F(ConstantEntryPointsTest, AnswerTheirConstantWhateverTheArguments) {
+    unsigned char buf[512];
+    int n = 0x5A5A5A5A;
+    UINT pu[2] = {0xA5A5A5A5u, 0xA5A5A5A5u};
+    LOGCONTEXTA lc;
+    std::memset(&lc, 0xC3, sizeof lc);
+    unsigned char lcBefore[sizeof lc];
+    std::memcpy(lcBefore, &lc, sizeof lc);
+
+    const Args argSets[] = {
+        {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},
+        {reinterpret_cast<HCTX>(&lc), reinterpret_cast<HWND>(std::uintptr_t{0x1234}), 3, 1, buf, &n, pu, &lc},
+        {reinterpret_cast<HCTX>(std::uintptr_t{0xFFFFFFF0u}), reinterpret_cast<HWND>(std::uintptr_t{0x10}), 0xFFFFFFFFu, -1, buf,
+         &n, pu, &lc},
+        {reinterpret_cast<HCTX>(std::uintptr_t{1}), nullptr, 100, 0x7FFFFFFF, buf, &n, pu, &lc},
+    };
+    for (const Entry& e : Entries()) {
+        for (const Args& a : argSets) {
+            std::memset(buf, 0xEE, sizeof buf);
+            g_traced.clear();
+            EXPECT_EQ(e.call(a), e.result) << e.name;
+            ASSERT_EQ(g_traced.size(), 1u) << e.name;
+            EXPECT_EQ(g_traced[0], e.traced) << e.name;
+            for (unsigned char b : buf) ASSERT_EQ(b, 0xEE) << e.name << " wrote its buffer";
+            EXPECT_EQ(n, 0x5A5A5A5A) << e.name;
+            EXPECT_EQ(pu[0], 0xA5A5A5A5u) << e.name;
+            EXPECT_EQ(pu[1], 0xA5A5A5A5u) << e.name;
+            EXPECT_EQ(std::memcmp(&lc, lcBefore, sizeof lc), 0) << e.name;
+        }
+    }
+}
+
+TEST_F(ConstantEntryPointsTest, ExtSetIsExtGetsBody) {
+    EXPECT_EQ(reinterpret_cast<void*>(&WTExtSet), reinterpret_cast<void*>(&WTExtGet));
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// wintab32.dll as an application sees it: loaded by name, every entry point
+// found by name and by ordinal, ours and not Wine's built-in one, the
+// constant entry points answering their constants, and loading and
+// unloading again and again leaving nothing behind.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kDll[] = "wintab32.dll";
+
+struct Export {
+    const char* name;
+    WORD ordinal;
+};
+
+const Export kExports[] = {
+    {"WTInfoA", 20},        {"WTOpenA", 21},        {"WTClose", 22},
+    {"WTPacketsGet", 23},   {"WTPacket", 24},       {"WTEnable", 40},
+    {"WTOverlap", 41},      {"WTConfig", 60},       {"WTGetA", 61},
+    {"WTSetA", 62},         {"WTExtGet", 63},       {"WTExtSet", 64},
+    {"WTSave", 65},         {"WTRestore", 66},      {"WTPacketsPeek", 80},
+    {"WTDataGet", 81},      {"WTDataPeek", 82},     {"WTQueuePackets", 83},
+    {"WTQueueSizeGet", 84}, {"WTQueueSizeSet", 85}, {"WTQueuePacketsEx", 200},
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string ModulePath(HMODULE m) {
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(m, path, sizeof path);
+    return std::string(path, n);
+}
+
+// A version resource string of the file, empty when it has none.
+std::string VersionString(const std::string& file, const char* name) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(file.c_str(), &ignored);
+    if (size == 0) return {};
+    std::vector<char> data(size);
+    if (!GetFileVersionInfoA(file.c_str(), 0, size, data.data())) return {};
+    const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+    char* value = nullptr;
+    UINT len = 0;
+    if (!VerQueryValueA(data.data(), key.c_str(), reinterpret_cast<void**>(&value), &len) ||
+        !value)
+        return {};
+    return std::string(value);
+}
+
+DWORD ThreadCount() {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return 0;
+    DWORD count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = Thread32First(snap, &entry); ok; ok = Thread32Next(snap, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snap);
+    return count;
+}
+
+// Handles this process holds, from the system's handle table (Wine does not
+// count them in GetProcessHandleCount). 0 when the table cannot be read.
+DWORD HandleCount() {
+    using QuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return 0;
+    struct Entry {  // SYSTEM_HANDLE_TABLE_ENTRY_INFO, 32-bit
+        USHORT process;
+        USHORT creatorBackTrace;
+        UCHAR type;
+        UCHAR attributes;
+        USHORT handle;
+        void* object;
+        ULONG access;
+    };
+    constexpr ULONG kSystemHandleInformation = 16;
+    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+    std::vector<unsigned char> buf(1 << 16);
+    LONG status = kInfoLengthMismatch;
+    for (int tries = 0; tries < 10 && status == kInfoLengthMismatch; ++tries) {
+        ULONG needed = 0;
+        status = query(kSystemHandleInformation, buf.data(), static_cast<ULONG>(buf.size()), &needed);
+        if (status == kInfoLengthMismatch) buf.resize(buf.size() * 4);
+    }
+    if (status != 0) return 0;
+    ULONG total = 0;
+    std::memcpy(&total, buf.data(), sizeof total);
+    const auto* entries = reinterpret_cast<const Entry*>(buf.data() + sizeof(ULONG));
+    const USHORT me = static_cast<USHORT>(GetCurrentProcessId());
+    DWORD count = 0;
+    for (ULONG i = 0; i < total; ++i)
+        if (entries[i].process == me) ++count;
+    return count;
+}
+
+class SmokeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_module = LoadLibraryA(kDll);
+        ASSERT_NE(m_module, nullptr) << "LoadLibraryA failed, error " << GetLastError();
+    }
+    void TearDown() override {
+        if (m_module) {
+            EXPECT_TRUE(FreeLibrary(m_module));
+        }
+    }
+    FARPROC ByName(const char* name) const { return GetProcAddress(m_module, name); }
+    FARPROC ByOrdinal(WORD ordinal) const {
+        return GetProcAddress(m_module, MAKEINTRESOURCEA(ordinal));
+    }
+    template <class Fn>
+    Fn Get(const char* name) const {
+        return reinterpret_cast<Fn>(reinterpret_cast<void*>(ByName(name)));
+    }
+
+    HMODULE m_module = nullptr;
+};
+
+TEST_F(SmokeTest, TheLoadedModuleIsOursFromBesideTheProgram) {
+    const std::string dll = ModulePath(m_module);
+    const std::string program = ModulePath(nullptr);
+    ASSERT_FALSE(dll.empty());
+    EXPECT_EQ(Lower(DirectoryOf(dll)), Lower(DirectoryOf(program))) << dll;
+    EXPECT_EQ(Lower(dll.substr(dll.find_last_of("\\/") + 1)), kDll);
+    EXPECT_EQ(VersionString(dll, "ProductName"), "inkSlab Wintab driver");
+    EXPECT_EQ(VersionString(dll, "OriginalFilename"), kDll);
+    EXPECT_FALSE(VersionString(dll, "FileVersion").empty());
+}
+
+TEST_F(SmokeTest, EveryEntryPointResolvesByNameAndOrdinalToTheSameAddress) {
+    for (const Export& e : kExports) {
+        const FARPROC byName = ByName(e.name);
+        ASSERT_NE(byName, nullptr) << e.name;
+        EXPECT_EQ(byName, ByOrdinal(e.ordinal)) << e.name << " @" << e.ordinal;
+        // The code is in this module's image, not forwarded elsewhere.
+        MEMORY_BASIC_INFORMATION info{};
+        ASSERT_NE(VirtualQuery(reinterpret_cast<void*>(byName), &info, sizeof info), 0u);
+        EXPECT_EQ(info.AllocationBase, static_cast<void*>(m_module)) << e.name;
+    }
+    EXPECT_EQ(ByName("WTExtSet"), ByName("WTExtGet"));  // one body
+}
+
+TEST_F(SmokeTest, ExportsNothingElse) {
+    // Count the export table's entries in the loaded image.
+    const auto* base = reinterpret_cast<const BYTE*>(m_module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    ASSERT_NE(dir.VirtualAddress, 0u);
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    EXPECT_EQ(exports->NumberOfNames, 21u);
+    EXPECT_EQ(exports->Base, 20u);
+    const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+    int used = 0;
+    for (DWORD i = 0; i < exports->NumberOfFunctions; ++i)
+        if (functions[i] != 0) ++used;
+    EXPECT_EQ(used, 21);
+
+    for (const char* name : {"WTInfoW", "WTOpenW", "WTGetW", "WTSetW", "WTMgrOpen", "WTMgrClose",
+                             "WTInfo", "WTOpen"})
+        EXPECT_EQ(ByName(name), nullptr) << name;
+    for (WORD ordinal : {1, 19, 25, 39, 42, 67, 79, 86, 100, 199, 201})
+        EXPECT_EQ(ByOrdinal(ordinal), nullptr) << ordinal;
+}
+
+TEST_F(SmokeTest, ConstantEntryPointsAnswerTheirConstantsWhateverTheArguments) {
+    using Ctx2 = BOOL(WINAPI*)(void*, void*);
+    using Ctx2Int = BOOL(WINAPI*)(void*, int);
+    using Ctx3 = BOOL(WINAPI*)(void*, UINT, void*);
+    using PacketsPeek = int(WINAPI*)(void*, int, void*);
+    using Data = int(WINAPI*)(void*, UINT, UINT, int, void*, int*);
+    using Ctx1 = DWORD(WINAPI*)(void*);
+    using Ex = BOOL(WINAPI*)(void*, UINT*, UINT*);
+
+    unsigned char buf[512];
+    int n = 0;
+    UINT old = 0, now = 0;
+    struct Args {
+        void* ctx;
+        void* wnd;
+        UINT u;
+        int i;
+    };
+    const Args sets[] = {
+        {nullptr, nullptr, 0, 0},
+        {reinterpret_cast<void*>(0x1234), reinterpret_cast<void*>(0x10), 3, 1},
+        {reinterpret_cast<void*>(0xFFFFFFF0u), buf, 0xFFFFFFFFu, -1},
+        {buf, nullptr, 100, 0x7FFFFFFF},
+    };
+    for (const Args& a : sets) {
+        std::memset(buf, 0xEE, sizeof buf);
+        n = 0x5A5A5A5A;
+        old = now = 0xA5A5A5A5u;
+        EXPECT_EQ(Get<Ctx2Int>("WTOverlap")(a.ctx, a.i), 1);
+        EXPECT_EQ(Get<Ctx2>("WTConfig")(a.ctx, a.wnd), 1);
+        EXPECT_EQ(Get<Ctx2>("WTGetA")(a.ctx, buf), 1);
+        EXPECT_EQ(Get<Ctx2>("WTSetA")(a.ctx, buf), 1);
+        EXPECT_EQ(Get<Ctx3>("WTExtGet")(a.ctx, a.u, buf), 1);
+        EXPECT_EQ(Get<Ctx3>("WTExtSet")(a.ctx, a.u, buf), 1);
+        EXPECT_EQ(Get<Ctx2>("WTSave")(a.ctx, buf), 1);
+        EXPECT_EQ(Get<PacketsPeek>("WTPacketsPeek")(a.ctx, a.i, buf), 0);
+        EXPECT_EQ(Get<Data>("WTDataGet")(a.ctx, a.u, a.u + 9, a.i, buf, &n), 0);
+        EXPECT_EQ(Get<Data>("WTDataPeek")(a.ctx, a.u, a.u + 9, a.i, buf, &n), 0);
+        EXPECT_EQ(Get<Ctx1>("WTQueuePackets")(a.ctx), 0u);
+        EXPECT_EQ(static_cast<int>(Get<Ctx1>("WTQueueSizeGet")(a.ctx)), 0);
+        EXPECT_EQ(Get<Ctx2Int>("WTQueueSizeSet")(a.ctx, a.i), 0);
+        EXPECT_EQ(Get<Ex>("WTQueuePacketsEx")(a.ctx, &old, &now), 0);
+        for (unsigned char b : buf) ASSERT_EQ(b, 0xEE) << "a buffer was written";
+        EXPECT_EQ(n, 0x5A5A5A5A);
+        EXPECT_EQ(old, 0xA5A5A5A5u);
+        EXPECT_EQ(now, 0xA5A5A5A5u);
+    }
+}
+
+// The calls above go through __stdcall pointers: had the callee not popped
+// its arguments, the stack would have drifted. Check that explicitly.
+TEST_F(SmokeTest, EntryPointsPopTheirOwnArguments) {
+    using Data = int(WINAPI*)(void*, UINT, UINT, int, void*, int*);
+    const Data dataGet = Get<Data>("WTDataGet");
+    ASSERT_NE(dataGet, nullptr);
+    std::uintptr_t before = 0, after = 0;
+    asm volatile("movl %%esp, %0" : "=r"(before));
+    for (int i = 0; i < 1000; ++i) dataGet(nullptr, 0, 0, 0, nullptr, nullptr);
+    asm volatile("movl %%esp, %0" : "=r"(after));
+    EXPECT_EQ(before, after);
+}
+
+TEST(SmokeCycles, HundredLoadsAndUnloadsLeaveNoHandleOrThreadBehind) {
+    ASSERT_EQ(GetModuleHandleA(kDll), nullptr) << "still loaded by an earlier test";
+    // Keep the system DLLs that the driver imports loaded, as any windowed
+    // application does: otherwise they are unloaded and loaded again with
+    // it, and Wine's winmm leaves a dozen registry handles behind each time.
+    for (const char* system : {"kernel32.dll", "user32.dll", "advapi32.dll", "winmm.dll",
+                               "msvcrt.dll"})
+        ASSERT_NE(LoadLibraryA(system), nullptr) << system;
+    // One cycle first, so that what the process builds once is not counted.
+    HMODULE m = LoadLibraryA(kDll);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(FreeLibrary(m));
+
+    const DWORD handles = HandleCount();
+    const DWORD threads = ThreadCount();
+    ASSERT_GT(handles, 0u);
+    ASSERT_GT(threads, 0u);
+    for (int i = 0; i < 100; ++i) {
+        m = LoadLibraryA(kDll);
+        ASSERT_NE(m, nullptr) << "load " << i;
+        // A load holds the four control events and starts no thread.
+        EXPECT_GE(HandleCount(), handles + 4) << "load " << i;
+        EXPECT_EQ(ThreadCount(), threads) << "load " << i;
+        ASSERT_TRUE(FreeLibrary(m));
+        ASSERT_EQ(GetModuleHandleA(kDll), nullptr) << "unload " << i << " left it loaded";
+        ASSERT_EQ(HandleCount(), handles) << "unload " << i;
+        ASSERT_EQ(ThreadCount(), threads) << "unload " << i;
+    }
+    EXPECT_EQ(HandleCount(), handles);
+    EXPECT_EQ(ThreadCount(), threads);
+}
+
+}  // namespace
