@@ -269,6 +269,9 @@ int RunCapture(const CaptureOptions& o) {
     }
     if (!o.registry.empty()) SetEnvironment("INKSLAB_REGISTRY", o.registry);
 
+    // The window outlives the driver: nothing the driver does can reach a
+    // window that is gone.
+    CCaptureWindow window;
     CLoadedDriver driver;
     if (!driver.Loaded()) return Fail(status, "the driver did not load");
 
@@ -336,7 +339,6 @@ int RunCapture(const CaptureOptions& o) {
         std::signal(SIGTERM, previousTerm);
     };
 
-    CCaptureWindow window;
     CStrokeRecorder recorder;
     const CaptureClock::time_point start = CaptureClock::now();
     HCTX hctx = WTOpenA(&window, &ctx, 1);
