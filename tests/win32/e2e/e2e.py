@@ -127,14 +127,19 @@ class Pad:
         finally:
             os.close(fd)
 
-    def stream(self, speed=None):
+    def stream(self, speed):
         """Lets padsim stream once the port is open, waits until it is done,
         and gives the driver time to deliver (its silence pass, 50 ms)."""
-        time.sleep((OPEN_MS[self.mode] + 400) / 1000)
-        if speed is not None and self.line_speed() != SPEED_FLAGS[speed]:
+        # The driver sets the line up, waits (200 ms, 600 ms with breaks)
+        # and then discards what the port holds; padsim starts after that.
+        try:
+            wait_for(lambda: self.line_speed() == SPEED_FLAGS[speed],
+                     "the driver to set the port to %d bit/s" % speed, limit=30)
+        except Failure:
             raise Failure("the port was not set to %d bit/s" % speed)
+        time.sleep((OPEN_MS[self.mode] + 400) / 1000)
         open(self.start, "w").close()
-        time.sleep(0.05 + self.frames * self.frame_ms / 1000 + 1.0)
+        time.sleep(0.05 + self.frames * self.frame_ms / 1000 + 0.3)
         if self.proc.poll() is not None:
             raise Failure("padsim ended while streaming; see " + self.log)
 
@@ -271,10 +276,13 @@ class Harness:
             have = got[i] if i < len(got) else "(nothing)"
             ok = have == want
             if burst is not None:
+                # The stamp (field 4) is checked below, with the time the
+                # client fetched the packet (the last field, "@ms").
                 h, w = have.split(), want.split()
-                ok = len(h) == len(w) and h[:3] + h[4:] == w[:3] + w[4:]
+                ok = (len(h) == len(w) + 1 and h[-1].startswith("@") and
+                      h[:3] + h[4:-1] == w[:3] + w[4:])
                 if ok:
-                    stamps.setdefault(burst, []).append(int(h[3]))
+                    stamps.setdefault(burst, []).append((int(h[3]), int(h[-1][1:])))
             if not ok:
                 lo = max(0, i - 4)
                 context = "\n".join("    %s" % line for line in got[lo:i])
@@ -305,7 +313,7 @@ def one_stream(h, mode, settings, window, threshold, speed, key=None, seed=1):
     """Open with enable, one stream of strokes, close."""
     h.expect_header(mode)
     pad = h.pad("burst1", mode, strokes(seed), speed, key)
-    h.start_client(settings, ["open:1", "ready:open1", "wait:done1", "close"], key)
+    h.start_client(settings, ["open:1", "ready:open1", "wait:done1", "quiet:1000", "close"], key)
     h.expect_open(1, "h1", True)
     h.burst(pad, "open1", "h1", window, threshold, speed)
     h.touch("done1")
@@ -340,7 +348,7 @@ def mode3_key_learning(h):
     settings = {"protocolMode": "3", "PortNr": "COM%d" % h.com, "PortSpeed": "57600"}
     h.expect_header(3)
     pad = h.pad("burst1", 3, strokes(4), 57600, key="0a1b2c3d4e")
-    h.start_client(settings, ["open:1", "ready:open1", "wait:done1", "close"])
+    h.start_client(settings, ["open:1", "ready:open1", "wait:done1", "quiet:1000", "close"])
     h.expect_open(1, "h1", True)
     h.await_client("open1")
     pad.stream(57600)
@@ -355,13 +363,13 @@ def context_control(h):
     mode, window, threshold, speed = 1, 4, 5, 115200
     settings = {"protocolMode": "1", "bsPortNumber": "COM%d" % h.com}
     h.expect_header(mode)
-    steps = ["open:1", "ready:s1", "wait:d1",            # stream 1
+    steps = ["open:1", "ready:s1", "wait:d1", "quiet:1000",            # stream 1
              "enable:0", "enable:0", "ready:off", "wait:g2",
-             "enable:1", "ready:s2", "wait:d2",          # stream 2
-             "open:1", "ready:s3", "wait:d3",            # second open: h2, stream 3
+             "enable:1", "ready:s2", "wait:d2", "quiet:1000", "ready:q2", "wait:g3",  # stream 2
+             "open:1", "ready:s3", "wait:d3", "quiet:1000",            # second open: h2, stream 3
              "close", "close", "ready:closed", "wait:g4",
              "open:0", "pump:700", "ready:opened_off", "wait:g5",    # h3, port closed
-             "enable:1", "ready:s4", "wait:d4",                  # stream 4
+             "enable:1", "ready:s4", "wait:d4", "quiet:1000",                  # stream 4
              "closehandle:1"]
     pad = h.pad("stream1", mode, strokes(5, count=2), speed)
     h.start_client(settings, steps)
@@ -376,9 +384,11 @@ def context_control(h):
     h.touch("g2")
     h.expect("CALL enable 1 1")
     h.burst(pad, "s2", "h1", window, threshold, speed)
+    h.touch("d2")
+    h.await_client("q2")
     pad.stop()
     pad = h.pad("stream3", mode, strokes(7, count=2), speed)
-    h.touch("d2")
+    h.touch("g3")
     h.expect_open(1, "h2", False)
     h.burst(pad, "s3", "h2", window, threshold, speed)
     h.touch("d3")
@@ -409,7 +419,7 @@ def missing_port(h):
     settings = {"protocolMode": "0", "PortNr": "COM%d" % h.com}
     h.expect_header(mode)
     h.start_client(settings, ["open:1", "pump:1500", "ready:failed", "wait:there",
-                              "enable:1", "ready:s1", "wait:d1", "close"])
+                              "enable:1", "ready:s1", "wait:d1", "quiet:1000", "close"])
     h.expect_open(1, "h1", True)
     h.await_client("failed")
     os.remove(h.com_link)
@@ -429,7 +439,7 @@ def unload_open(h):
     settings = {"protocolMode": "1", "bsPortNumber": "COM%d" % h.com}
     h.expect_header(mode)
     pad = h.pad("stream1", mode, strokes(10, count=2), speed)
-    h.start_client(settings, ["open:1", "ready:s1", "wait:d1", "unload", "pump:300"])
+    h.start_client(settings, ["open:1", "ready:s1", "wait:d1", "quiet:1000", "unload", "pump:300"])
     h.expect_open(1, "h1", True)
     h.burst(pad, "s1", "h1", window, threshold, speed)
     h.touch("d1")

@@ -7,7 +7,8 @@
 // usage: e2e_client --record FILE --sync DIR [--set NAME=TEXT]... [--key HEX]
 //                   [--out WxH] STEP...
 // steps: open:E  enable:E  close  closehandle:N  unload  ready:NAME  wait:NAME
-//        pump:MS
+//        pump:MS  quiet:MS (pump until no message for MS)
+// A packet's line ends with @ and the time (timeGetTime) it was fetched.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,7 +192,9 @@ int main(int argc, char** argv) {
 
     HCTX current = nullptr;
     std::vector<HCTX> opened;
+    std::uint32_t lastMessageMs = host::NowMs();
     auto onMessage = [&](std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+        lastMessageMs = host::NowMs();
         const void* w = reinterpret_cast<const void*>(wParam);
         const void* l = reinterpret_cast<const void*>(lParam);
         if (msg == WT_PACKET) {
@@ -204,7 +207,7 @@ int main(int argc, char** argv) {
             }
             char text[256];
             std::snprintf(text, sizeof text,
-                          "PKT %s %u %lu %lu %u %u %s %ld %ld %ld %u %u %d %d %d",
+                          "PKT %s %u %lu %lu %u %u %s %ld %ld %ld %u %u %d %d %d @%lu",
                           record.Name(p.pkContext).c_str(), p.pkStatus,
                           static_cast<unsigned long>(p.pkTime),
                           static_cast<unsigned long>(p.pkChanged), p.pkSerialNumber,
@@ -212,7 +215,7 @@ int main(int argc, char** argv) {
                           static_cast<long>(p.pkY), static_cast<long>(p.pkZ),
                           p.pkNormalPressure, p.pkTangentPressure,
                           p.pkOrientation.orAzimuth, p.pkOrientation.orAltitude,
-                          p.pkOrientation.orTwist);
+                          p.pkOrientation.orTwist, static_cast<unsigned long>(host::NowMs()));
             record.Line(text);
         } else if (msg == WT_PROXIMITY || msg == WT_CTXOPEN || msg == WT_CTXCLOSE) {
             record.Line("MSG " + MessageName(msg) + " " + record.Name(w) + " " +
@@ -270,6 +273,15 @@ int main(int argc, char** argv) {
                 Die("gave up waiting for " + path);
             }
             window.PumpPending();
+        } else if (verb == "quiet") {
+            // Until no Wintab message has come for MS milliseconds: the
+            // worker has delivered all it had.
+            const std::uint32_t quietMs = static_cast<std::uint32_t>(std::atoi(arg.c_str()));
+            lastMessageMs = host::NowMs();
+            if (!window.PumpUntil([&] { return host::NowMs() - lastMessageMs >= quietMs; },
+                                  kWaitLimitMs)) {
+                Die("messages kept coming for a minute");
+            }
         } else if (verb == "pump") {
             window.PumpUntil(nullptr, static_cast<std::uint32_t>(std::atoi(arg.c_str())));
         } else {

@@ -116,33 +116,51 @@ def map_point(x, y, ctx):
     return px, py
 
 
-def check_stamps(times, step_half_ms):
+def check_stamps(stamps, step_half_ms, run=8):
     """Problems with the time stamps of one port open, [] when none.
 
-    Points that come before real time has reached the last stamp plus the
-    nominal interval are spaced evenly: 10 ms apart in 10 ms mode, 2 and 3 ms
-    alternately (2 first after a resynchronisation) in 2.5 ms mode. A stamp
-    that is further ahead is a resynchronisation to real time."""
+    `stamps` holds (stamp, fetched) per packet: the packet's pkTime and the
+    time the client fetched it, both on the system's millisecond counter.
+
+    A point that comes before real time has reached the last stamp plus the
+    nominal interval gets the last stamp plus that interval: 10 ms in 10 ms
+    mode, 2 and 3 ms alternately (2 first after a resynchronisation) in
+    2.5 ms mode. Otherwise the stamp is real time, which can be no later than
+    the moment the client fetched the packet. Stamps grow by at least half
+    the step. padsim sends faster than the nominal rate, so the even spacing
+    must show: at least `run` evenly spaced steps in a row."""
+    def ahead(stamp, fetched):  # the stamp lies after the fetch
+        return ((fetched - stamp) & 0xFFFFFFFF) > 0x7FFFFFFF
+
     problems = []
     smooth = {20: (10,), 5: (2, 3)}[step_half_ms]
     least = step_half_ms // 2
     expect = 0
-    smooth_count = 0
-    for i in range(1, len(times)):
-        d = (times[i] - times[i - 1]) & 0xFFFFFFFF
+    streak = longest = 0
+    for i in range(1, len(stamps)):
+        stamp, fetched = stamps[i]
+        d = (stamp - stamps[i - 1][0]) & 0xFFFFFFFF
         if d < least:
             problems.append("stamp %d: %d ms after the one before, less than %d"
                             % (i, d, least))
-            continue
-        if d == smooth[expect]:
+        elif d == smooth[expect]:
             expect = (expect + 1) % len(smooth)
-            smooth_count += 1
+            streak += 1
+            longest = max(longest, streak)
+        elif d == smooth[0] and not ahead(*stamps[i - 1]):
+            # The stamp before was real time that happened to fall on an
+            # even step; this is the first even step after it.
+            expect = 1 % len(smooth)
+            streak = 1
         else:
             # Real time had caught up: the stamp is real time, and the even
             # spacing starts again with its first step.
+            if ahead(stamp, fetched):
+                problems.append("stamp %d (%d) is neither the even step (%d ms) nor real "
+                                "time: the packet was fetched at %d"
+                                % (i, stamp, smooth[expect], fetched))
             expect = 0
-    # padsim sends faster than the nominal rate, so nearly every stamp must
-    # come from the even spacing, not from real time.
-    if len(times) >= 20 and smooth_count < 0.8 * (len(times) - 1):
-        problems.append("only %d of %d steps evenly spaced" % (smooth_count, len(times) - 1))
+            streak = 0
+    if len(stamps) > 2 * run and longest < run:
+        problems.append("no %d evenly spaced steps in a row (at most %d)" % (run, longest))
     return problems
