@@ -1,0 +1,176 @@
+// e2e_bench_client: the Wintab application of e2e_bench --wine. It stores
+// the settings of one protocol mode, loads wintab32.dll from beside itself,
+// opens the default context with the capture layout, and records, for every
+// WT_PACKET, when its window got the message (performance counter, ns) and
+// the packet that WTPacketsGet gave for it. The pad side and this client
+// meet through files in the sync folder (see e2e_bench's wine runs).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_host.h"
+#include "message_window.h"
+#include "win32_host.h"
+#include "wintab_library.h"
+
+namespace {
+
+constexpr WTPKT kLayout = PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE;
+struct Packet {
+    DWORD buttons;
+    LONG x;
+    LONG y;
+    UINT pressure;
+};
+constexpr std::uint32_t kWaitMs = 60000;
+// A port opens in 200 ms, 600 ms with break pulses.
+constexpr std::uint32_t kSettleMs = 800;
+
+struct Options {
+    std::string sync, record, scenario;
+    int port = 9, mode = 0;
+    long speed = 115200, packets = 0, cycles = 0;
+};
+
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "e2e_bench_client: %s\n", why.c_str());
+    return 1;
+}
+
+bool Parse(int argc, char** argv, Options* o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i], v = argv[i + 1];
+        if (a == "--sync") o->sync = v;
+        else if (a == "--record") o->record = v;
+        else if (a == "--scenario") o->scenario = v;
+        else if (a == "--port") o->port = std::atoi(v.c_str());
+        else if (a == "--mode") o->mode = std::atoi(v.c_str());
+        else if (a == "--speed") o->speed = std::atol(v.c_str());
+        else if (a == "--packets") o->packets = std::atol(v.c_str());
+        else if (a == "--cycles") o->cycles = std::atol(v.c_str());
+        else return false;
+    }
+    return argc % 2 == 1 && !o->sync.empty() && !o->record.empty() && !o->scenario.empty();
+}
+
+bool StoreSettings(const Options& o) {
+    const std::string port = "COM" + std::to_string(o.port), speed = std::to_string(o.speed);
+    bool ok = benchhost::StoreSetting("protocolMode", std::to_string(o.mode));
+    for (const char* name : {"PortNr", "bsPortNumber", "ePortNumber"})
+        ok = benchhost::StoreSetting(name, port) && ok;
+    for (const char* name : {"PortSpeed", "bsPortSpeed", "ePortSpeed"})
+        ok = benchhost::StoreSetting(name, speed) && ok;
+    return ok;
+}
+
+std::string SyncFile(const Options& o, const char* name) { return o.sync + "\\" + name; }
+void Say(const Options& o, const char* name) { host::WriteTextFile(SyncFile(o, name), ""); }
+
+double MsSince(std::uint64_t startNs) {
+    return static_cast<double>(benchhost::CounterNs() - startNs) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!Parse(argc, argv, &o)) return Fail("usage: --sync DIR --record FILE --scenario stream|idle|calls ...");
+    const std::uint64_t startNs = benchhost::CounterNs();
+    if (!StoreSettings(o)) return Fail("cannot store the settings");
+
+    CWintabLibrary wintab;
+    if (!wintab.Load()) return Fail(wintab.Error());
+
+    std::string record;
+    char line[160];
+    std::snprintf(line, sizeof line, "start_ns %llu\n", static_cast<unsigned long long>(startNs));
+    record += line;
+
+    struct Got {
+        std::uint64_t arrivalNs, callNs;
+        Packet p;
+    };
+    std::vector<Got> got;
+    got.reserve(static_cast<std::size_t>(o.packets > 0 ? o.packets : 16));
+    std::uint64_t lastPacketNs = 0;
+    CMessageWindow window([&](std::uint32_t msg, std::uintptr_t, std::intptr_t lParam) {
+        if (msg != WT_PACKET) return;
+        Got g{};
+        g.arrivalNs = benchhost::CounterNs();
+        const int n = wintab.PacketsGet(reinterpret_cast<HCTX>(lParam), 1, &g.p);
+        g.callNs = benchhost::CounterNs() - g.arrivalNs;
+        lastPacketNs = g.arrivalNs;
+        if (n == 1) got.push_back(g);
+    });
+    if (!window.Create()) return Fail(window.Error());
+
+    Say(o, "ready");
+    if (!window.PumpUntil([&] { return host::FileExists(SyncFile(o, "go")); }, kWaitMs))
+        return Fail("no go from the pad side");
+
+    LOGCONTEXTA ctx;
+    std::memset(&ctx, 0, sizeof ctx);
+    wintab.Info(WTI_DEFCONTEXT, 0, &ctx);
+    ctx.lcPktData = kLayout;
+    ctx.lcOutOrgX = 0;
+    ctx.lcOutOrgY = 0;
+    ctx.lcOutExtX = ctx.lcInExtX - ctx.lcInOrgX;
+    ctx.lcOutExtY = ctx.lcInExtY - ctx.lcInOrgY;
+    std::snprintf(line, sizeof line, "context %ld %ld\n", static_cast<long>(ctx.lcOutExtX),
+                  static_cast<long>(ctx.lcOutExtY));
+    record += line;
+
+    if (o.scenario == "calls") {
+        auto call = [&](const char* name, double ms) {
+            std::snprintf(line, sizeof line, "call %s %.4f\n", name, ms);
+            record += line;
+        };
+        for (long i = 0; i < o.cycles; ++i) {
+            std::uint64_t s = benchhost::CounterNs();
+            HCTX h = wintab.Open(window.Handle(), &ctx, 1);
+            call("open", MsSince(s));
+            window.PumpUntil(nullptr, kSettleMs);
+            s = benchhost::CounterNs();
+            wintab.Enable(h, 0);
+            call("disable", MsSince(s));
+            s = benchhost::CounterNs();
+            wintab.Enable(h, 1);
+            call("enable", MsSince(s));
+            window.PumpUntil(nullptr, kSettleMs);
+            s = benchhost::CounterNs();
+            wintab.Close(h);
+            call("close", MsSince(s));
+            window.PumpPending();
+        }
+    } else {
+        HCTX h = wintab.Open(window.Handle(), &ctx, 1);
+        if (h == nullptr) return Fail("WTOpenA failed");
+        Say(o, "opened");
+        if (o.scenario == "idle") {
+            window.PumpUntil([&] { return host::FileExists(SyncFile(o, "stop")); }, 10 * kWaitMs);
+        } else {
+            // Every expected packet, or the pad is done and a second and a
+            // half has passed without one.
+            window.PumpUntil(
+                [&] {
+                    if (static_cast<long>(got.size()) >= o.packets) return true;
+                    if (!host::FileExists(SyncFile(o, "streamed"))) return false;
+                    return lastPacketNs == 0 || benchhost::CounterNs() - lastPacketNs > 1500000000u;
+                },
+                10 * kWaitMs);
+        }
+        wintab.Close(h);
+        for (const Got& g : got) {
+            std::snprintf(line, sizeof line, "packet %llu %ld %ld %lu %llu\n",
+                          static_cast<unsigned long long>(g.arrivalNs), static_cast<long>(g.p.x),
+                          static_cast<long>(g.p.y), static_cast<unsigned long>(g.p.pressure),
+                          static_cast<unsigned long long>(g.callNs));
+            record += line;
+        }
+    }
+    if (!host::WriteTextFile(o.record, record)) return Fail("cannot write " + o.record);
+    wintab.Unload();
+    return 0;
+}
