@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/api_trace.h"
@@ -72,17 +73,26 @@ TEST_F(ContextApiTest, OpenWithoutAContextChangesNothing) {
 // A second open restarts the port and sends nothing; the worker's messages
 // carry the new handle.
 TEST_F(ContextApiTest, OpenTwiceRestartsThePortUnderTheNewHandle) {
+    // The first port session is held at its first read, so that the clock
+    // stands still while the frames are scripted.
+    m_driver.m_serial.HoldBeforeByte(0);
     HCTX h1 = WTOpenA(m_driver.Window(), &m_ctx, 1);
-    ASSERT_TRUE(m_driver.m_line.WaitForReads(1));
+    ASSERT_TRUE(m_driver.m_serial.WaitUntilHeld());
     platform::Thread worker = g_pWorkerThread;
     m_driver.m_window.Clear();
 
     // Plain long frames: the first header is dropped, frame 1 is delivered
-    // by the second header, frame 2 when the line falls silent.
+    // by the second header, frame 2 when the line falls silent. They come
+    // after the reopen (600 ms with the break pulses).
     padframes::Bytes frames = padframes::LongFrame(5, 6, 50, 1);
     padframes::Append(frames, padframes::LongFrame(7, 8, 50, 2));
     m_driver.m_line.AddBytesAfter(1000, frames);
-    HCTX h2 = WTOpenA(m_driver.Window(), &m_ctx, 1);
+    HCTX h2 = nullptr;
+    std::thread reopen([&] { h2 = WTOpenA(m_driver.Window(), &m_ctx, 1); });
+    ASSERT_TRUE(WaitUntil([] { return platform::TestEvent(g_DriverState.hStopEvent); }));
+    m_driver.m_serial.Release();
+    reopen.join();
+
     EXPECT_NE(h2, h1);
     EXPECT_EQ(g_pWorkerThread, worker);
     EXPECT_EQ(m_driver.m_line.CountOps(ESerialOp::Close), 1u);  // the stop is served first
