@@ -5,6 +5,7 @@
 #include <mmsystem.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace host {
 
@@ -57,18 +58,34 @@ bool WriteTextFile(const std::string& path, const std::string& text) {
     return ok && written == text.size();
 }
 
+namespace {
+
+HANDLE g_consoleInput = nullptr;
+DWORD g_consoleMode = 0;
+
+void RestoreConsoleMode() { SetConsoleMode(g_consoleInput, g_consoleMode); }
+
+}  // namespace
+
 bool ConsoleKeyPressed() {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    if (input == INVALID_HANDLE_VALUE || input == nullptr || !GetConsoleMode(input, &mode)) {
-        return false;
+    if (g_consoleInput == nullptr) {
+        DWORD mode = 0;
+        if (input == INVALID_HANDLE_VALUE || input == nullptr || !GetConsoleMode(input, &mode)) {
+            return false;
+        }
+        // Keys one at a time, not lines: a press needs no Enter.
+        g_consoleInput = input;
+        g_consoleMode = mode;
+        SetConsoleMode(input, mode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+        std::atexit(RestoreConsoleMode);
     }
     bool pressed = false;
-    DWORD pending = 0;
-    while (GetNumberOfConsoleInputEvents(input, &pending) && pending > 0) {
+    // Waiting on the handle is what makes Wine's console read a terminal.
+    while (WaitForSingleObject(g_consoleInput, 0) == WAIT_OBJECT_0) {
         INPUT_RECORD record;
         DWORD read = 0;
-        if (!ReadConsoleInputA(input, &record, 1, &read) || read == 0) {
+        if (!ReadConsoleInputA(g_consoleInput, &record, 1, &read) || read == 0) {
             break;
         }
         if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
