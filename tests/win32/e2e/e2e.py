@@ -77,7 +77,7 @@ class Pad:
     """One padsim run: a new pseudo-terminal mapped to the COM port, which
     starts streaming when the harness creates its start file."""
 
-    def __init__(self, h, name, mode, samples, speed, key=None):
+    def __init__(self, h, name, mode, samples, speed, key=None, faults=()):
         self.h = h
         self.name = name
         self.mode = mode
@@ -99,6 +99,8 @@ class Pad:
                "--hold", "3600000"]
         if key:
             cmd += ["--key", key]
+        for fault in faults:
+            cmd += ["--fault", fault]
         self.logf = open(self.log, "w")
         self.proc = subprocess.Popen(cmd, stdout=self.logf, stderr=subprocess.STDOUT)
         # padsim prints the slave's path first, then links the COM port to it.
@@ -210,8 +212,8 @@ class Harness:
     def touch(self, name):
         open(os.path.join(self.sync, name), "w").close()
 
-    def pad(self, name, mode, samples, speed, key=None):
-        p = Pad(self, name, mode, samples, speed, key)
+    def pad(self, name, mode, samples, speed, key=None, faults=()):
+        p = Pad(self, name, mode, samples, speed, key, faults)
         self.pads.append(p)
         return p
 
@@ -309,10 +311,10 @@ class Harness:
 
 # -- scenarios ------------------------------------------------------------------
 
-def one_stream(h, mode, settings, window, threshold, speed, key=None, seed=1):
-    """Open with enable, one stream of strokes, close."""
+def one_stream(h, mode, settings, window, threshold, speed, key=None, seed=1, faults=()):
+    """Open with enable, one stream of strokes (with damaged frames), close."""
     h.expect_header(mode)
-    pad = h.pad("burst1", mode, strokes(seed), speed, key)
+    pad = h.pad("burst1", mode, strokes(seed), speed, key, faults)
     h.start_client(settings, ["open:1", "ready:open1", "wait:done1", "quiet:1000", "close"], key)
     h.expect_open(1, "h1", True)
     h.burst(pad, "open1", "h1", window, threshold, speed)
@@ -326,21 +328,24 @@ def mode0_scrambled(h):
     one_stream(h, 0, {"protocolMode": "0", "PortNr": "COM%d" % h.com, "PortSpeed": "230400",
                       "lPresureTreshold": "15", "SumLen": "8", "bsPortNumber": "COM9",
                       "bsSumLen": "19", "bslPresureTreshold": "1"},
-               window=8, threshold=15, speed=230400, key="1b2c3d4e5f", seed=1)
+               window=8, threshold=15, speed=230400, key="1b2c3d4e5f", seed=1,
+               faults=["noise@30", "skip@70", "invalid@100"])
 
 
 def mode1_plain(h):
     one_stream(h, 1, {"protocolMode": "1", "bsPortNumber": "COM%d" % h.com,
                       "bsPortSpeed": "230400", "bslPresureTreshold": "30", "bsSumLen": "14",
                       "PortNr": "COM9", "SumLen": "19", "lPresureTreshold": "1"},
-               window=14, threshold=30, speed=230400, seed=2)
+               window=14, threshold=30, speed=230400, seed=2,
+               faults=["checksum@30", "missing@75", "resync@110"])
 
 
 def mode2_short(h):
     one_stream(h, 2, {"protocolMode": "2", "ePortNumber": "COM%d" % h.com,
                       "ePortSpeed": "19200", "elPresureTreshold": "1", "eSumLen": "4",
                       "PortNr": "COM9", "lPresureTreshold": "30"},
-               window=4, threshold=1, speed=19200, seed=3)
+               window=4, threshold=1, speed=19200, seed=3,
+               faults=["invalid@30", "resync@60", "missing@100", "noise@120"])
 
 
 def mode3_key_learning(h):
