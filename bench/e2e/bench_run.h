@@ -71,6 +71,8 @@ bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame
 bool ReportIdle(const IdleOutcome& o, const char* how);
 bool ReportCalls(const CallTimes& t);
 void PrintHeader(const char* where);
+// Also writes each stream run's packets (latency, call time) as NAME.csv there.
+void SetDumpDir(const std::string& dir);
 
 padsim::EFrameKind KindOf(int mode);
 std::vector<padsim::EncodedFrame> FramesFor(const StreamPlan& plan);

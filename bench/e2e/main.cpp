@@ -15,11 +15,12 @@ namespace {
 constexpr int kExitUsage = 2;
 
 const char kHelp[] =
-    "usage: e2e_bench [--smoke] [--only NAME,...] [--wine CLIENT.exe --prefix DIR --work DIR [--com N]]\n"
+    "usage: e2e_bench [--smoke] [--only NAME,...] [--dump DIR] [--wine CLIENT.exe --prefix DIR --work DIR [--com N]]\n"
     "\n"
     "  --smoke        half a second per stream and one second idle: checks that it works\n"
     "  --only NAMES   runs only these (comma-separated): line-rate-115200, pad-rate-400,\n"
     "                 mode2-100-9600, unpaced-ceiling, idle, calls\n"
+    "  --dump DIR     writes every packet's latency and call time, one CSV per stream run\n"
     "  --wine EXE     the Win32 client (beside wintab32.dll), run under Wine\n"
     "  --prefix DIR   the Wine prefix to use (made when missing)\n"
     "  --work DIR     where the client's records and the handshake files go\n"
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
             smoke = true;
         } else if (a == "--only") {
             if (!value(&only)) return Usage("--only needs a value");
+        } else if (a == "--dump") {
+            if (!value(&v)) return Usage("--dump needs a directory");
+            SetDumpDir(v);
         } else if (a == "--wine") {
             if (!value(&wine.client)) return Usage("--wine needs the client program");
         } else if (a == "--prefix") {

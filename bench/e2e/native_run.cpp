@@ -169,6 +169,9 @@ std::uint64_t ThreadCpuNs() {
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
+// Spreads the calls over one idle read pass (50 ms read time-out + 1 ms).
+int PassOffsetMs(int cycle, int cycles) { return cycles > 0 ? cycle * 51 / cycles : 0; }
+
 double MsSince(std::uint64_t startNs) { return static_cast<double>(RawNowNs() - startNs) / 1e6; }
 
 }  // namespace
@@ -277,8 +280,10 @@ CallTimes RunNativeCalls(int cycles) {
             return t;
         }
         t.readyMs.push_back(MsSince(s));
-        // Let the worker sit in its read loop, as it does in use.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Let the worker sit in its read loop, as it does in use, and come
+        // in at a different point of its 51 ms read pass each cycle: a
+        // stop or quit waits for the read in progress to end.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + PassOffsetMs(i, cycles)));
         s = RawNowNs();
         WTEnable(h, 0);
         t.disableMs.push_back(MsSince(s));
@@ -286,7 +291,7 @@ CallTimes RunNativeCalls(int cycles) {
         WTEnable(h, 1);
         t.enableMs.push_back(MsSince(s));
         driver.Serial().WaitReading(5000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + PassOffsetMs(cycles - 1 - i, cycles)));
         s = RawNowNs();
         WTClose(h);
         t.closeMs.push_back(MsSince(s));

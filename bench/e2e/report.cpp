@@ -2,6 +2,7 @@
 // "key=value" words after the run's name, so that rows can be read by eye
 // and by a script alike.
 #include <cstdio>
+#include <fstream>
 
 #include "bench_run.h"
 #include "pad_line.h"
@@ -10,6 +11,12 @@ namespace {
 // Bits on the line per byte with 8N1.
 constexpr double kBitsPerByte = 10.0;
 }  // namespace
+
+namespace {
+std::string g_dumpDir;
+}  // namespace
+
+void SetDumpDir(const std::string& dir) { g_dumpDir = dir; }
 
 padsim::EFrameKind KindOf(int mode) {
     return mode == 0 ? padsim::EFrameKind::LongScrambled
@@ -80,6 +87,18 @@ bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame
         lastHeader = k;
         latencyUs.push_back((static_cast<double>(o.packets[k].arrivalNs) -
                              static_cast<double>(o.writeNs[static_cast<std::size_t>(f)])) / 1e3);
+    }
+    if (!g_dumpDir.empty()) {
+        std::ofstream csv(g_dumpDir + "/" + plan.name + ".csv");
+        csv << "packet,completed_by,latency_us,call_us\n";
+        for (std::size_t k = 0; k < n; ++k) {
+            const long f = expected[k].completedBy;
+            csv << k << "," << f << ",";
+            if (f >= 0)
+                csv << (static_cast<double>(o.packets[k].arrivalNs) -
+                        static_cast<double>(o.writeNs[static_cast<std::size_t>(f)])) / 1e3;
+            csv << "," << static_cast<double>(o.packets[k].callNs) / 1e3 << "\n";
+        }
     }
     const double streamS = o.writeNs.size() > 1
         ? static_cast<double>(o.writeNs.back() - o.writeNs.front()) / 1e9 : 0;

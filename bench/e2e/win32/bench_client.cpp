@@ -28,6 +28,12 @@ constexpr std::uint32_t kWaitMs = 60000;
 // A port opens in 200 ms, 600 ms with break pulses.
 constexpr std::uint32_t kSettleMs = 800;
 
+// Spreads the calls over one idle read pass (50 ms read time-out + 1 ms):
+// a stop or quit waits for the read in progress to end.
+std::uint32_t PassOffsetMs(long cycle, long cycles) {
+    return cycles > 0 ? static_cast<std::uint32_t>(cycle * 51 / cycles) : 0;
+}
+
 struct Options {
     std::string sync, record, scenario;
     int port = 9, mode = 0;
@@ -131,14 +137,14 @@ int main(int argc, char** argv) {
             std::uint64_t s = benchhost::CounterNs();
             HCTX h = wintab.Open(window.Handle(), &ctx, 1);
             call("open", MsSince(s));
-            window.PumpUntil(nullptr, kSettleMs);
+            window.PumpUntil(nullptr, kSettleMs + PassOffsetMs(i, o.cycles));
             s = benchhost::CounterNs();
             wintab.Enable(h, 0);
             call("disable", MsSince(s));
             s = benchhost::CounterNs();
             wintab.Enable(h, 1);
             call("enable", MsSince(s));
-            window.PumpUntil(nullptr, kSettleMs);
+            window.PumpUntil(nullptr, kSettleMs + PassOffsetMs(o.cycles - 1 - i, o.cycles));
             s = benchhost::CounterNs();
             wintab.Close(h);
             call("close", MsSince(s));
