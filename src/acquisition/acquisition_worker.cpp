@@ -8,14 +8,13 @@
 #include "core/line.h"
 #include "core/line_list.h"
 #include "decoding/decoder_instances.h"
+#include "decoding/decoder_selection.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/long_frame_decoder.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr std::int32_t kModeScrambled = 0;
-constexpr std::int32_t kModePlain = 1;
 constexpr std::int32_t kModeShortFrames = 2;
 constexpr std::int32_t kModeKeyLearning = 3;
 
@@ -200,18 +199,7 @@ private:
 }  // namespace
 
 CFrameDecoder* SelectDecoder(DriverState* state) {
-    switch (state->nProtocolMode) {
-        case kModeScrambled:
-            LongDecoder().SetDescramble(1);
-            return &LongDecoder();
-        case kModePlain:
-            LongDecoder().SetDescramble(0);
-            return &LongDecoder();
-        case kModeKeyLearning:
-            return &LongDecoder();
-        default:
-            return &ShortDecoder();
-    }
+    return &SelectDecoderForMode(state->nProtocolMode, ShortDecoder(), LongDecoder());
 }
 
 unsigned AcquisitionThreadProc(void* pParam) {
