@@ -324,9 +324,10 @@ def one_stream(h, mode, settings, window, threshold, speed, key=None, seed=1, fa
 
 
 def mode0_scrambled(h):
-    # Plain names; the mode-1 names hold decoys that must not be used.
+    # Plain names; the mode-1 names hold decoys that must not be used (COM0
+    # is no port at all).
     one_stream(h, 0, {"protocolMode": "0", "PortNr": "COM%d" % h.com, "PortSpeed": "230400",
-                      "lPresureTreshold": "15", "SumLen": "8", "bsPortNumber": "COM9",
+                      "lPresureTreshold": "15", "SumLen": "8", "bsPortNumber": "COM0",
                       "bsSumLen": "19", "bslPresureTreshold": "1"},
                window=8, threshold=15, speed=230400, key="1b2c3d4e5f", seed=1,
                faults=["noise@30", "skip@70", "invalid@100"])
@@ -335,7 +336,7 @@ def mode0_scrambled(h):
 def mode1_plain(h):
     one_stream(h, 1, {"protocolMode": "1", "bsPortNumber": "COM%d" % h.com,
                       "bsPortSpeed": "230400", "bslPresureTreshold": "30", "bsSumLen": "14",
-                      "PortNr": "COM9", "SumLen": "19", "lPresureTreshold": "1"},
+                      "PortNr": "COM0", "SumLen": "19", "lPresureTreshold": "1"},
                window=14, threshold=30, speed=230400, seed=2,
                faults=["checksum@30", "missing@75", "resync@110"])
 
@@ -343,7 +344,7 @@ def mode1_plain(h):
 def mode2_short(h):
     one_stream(h, 2, {"protocolMode": "2", "ePortNumber": "COM%d" % h.com,
                       "ePortSpeed": "19200", "elPresureTreshold": "1", "eSumLen": "4",
-                      "PortNr": "COM9", "lPresureTreshold": "30"},
+                      "PortNr": "COM0", "lPresureTreshold": "30"},
                window=4, threshold=1, speed=19200, seed=3,
                faults=["invalid@30", "resync@60", "missing@100", "noise@120"])
 
