@@ -24,7 +24,9 @@
 
 namespace {
 
-// Every field the library can write: lcPktData 0x1FFF, 60 bytes.
+// Every field the library can write: lcPktData 0x1FFF, 60 bytes. The
+// application's own PACKET, as every Wintab application declares it: the
+// test must not take the layout from the driver it checks.
 struct FullPacket {
     HCTX pkContext;
     UINT pkStatus;
