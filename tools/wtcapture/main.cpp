@@ -190,17 +190,22 @@ int main(int argc, char** argv) {
         return Fail("cannot write " + options.readyPath);
     }
 
+    // On a console the status line is redrawn in place; into a file or a
+    // pipe it goes as a line every few seconds.
+    const bool console = host::StdoutIsConsole();
+    const std::uint32_t statusMs = console ? 500 : 2000;
     const std::uint32_t start = host::NowMs();
     std::uint32_t lastStatus = start;
     std::size_t packetsAtStatus = 0;
     const char* reason = "time limit";
     auto finished = [&]() {
         const std::uint32_t now = host::NowMs();
-        if (!options.quiet && now - lastStatus >= 500) {
+        if (!options.quiet && now - lastStatus >= statusMs) {
             const std::size_t n = recorder.Packets().size();
             const double rate = (n - packetsAtStatus) * 1000.0 / (now - lastStatus);
-            std::printf("\r  %6.0f packets/s   %4zu packets   %3zu strokes   pen %-4s ", rate, n,
-                        recorder.FinishedStrokes(), recorder.PenDown() ? "down" : "up");
+            std::printf("%s  %6.0f packets/s   %4zu packets   %3zu strokes   pen %-4s%s",
+                        console ? "\r" : "", rate, n, recorder.FinishedStrokes(),
+                        recorder.PenDown() ? "down" : "up", console ? " " : "\n");
             std::fflush(stdout);
             lastStatus = now;
             packetsAtStatus = n;
@@ -234,7 +239,7 @@ int main(int argc, char** argv) {
 
     const auto& packets = recorder.Packets();
     const auto strokes = recorder.Strokes();
-    if (!options.quiet) {
+    if (!options.quiet && console) {
         std::printf("\n");
     }
     if (!WriteFileText(options.svgPath, SignatureSvg(strokes, rect, 0))) {

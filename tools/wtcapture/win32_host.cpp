@@ -58,6 +58,11 @@ bool WriteTextFile(const std::string& path, const std::string& text) {
     return ok && written == text.size();
 }
 
+bool StdoutIsConsole() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 namespace {
 
 HANDLE g_consoleInput = nullptr;

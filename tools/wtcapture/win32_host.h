@@ -23,6 +23,9 @@ bool FileExists(const std::string& path);
 // Creates or truncates the file and writes the text; false on failure.
 bool WriteTextFile(const std::string& path, const std::string& text);
 
+// True when standard output is a console (a status line can be redrawn).
+bool StdoutIsConsole();
+
 // True when a key was pressed on the console since the last call; false
 // when standard input is no console (redirected, or under a script).
 bool ConsoleKeyPressed();
