@@ -43,6 +43,9 @@ struct StreamOutcome {
     ThreadCounters workerBefore, workerAfter;
     std::uint64_t windowStartNs = 0, windowEndNs = 0;
     const char* callClock = "CPU";  // what callNs measures
+    // Under Wine: CPU of the prefix's wineserver over the window, which
+    // serves the driver's serial reads and messages and the client alike.
+    long long serverCpuNs = -1;
 };
 
 struct IdleOutcome {
@@ -50,6 +53,7 @@ struct IdleOutcome {
     double seconds = 0;
     ThreadCounters before, after;
     long readPasses = -1;  // one-byte reads in the window, where they can be counted
+    long long serverCpuNs = -1;  // as in StreamOutcome
 };
 
 struct CallTimes {

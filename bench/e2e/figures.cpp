@@ -36,6 +36,33 @@ std::vector<long> ThreadsOf(long pid) {
     return tids;
 }
 
+std::uint64_t ProcessCpuNs(long pid) {
+    std::uint64_t sum = 0;
+    for (long tid : ThreadsOf(pid)) {
+        std::ifstream sched("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+        std::uint64_t ns = 0;
+        if (sched >> ns) sum += ns;
+    }
+    return sum;
+}
+
+long FindWineserver(const std::string& prefix) {
+    const std::string want = "WINEPREFIX=" + std::filesystem::absolute(prefix).string();
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(e.path() / "comm");
+        std::string c;
+        if (!std::getline(comm, c) || c.rfind("wineserver", 0) != 0) continue;
+        std::ifstream env(e.path() / "environ");
+        std::string var;
+        while (std::getline(env, var, '\0'))
+            if (var == want || var == want + "/") return std::strtol(name.c_str(), nullptr, 10);
+    }
+    return 0;
+}
+
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());

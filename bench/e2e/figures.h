@@ -19,5 +19,10 @@ ThreadCounters ReadThread(long pid, long tid);
 // The thread ids of a process.
 std::vector<long> ThreadsOf(long pid);
 
+// CPU time of every thread of a process (schedstat), 0 when it is gone.
+std::uint64_t ProcessCpuNs(long pid);
+// The wineserver of a Wine prefix, or 0.
+long FindWineserver(const std::string& prefix);
+
 // p in 0..100, nearest rank; 0 for an empty list.
 double Percentile(std::vector<double> values, double p);

@@ -132,6 +132,9 @@ bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame
                 "call_%s_us_p50=%.2f driver_core_pct=%.2f worker_switches_per_s=%.0f\n",
                 workerMsPerS, workerMsPerS / 10.0, o.callClock, callMsPerS, o.callClock,
                 Percentile(callUs, 50), (workerMsPerS + callMsPerS) / 10.0, switchesPerS);
+    if (o.serverCpuNs >= 0 && windowS > 0)
+        std::printf("%-18s wineserver_cpu_ms_per_s=%.2f\n", "",
+                    static_cast<double>(o.serverCpuNs) / 1e6 / windowS);
     std::fflush(stdout);
     return lost == 0 && changed == 0;
 }
@@ -150,6 +153,8 @@ bool ReportIdle(const IdleOutcome& o, const char* how) {
                 static_cast<double>(o.after.nonvoluntary - o.before.nonvoluntary) / o.seconds);
     if (o.readPasses >= 0)
         std::printf(" read_passes_per_s=%.1f", static_cast<double>(o.readPasses) / o.seconds);
+    if (o.serverCpuNs >= 0)
+        std::printf(" wineserver_cpu_ms_per_s=%.3f", static_cast<double>(o.serverCpuNs) / 1e6 / o.seconds);
     std::printf(" measured_by=\"%s\"\n", how);
     std::fflush(stdout);
     return true;

@@ -282,6 +282,8 @@ StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
         return o;
     std::this_thread::sleep_for(std::chrono::milliseconds(OpenMs(plan.mode) + kOpenMarginMs));
 
+    const long server = FindWineserver(w.prefix);
+    const std::uint64_t server0 = server ? ProcessCpuNs(server) : 0;
     o.workerBefore = ReadThread(run.Pid(), tid);
     o.windowStartNs = RawNowNs();
     std::string padError;
@@ -290,6 +292,7 @@ StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     o.workerAfter = ReadThread(run.Pid(), tid);
     o.windowEndNs = RawNowNs();
+    if (server) o.serverCpuNs = static_cast<long long>(ProcessCpuNs(server) - server0);
     run.Say("streamed");
     Record r;
     if (!run.WaitExit(&o.error) || !ReadRecord(run.RecordPath(), &r, &o.error) ||
@@ -316,10 +319,13 @@ IdleOutcome RunWineIdle(const WineSetup& w, double seconds) {
     if (!run.Await("opened", &o.error) || !FindWorker(before, ThreadsOf(run.Pid()), &tid, &o.error))
         return o;
     std::this_thread::sleep_for(std::chrono::milliseconds(OpenMs(0) + kOpenMarginMs));
+    const long server = FindWineserver(w.prefix);
+    const std::uint64_t server0 = server ? ProcessCpuNs(server) : 0;
     o.before = ReadThread(run.Pid(), tid);
     const std::uint64_t t0 = RawNowNs();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     o.after = ReadThread(run.Pid(), tid);
+    if (server) o.serverCpuNs = static_cast<long long>(ProcessCpuNs(server) - server0);
     o.seconds = static_cast<double>(RawNowNs() - t0) / 1e9;
     run.Say("stop");
     if (!run.WaitExit(&o.error)) return o;

@@ -121,43 +121,44 @@ void BM_WTPacket(benchmark::State& state) {
     state.SetItemsProcessed(packets);
 }
 
-// Drains while a second thread appends (the worker's side of the lock), at
-// most kPointsPerRound points ahead of the reader.
+// Points through the queue while a second thread appends them (the
+// worker's side of the lock): each round the producer appends
+// kPointsPerRound points and the reader takes them as they come, so both
+// sides contend for the lock the whole round.
 void BM_WTPacketsGetWhileAppending(benchmark::State& state) {
     const int maxPkts = static_cast<int>(state.range(0));
     HCTX h = CDriverSession::Get().Open(kCaptureLayout);
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(maxPkts) * 64);
-    std::atomic<std::int64_t> appended{0};
-    std::atomic<std::int64_t> taken{0};
+    std::atomic<int> round{0};
     std::atomic<bool> stop{false};
     std::thread producer([&] {
-        int i = 0;
-        while (!stop.load(std::memory_order_relaxed)) {
-            if (appended.load(std::memory_order_relaxed) - taken.load(std::memory_order_relaxed) >=
-                kPointsPerRound) {
+        int seen = 0;
+        while (!stop.load()) {
+            if (round.load() == seen) {
                 std::this_thread::yield();
                 continue;
             }
-            QueueAppend(NewPoint(i++));
-            appended.fetch_add(1, std::memory_order_relaxed);
+            ++seen;
+            for (int i = 0; i < kPointsPerRound; ++i) QueueAppend(NewPoint(i));
         }
     });
-    std::int64_t packets = 0;
-    std::int64_t emptyCalls = 0;
+    std::int64_t packets = 0, emptyCalls = 0;
     for (auto _ : state) {
-        const int got = WTPacketsGet(h, maxPkts, buffer.data());
-        if (got == 0) ++emptyCalls;
-        packets += got;
-        taken.fetch_add(got, std::memory_order_relaxed);
+        round.fetch_add(1);
+        int taken = 0;
+        while (taken < kPointsPerRound) {
+            const int got = WTPacketsGet(h, maxPkts, buffer.data());
+            if (got == 0) ++emptyCalls;
+            taken += got;
+        }
+        packets += taken;
         benchmark::ClobberMemory();
     }
     stop = true;
     producer.join();
-    while (WTPacketsGet(h, maxPkts, buffer.data()) > 0) {
-    }
     state.SetItemsProcessed(packets);
-    state.counters["empty_calls"] =
-        benchmark::Counter(static_cast<double>(emptyCalls), benchmark::Counter::kAvgIterations);
+    state.counters["empty_calls_per_packet"] =
+        static_cast<double>(emptyCalls) / static_cast<double>(packets ? packets : 1);
 }
 
 }  // namespace
