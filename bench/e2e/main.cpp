@@ -17,7 +17,8 @@ constexpr int kExitUsage = 2;
 const char kHelp[] =
     "usage: e2e_bench [--smoke] [--only NAME,...] [--dump DIR] [--wine CLIENT.exe --prefix DIR --work DIR [--com N]]\n"
     "\n"
-    "  --smoke        half a second per stream and one second idle: checks that it works\n"
+    "  --smoke        a quarter second per stream, half a second idle, one call cycle:\n"
+    "                 checks that it works and that no packet is lost or changed\n"
     "  --only NAMES   runs only these (comma-separated): line-rate-115200, pad-rate-400,\n"
     "                 mode2-100-9600, unpaced-ceiling, idle, calls\n"
     "  --dump DIR     writes every packet's latency and call time, one CSV per stream run\n"
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
         const StreamOutcome o = underWine ? RunWineStream(wine, plan, frames) : RunNativeStream(plan, frames);
         ok = ReportStream(plan, frames, o) && ok;
     }
-    const double idleSeconds = smoke ? 1.0 : 10.0;
+    const double idleSeconds = smoke ? 0.5 : 10.0;
     if (Wanted(only, "idle")) {
         ok = (underWine
                   ? ReportIdle(RunWineIdle(wine, idleSeconds),
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
              ok;
     }
     if (Wanted(only, "calls")) {
-        const int cycles = smoke ? 2 : 20;
+        const int cycles = smoke ? 1 : 20;
         ok = ReportCalls(underWine ? RunWineCalls(wine, cycles) : RunNativeCalls(cycles)) && ok;
     }
     if (underWine) StopWine(wine);

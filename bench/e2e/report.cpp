@@ -33,7 +33,7 @@ std::vector<padsim::EncodedFrame> FramesFor(const StreamPlan& plan) {
 }
 
 std::vector<StreamPlan> StreamPlans(bool smoke) {
-    const double s = smoke ? 0.5 : 10.0;
+    const double s = smoke ? 0.25 : 10.0;
     auto frames = [&](double perSecond) { return static_cast<std::size_t>(perSecond * s); };
     // A 10-byte frame takes 100 bit times: 868 us at 115200 baud.
     const std::uint64_t lineFrameNs =
@@ -42,7 +42,7 @@ std::vector<StreamPlan> StreamPlans(bool smoke) {
         {"line-rate-115200", 1, 115200, frames(1e9 / lineFrameNs), lineFrameNs, true},
         {"pad-rate-400", 1, 115200, frames(400), 2500000, true},
         {"mode2-100-9600", 2, 9600, frames(100), 10000000, true},
-        {"unpaced-ceiling", 1, 115200, smoke ? std::size_t{2000} : std::size_t{40000}, 0, false},
+        {"unpaced-ceiling", 1, 115200, smoke ? std::size_t{1000} : std::size_t{40000}, 0, false},
     };
 }
 

@@ -111,6 +111,11 @@ public:
     bool MapPort(const std::string& slave, std::string* error) {
         const std::string link = fs::absolute(m_w.prefix).string() + "/dosdevices/com" + std::to_string(m_w.com);
         std::error_code ec;
+        // Replace only an old link, never a file someone else put there.
+        if (fs::exists(fs::symlink_status(link, ec)) && !fs::is_symlink(fs::symlink_status(link, ec))) {
+            *error = link + " exists and is not a symbolic link";
+            return false;
+        }
         fs::remove(link, ec);
         fs::create_symlink(slave, link, ec);
         if (ec) *error = "cannot map COM" + std::to_string(m_w.com) + ": " + ec.message();
