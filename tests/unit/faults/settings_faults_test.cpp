@@ -1,0 +1,223 @@
+// Malformed settings, through a whole driver load and a session: each value
+// stored in a form or with content the driver does not expect. The load
+// must end with the decided fields, and the session must open the port the
+// fields name at the speed they give, or fail quietly, and end cleanly.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/driver_state.h"
+#include "core/module.h"
+#include "core/wintab_api.h"
+#include "support/fake_registry.h"
+#include "support/fake_serial.h"
+#include "support/loaded_driver.h"
+#include "support/manual_clock.h"
+#include "support/pty_pad.h"
+#include "support/recording_window.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct StoredValue {
+    const char* name;
+    std::uint32_t type;
+    Bytes data;
+};
+
+Bytes Text(const std::string& s) {
+    Bytes b(s.begin(), s.end());
+    b.push_back(0);
+    return b;
+}
+Bytes Dword(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+
+struct Loaded {
+    std::int32_t mode;
+    std::int32_t threshold;
+    std::int32_t sumLen;
+    std::uint32_t speed;
+    std::int32_t port;
+};
+
+struct SettingCase {
+    const char* name;
+    std::vector<StoredValue> values;
+    Loaded expected;
+};
+
+using platform::kRegBinary;
+using platform::kRegDword;
+using platform::kRegSz;
+
+const std::string kLongText(5000, '7');
+
+const std::vector<SettingCase> kSettingCases = {
+    // Integers are kept as text; a DWORD reads as its bytes, which are no
+    // number.
+    {"ModeAsDword", {{"protocolMode", kRegDword, Dword(2)}}, {0, 5, 4, 115200, 1}},
+    {"ModeNotANumber", {{"protocolMode", kRegSz, Text("two")}}, {0, 5, 4, 115200, 1}},
+    {"ModeEmptyText", {{"protocolMode", kRegSz, Text("")}}, {0, 5, 4, 115200, 1}},
+    {"ModeNoTerminator", {{"protocolMode", kRegSz, {'2'}}}, {2, 5, 4, 9600, 1}},
+    {"ModeNumberThenJunk", {{"protocolMode", kRegSz, Text(" 2x")}}, {2, 5, 4, 9600, 1}},
+    // Modes outside 0..3 read nothing more: every other field stays 0.
+    {"ModeNegative", {{"protocolMode", kRegSz, Text("-1")}}, {-1, 0, 0, 0, 0}},
+    {"ModeHuge", {{"protocolMode", kRegSz, Text("99999999999999999999")}}, {2147483647, 0, 0, 0, 0}},
+    {"ModeBinary", {{"protocolMode", kRegBinary, {0xFF, 0xFE, 0x00}}}, {0, 5, 4, 115200, 1}},
+    // Levels: anything off the level tables falls back to Normal / Exakt.
+    {"ThresholdOffTheLevels",
+     {{"lPresureTreshold", kRegSz, Text("10")}, {"SumLen", kRegSz, Text("-3")}},
+     {0, 5, 4, 115200, 1}},
+    {"ThresholdHugeAndWindowHuge",
+     {{"lPresureTreshold", kRegSz, Text("4294967296")}, {"SumLen", kRegSz, Text("1000000")}},
+     {0, 5, 4, 115200, 1}},
+    {"LevelsWithTrailingJunk",
+     {{"lPresureTreshold", kRegSz, Text("15 units")}, {"SumLen", kRegSz, Text("19;")}},
+     {0, 15, 19, 115200, 1}},
+    // Port names: only the last character counts.
+    {"PortEmpty", {{"PortNr", kRegSz, Text("")}}, {0, 5, 4, 115200, 0}},
+    {"PortNotADigit", {{"PortNr", kRegSz, Text("COMX")}}, {0, 5, 4, 115200, 0}},
+    {"PortTwoDigits", {{"PortNr", kRegSz, Text("COM12")}}, {0, 5, 4, 115200, 2}},
+    {"PortAsDword", {{"PortNr", kRegDword, Dword(3)}}, {0, 5, 4, 115200, 0}},
+    {"PortVeryLong", {{"PortNr", kRegSz, Text(kLongText)}}, {0, 5, 4, 115200, 7}},
+    // Speeds are taken as read, whatever they are.
+    {"SpeedZero", {{"PortSpeed", kRegSz, Text("0")}}, {0, 5, 4, 0, 1}},
+    {"SpeedNegative", {{"PortSpeed", kRegSz, Text("-1")}}, {0, 5, 4, 4294967295u, 1}},
+    {"SpeedNotANumber", {{"PortSpeed", kRegSz, Text("fast")}}, {0, 5, 4, 0, 1}},
+    // A device key of the wrong length or kind leaves the zero key.
+    {"KeyTooShort", {{"PadSKey", kRegBinary, {1, 2, 3}}}, {0, 5, 4, 115200, 1}},
+    {"KeyTooLong", {{"PadSKey", kRegBinary, Bytes(300, 0xAB)}}, {0, 5, 4, 115200, 1}},
+    {"KeyAsText", {{"PadSKey", kRegSz, Text("12345")}}, {0, 5, 4, 115200, 1}},
+    {"KeyEmpty", {{"PadSKey", kRegBinary, {}}}, {0, 5, 4, 115200, 1}},
+    // Mode 3 reads the plain names.
+    {"KeyLearningWithJunk",
+     {{"protocolMode", kRegSz, Text("3")}, {"PortNr", kRegSz, Text("COM")}},
+     {3, 5, 4, 115200, 0}},
+};
+
+class SettingsFaultTest : public ::testing::TestWithParam<SettingCase> {};
+
+TEST_P(SettingsFaultTest, LoadsTheDecidedFieldsAndRunsASessionOnThem) {
+    const SettingCase& c = GetParam();
+    CManualClock clock(1000);
+    CClockInstall clockInstall(&clock);
+    CScriptedSerial line(clock);
+    CSerialInstall serialInstall(&line);
+    CFakeRegistry registry;
+    CRegistryInstall registryInstall(&registry);
+    for (const StoredValue& v : c.values) registry.Set(kSettingsKeyPath, v.name, v.type, v.data);
+    // A real machine has COM1 to COM9 at most; no other name opens.
+    const bool portExists = c.expected.port >= 1 && c.expected.port <= 9;
+    line.SetOnlyPort(portExists ? "COM" + std::to_string(c.expected.port) : "COM1");
+
+    ASSERT_TRUE(DriverLoad());
+    EXPECT_EQ(g_DriverState.nProtocolMode, c.expected.mode);
+    EXPECT_EQ(g_DriverState.nPressureThreshold, c.expected.threshold);
+    EXPECT_EQ(g_DriverState.nSumLen, c.expected.sumLen);
+    EXPECT_EQ(g_DriverState.nPortSpeed, c.expected.speed);
+    EXPECT_EQ(g_DriverState.nPortNumber, c.expected.port);
+
+    CRecordingWindow window;
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    HCTX h = WTOpenA(&window, &ctx, 1);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(line.WaitForOp(ESerialOp::Open));
+    const std::vector<SerialCall> calls = line.Calls();
+    EXPECT_EQ(calls.front().name, "COM" + std::to_string(c.expected.port));
+    EXPECT_EQ(calls.front().ok, portExists);
+    if (portExists) {
+        ASSERT_TRUE(line.WaitForOp(ESerialOp::SetSettings));
+        for (const SerialCall& call : line.Calls())
+            if (call.op == ESerialOp::SetSettings) {
+                EXPECT_EQ(call.settings.baudRate, c.expected.speed);
+                break;
+            }
+    }
+    EXPECT_EQ(WTClose(h), 1);
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_EQ(clock.PeriodDepth(), 0);
+    DriverUnload();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFaultTest, ::testing::ValuesIn(kSettingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Passes every call to the real line and notes whether the line settings
+// were taken.
+class CNotingSerial : public platform::ISerial {
+public:
+    explicit CNotingSerial(platform::ISerial& real) : m_real(real) {}
+    platform::Port Open(const char* n) override { return m_real.Open(n); }
+    bool GetSettings(platform::Port p, platform::LineSettings* s) override { return m_real.GetSettings(p, s); }
+    bool SetSettings(platform::Port p, const platform::LineSettings& s) override {
+        const bool ok = m_real.SetSettings(p, s);
+        (ok ? m_taken : m_refused) += 1;
+        return ok;
+    }
+    bool SetTimeouts(platform::Port p, const platform::LineTimeouts& t) override { return m_real.SetTimeouts(p, t); }
+    bool SetQueueSizes(platform::Port p, std::uint32_t i, std::uint32_t o) override { return m_real.SetQueueSizes(p, i, o); }
+    bool SetEventMask(platform::Port p, std::uint32_t m) override { return m_real.SetEventMask(p, m); }
+    bool PurgeReceive(platform::Port p) override { return m_real.PurgeReceive(p); }
+    bool SetBreak(platform::Port p, bool on) override { return m_real.SetBreak(p, on); }
+    bool ClearErrors(platform::Port p) override { return m_real.ClearErrors(p); }
+    bool ReadByte(platform::Port p, std::uint8_t* b, std::uint32_t* c) override {
+        ++m_reads;
+        return m_real.ReadByte(p, b, c);
+    }
+    void Close(platform::Port p) override { m_real.Close(p); }
+
+    std::atomic<int> m_taken{0};
+    std::atomic<int> m_refused{0};
+    std::atomic<std::uint64_t> m_reads{0};
+
+private:
+    platform::ISerial& m_real;
+};
+
+// A speed the terminal cannot take, on a real pseudo-terminal: the port is
+// closed again at once, the run request is dropped, nothing is read, and
+// the timer resolution is given back.
+TEST(SettingsFaults, SpeedThePortRefusesDropsTheRunQuietly) {
+    for (const char* speed : {"0", "12345", "-1", "115200"}) {
+        SCOPED_TRACE(speed);
+        CManualClock clock(1000);
+        CClockInstall clockInstall(&clock);
+        CNotingSerial serial(platform::Serial());
+        CSerialInstall serialInstall(&serial);
+        CFakeRegistry registry;
+        CRegistryInstall registryInstall(&registry);
+        registry.SetString(kSettingsKeyPath, "PortNr", "COM5");
+        registry.SetString(kSettingsKeyPath, "PortSpeed", speed);
+        CPtyPad pad(5, "/tmp/inkslab-speed-com" + std::to_string(::getpid()));
+        ASSERT_TRUE(pad.Plug());
+        ASSERT_TRUE(DriverLoad());
+        CRecordingWindow window;
+        LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+        HCTX h = WTOpenA(&window, &ctx, 1);
+        ASSERT_TRUE(WaitUntil([&] { return serial.m_taken + serial.m_refused > 0; }));
+        const bool supported = std::string(speed) == "115200";
+        if (supported) {
+            EXPECT_TRUE(WaitUntil([&] { return serial.m_reads > 0; }));
+        } else {
+            // Once the run is dropped the worker waits for the next request.
+            EXPECT_TRUE(WaitUntil([&] { return clock.PeriodDepth() == 0; }));
+            EXPECT_FALSE(platform::TestEvent(g_DriverState.hRunEvent));
+            EXPECT_EQ(serial.m_reads.load(), 0u);
+        }
+        // Refused once, by the open; the close's own write (control lines
+        // down) is taken.
+        EXPECT_EQ(serial.m_refused.load(), supported ? 0 : 1);
+        EXPECT_EQ(WTClose(h), 1);
+        EXPECT_EQ(clock.PeriodDepth(), 0);
+        DriverUnload();
+    }
+}
+
+}  // namespace
