@@ -144,6 +144,16 @@ TEST_F(SmokeTest, TheLoadedModuleIsOursFromBesideTheProgram) {
     EXPECT_EQ(VersionString(dll, "ProductName"), "inkSlab Wintab driver");
     EXPECT_EQ(VersionString(dll, "OriginalFilename"), kDll);
     EXPECT_FALSE(VersionString(dll, "FileVersion").empty());
+
+    // And it answers with our identification, which Wine's own does not.
+    using Info = UINT(WINAPI*)(UINT, UINT, void*);
+    const auto info = Get<Info>("WTInfoA");
+    ASSERT_NE(info, nullptr);
+    char id[1000];
+    std::memset(id, 0x7F, sizeof id);
+    const UINT n = info(1 /* WTI_INTERFACE */, 1 /* IFC_WINTABID */, id);
+    EXPECT_STREQ(id, "inkSlab signaturecapture 1.0");
+    EXPECT_EQ(n, std::strlen("inkSlab signaturecapture 1.0"));
 }
 
 TEST_F(SmokeTest, EveryEntryPointResolvesByNameAndOrdinalToTheSameAddress) {
