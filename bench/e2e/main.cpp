@@ -3,6 +3,7 @@
 // is the real wintab32.dll in a Win32 client under Wine, in a prefix of its
 // own, and this program is the pad and the observer. Prints one row per
 // figure; exit code 1 when a run failed or a packet was lost or changed.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,14 @@ int main(int argc, char** argv) {
         } else {
             return Usage("unknown option '" + a + "'");
         }
+    }
+    for (std::size_t start = 0; !only.empty() && start <= only.size();) {
+        const std::size_t comma = std::min(only.find(',', start), only.size());
+        const std::string name = only.substr(start, comma - start);
+        bool known = name == "idle" || name == "calls";
+        for (const StreamPlan& plan : StreamPlans(false)) known = known || plan.name == name;
+        if (!known) return Usage("--only: no run named '" + name + "'");
+        start = comma + 1;
     }
     const bool underWine = !wine.client.empty();
     if (underWine && (wine.prefix.empty() || wine.work.empty()))

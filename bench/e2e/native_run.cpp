@@ -207,14 +207,16 @@ StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::
         padDone = true;
     });
     // Past the stream, give up after a second of silence (the driver's
-    // own silence pass comes after 50 ms).
+    // own silence pass comes after 50 ms); while the pad still writes,
+    // after as long as the pad waits for a full line.
     Message m;
     int quietMs = 0;
-    while (o.packets.size() < expected && quietMs < 1000) {
+    while (o.packets.size() < expected && quietMs < (padDone ? 1000 : 6000)) {
         if (!window.Next(&m, 100)) {
-            if (padDone) quietMs += 100;
+            quietMs += 100;
             continue;
         }
+        quietMs = 0;
         if (m.msg != WT_PACKET) continue;
         ClientPacket p;
         p.arrivalNs = RawNowNs();

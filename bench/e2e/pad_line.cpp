@@ -1,6 +1,7 @@
 #include "pad_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <termios.h>
 #include <time.h>
@@ -10,6 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+// A line that takes no byte for this long has no reader any more.
+constexpr int kStalledMs = 5000;
+}  // namespace
 
 std::uint64_t RawNowNs() {
     timespec ts{};
@@ -41,8 +47,12 @@ CPadLine::~CPadLine() {
 }
 
 bool CPadLine::Open(std::string* error) {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    // Not inherited by the Wine client; writes that cannot go out wait in
+    // Stream, with a bound, instead of blocking for good.
+    if (m_master < 0 || fcntl(m_master, F_SETFD, FD_CLOEXEC) != 0 ||
+        fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK) != 0 ||
+        grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
         *error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
@@ -73,6 +83,14 @@ bool CPadLine::Stream(const std::vector<padsim::EncodedFrame>& frames, std::uint
             const ssize_t w = ::write(m_master, p, n);
             if (w < 0) {
                 if (errno == EINTR) continue;
+                if (errno == EAGAIN) {
+                    // The line is full: the reader has fallen behind, or
+                    // stopped reading altogether.
+                    pollfd pfd{m_master, POLLOUT, 0};
+                    if (poll(&pfd, 1, kStalledMs) > 0) continue;
+                    *error = "the driver stopped reading the line";
+                    return false;
+                }
                 *error = std::string("pad write failed: ") + std::strerror(errno);
                 return false;
             }
