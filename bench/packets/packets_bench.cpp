@@ -6,11 +6,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
-#include "core/driver_state.h"
 #include "core/line.h"
 #include "core/line_list.h"
 #include "core/module.h"
@@ -58,7 +59,10 @@ public:
 private:
     CDriverSession() {
         platform::InstallRegistry(&m_registry);
-        if (!DriverLoad()) std::abort();
+        if (!DriverLoad()) {
+            std::fputs("packets_bench: the driver did not load\n", stderr);
+            std::exit(1);
+        }
     }
     ~CDriverSession() {
         WTClose(nullptr);
