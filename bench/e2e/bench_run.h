@@ -56,6 +56,17 @@ struct IdleOutcome {
     long long serverCpuNs = -1;  // as in StreamOutcome
 };
 
+// The client lets the queue fill (it counts WT_PACKET but fetches nothing)
+// and then drains it with WTPacketsGet, 64 packets a call.
+struct DrainOutcome {
+    std::string error;
+    long packets = 0;      // taken by the drain
+    long expected = 0;
+    double seconds = 0;    // the drain's time
+};
+constexpr std::size_t kDrainFrames = 5000;  // below Windows' 10,000 posted messages
+constexpr int kDrainBatch = 64;
+
 struct CallTimes {
     std::string error;
     std::vector<double> openMs, readyMs, disableMs, enableMs, closeMs;
@@ -74,6 +85,7 @@ bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame
                   const StreamOutcome& o);
 bool ReportIdle(const IdleOutcome& o, const char* how);
 bool ReportCalls(const CallTimes& t);
+bool ReportDrain(const DrainOutcome& d);
 void PrintHeader(const char* where);
 // Also writes each stream run's packets (latency, call time) as NAME.csv there.
 void SetDumpDir(const std::string& dir);
@@ -84,6 +96,7 @@ std::vector<padsim::EncodedFrame> FramesFor(const StreamPlan& plan);
 // Native runs (the driver in this process).
 StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames);
 IdleOutcome RunNativeIdle(double seconds);
+DrainOutcome RunNativeDrain(const std::vector<padsim::EncodedFrame>& frames);
 CallTimes RunNativeCalls(int cycles);
 
 // Runs under Wine: the client program and a prefix of its own.
@@ -97,5 +110,6 @@ bool PrepareWine(const WineSetup& w, std::string* error);
 StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
                             const std::vector<padsim::EncodedFrame>& frames);
 IdleOutcome RunWineIdle(const WineSetup& w, double seconds);
+DrainOutcome RunWineDrain(const WineSetup& w, const std::vector<padsim::EncodedFrame>& frames);
 CallTimes RunWineCalls(const WineSetup& w, int cycles);
 void StopWine(const WineSetup& w);

@@ -21,7 +21,7 @@ const char kHelp[] =
     "  --smoke        a quarter second per stream, half a second idle, one call cycle:\n"
     "                 checks that it works and that no packet is lost or changed\n"
     "  --only NAMES   runs only these (comma-separated): line-rate-115200, pad-rate-400,\n"
-    "                 mode2-100-9600, unpaced-ceiling, idle, calls\n"
+    "                 mode2-100-9600, unpaced-ceiling, drain, idle, calls\n"
     "  --dump DIR     writes every packet's latency and call time, one CSV per stream run\n"
     "  --wine EXE     the Win32 client (beside wintab32.dll), run under Wine\n"
     "  --prefix DIR   the Wine prefix to use (made when missing)\n"
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     for (std::size_t start = 0; !only.empty() && start <= only.size();) {
         const std::size_t comma = std::min(only.find(',', start), only.size());
         const std::string name = only.substr(start, comma - start);
-        bool known = name == "idle" || name == "calls";
+        bool known = name == "idle" || name == "calls" || name == "drain";
         for (const StreamPlan& plan : StreamPlans(false)) known = known || plan.name == name;
         if (!known) return Usage("--only: no run named '" + name + "'");
         start = comma + 1;
@@ -106,6 +106,11 @@ int main(int argc, char** argv) {
         const auto frames = FramesFor(plan);
         const StreamOutcome o = underWine ? RunWineStream(wine, plan, frames) : RunNativeStream(plan, frames);
         ok = ReportStream(plan, frames, o) && ok;
+    }
+    if (Wanted(only, "drain")) {
+        StreamPlan drain{"drain", 1, 115200, smoke ? 500 : kDrainFrames, 0, false};
+        const auto frames = FramesFor(drain);
+        ok = ReportDrain(underWine ? RunWineDrain(wine, frames) : RunNativeDrain(frames)) && ok;
     }
     const double idleSeconds = smoke ? 0.5 : 10.0;
     if (Wanted(only, "idle")) {

@@ -238,6 +238,37 @@ StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::
     return o;
 }
 
+DrainOutcome RunNativeDrain(const std::vector<padsim::EncodedFrame>& frames) {
+    DrainOutcome d;
+    CPadLine line;
+    if (!line.Open(&d.error)) return d;
+    CNativeDriver driver(1, 115200, line.SlavePath());
+    CQueueWindow window;
+    LOGCONTEXTA ctx = CNativeDriver::Context();
+    HCTX h = WTOpenA(&window, &ctx, 1);
+    if (!driver.Serial().WaitReading(5000)) {
+        WTClose(h);
+        d.error = "the port was not opened";
+        return d;
+    }
+    d.expected = static_cast<long>(ExpectedPackets(1, frames, kDefaultSumLen, kDefaultThreshold).size());
+    std::vector<std::uint64_t> writeNs;
+    if (!line.Stream(frames, 0, &writeNs, &d.error)) {
+        WTClose(h);
+        return d;
+    }
+    Message m;
+    long announced = 0;
+    while (announced < d.expected && window.Next(&m, 1000))
+        if (m.msg == WT_PACKET) ++announced;
+    std::vector<Packet> buffer(kDrainBatch);
+    const std::uint64_t t0 = RawNowNs();
+    for (int got; (got = WTPacketsGet(h, kDrainBatch, buffer.data())) > 0;) d.packets += got;
+    d.seconds = static_cast<double>(RawNowNs() - t0) / 1e9;
+    WTClose(h);
+    return d;
+}
+
 IdleOutcome RunNativeIdle(double seconds) {
     IdleOutcome o;
     CPadLine line;

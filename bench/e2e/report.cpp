@@ -178,3 +178,16 @@ bool ReportCalls(const CallTimes& t) {
     std::fflush(stdout);
     return true;
 }
+
+bool ReportDrain(const DrainOutcome& d) {
+    if (!d.error.empty()) {
+        std::printf("%-18s error=\"%s\"\n", "drain", d.error.c_str());
+        return false;
+    }
+    const double perPacketNs = d.packets ? d.seconds * 1e9 / static_cast<double>(d.packets) : 0;
+    std::printf("%-18s expected=%ld got=%ld lost=%ld batch=%d packets_per_s=%.0f ns_per_packet=%.0f\n",
+                "drain", d.expected, d.packets, d.expected - d.packets, kDrainBatch,
+                d.seconds > 0 ? static_cast<double>(d.packets) / d.seconds : 0, perPacketNs);
+    std::fflush(stdout);
+    return d.packets == d.expected;
+}

@@ -202,6 +202,9 @@ struct Record {
     long rangeX = 0, rangeY = 0;
     std::vector<ClientPacket> packets;
     std::vector<std::pair<std::string, double>> calls;
+    bool drained = false;
+    long drainPackets = 0;
+    double drainSeconds = 0;
 };
 
 bool ReadRecord(const std::string& path, Record* r, std::string* error) {
@@ -223,6 +226,10 @@ bool ReadRecord(const std::string& path, Record* r, std::string* error) {
             ClientPacket p;
             s >> p.arrivalNs >> p.pkX >> p.pkY >> p.pressure >> p.callNs;
             r->packets.push_back(p);
+        } else if (kind == "drain") {
+            std::uint64_t ns = 0;
+            r->drained = static_cast<bool>(s >> r->drainPackets >> ns);
+            r->drainSeconds = static_cast<double>(ns) / 1e9;
         } else if (kind == "call") {
             std::string name;
             double ms = 0;
@@ -308,6 +315,33 @@ StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
     o.rangeInY = r.rangeY;
     o.packets = std::move(r.packets);
     return o;
+}
+
+DrainOutcome RunWineDrain(const WineSetup& w, const std::vector<padsim::EncodedFrame>& frames) {
+    DrainOutcome d;
+    CPadLine line;
+    CClientRun run(w, "drain");
+    d.expected = static_cast<long>(ExpectedPackets(1, frames, kDefaultSumLen, kDefaultThreshold).size());
+    if (!line.Open(&d.error) || !run.MapPort(line.SlavePath(), &d.error) ||
+        !run.Start({"--scenario", "drain", "--mode", "1", "--speed", "115200", "--packets",
+                    std::to_string(d.expected)},
+                   &d.error) ||
+        !run.Await("ready", &d.error))
+        return d;
+    run.Say("go");
+    if (!run.Await("opened", &d.error)) return d;
+    std::this_thread::sleep_for(std::chrono::milliseconds(OpenMs(1) + kOpenMarginMs));
+    std::vector<std::uint64_t> writeNs;
+    std::string padError;
+    line.Stream(frames, 0, &writeNs, &padError);
+    run.Say("streamed");
+    Record r;
+    if (!run.WaitExit(&d.error) || !ReadRecord(run.RecordPath(), &r, &d.error)) return d;
+    if (!padError.empty()) d.error = padError;
+    if (!r.drained) d.error = "the client recorded no drain";
+    d.packets = r.drainPackets;
+    d.seconds = r.drainSeconds;
+    return d;
 }
 
 IdleOutcome RunWineIdle(const WineSetup& w, double seconds) {

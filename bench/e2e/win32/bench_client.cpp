@@ -25,6 +25,7 @@ struct Packet {
     UINT pressure;
 };
 constexpr std::uint32_t kWaitMs = 60000;
+constexpr int kDrainBatch = 64;  // packets per WTPacketsGet when draining
 // A port opens in 200 ms, 600 ms with break pulses.
 constexpr std::uint32_t kSettleMs = 800;
 
@@ -101,8 +102,16 @@ int main(int argc, char** argv) {
     std::vector<Got> got;
     got.reserve(static_cast<std::size_t>(o.packets > 0 ? o.packets : 16));
     std::uint64_t lastPacketNs = 0;
+    long announced = 0;
+    const bool draining = o.scenario == "drain";
     CMessageWindow window([&](std::uint32_t msg, std::uintptr_t, std::intptr_t lParam) {
         if (msg != WT_PACKET) return;
+        if (draining) {
+            // Let the queue fill: count the announcements, fetch nothing.
+            ++announced;
+            lastPacketNs = benchhost::CounterNs();
+            return;
+        }
         Got g{};
         g.arrivalNs = benchhost::CounterNs();
         const int n = wintab.PacketsGet(reinterpret_cast<HCTX>(lParam), 1, &g.p);
@@ -154,18 +163,29 @@ int main(int argc, char** argv) {
         HCTX h = wintab.Open(window.Handle(), &ctx, 1);
         if (h == nullptr) return Fail("WTOpenA failed");
         Say(o, "opened");
-        if (o.scenario == "idle") {
+        // Every expected packet, or the pad is done and a second and a half
+        // has passed without one.
+        auto allIn = [&](long count) {
+            return [&, count] {
+                if (count >= o.packets) return true;
+                if (!host::FileExists(SyncFile(o, "streamed"))) return false;
+                return lastPacketNs == 0 || benchhost::CounterNs() - lastPacketNs > 1500000000u;
+            };
+        };
+        if (draining) {
+            window.PumpUntil([&] { return allIn(announced)(); }, 10 * kWaitMs);
+            std::vector<Packet> buffer(kDrainBatch);
+            long drained = 0;
+            const std::uint64_t t0 = benchhost::CounterNs();
+            for (int n; (n = wintab.PacketsGet(h, kDrainBatch, buffer.data())) > 0;) drained += n;
+            const std::uint64_t ns = benchhost::CounterNs() - t0;
+            std::snprintf(line, sizeof line, "drain %ld %llu\n", drained,
+                          static_cast<unsigned long long>(ns));
+            record += line;
+        } else if (o.scenario == "idle") {
             window.PumpUntil([&] { return host::FileExists(SyncFile(o, "stop")); }, 10 * kWaitMs);
         } else {
-            // Every expected packet, or the pad is done and a second and a
-            // half has passed without one.
-            window.PumpUntil(
-                [&] {
-                    if (static_cast<long>(got.size()) >= o.packets) return true;
-                    if (!host::FileExists(SyncFile(o, "streamed"))) return false;
-                    return lastPacketNs == 0 || benchhost::CounterNs() - lastPacketNs > 1500000000u;
-                },
-                10 * kWaitMs);
+            window.PumpUntil([&] { return allIn(static_cast<long>(got.size()))(); }, 10 * kWaitMs);
         }
         wintab.Close(h);
         for (const Got& g : got) {
