@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -163,6 +164,44 @@ private:
     bool m_loaded = false;
 };
 
+// The pad's line, the driver loaded on it, a window and a context opened
+// enabled, with the worker reading the port; the context is closed and the
+// driver unloaded at the end.
+class CNativeSession {
+public:
+    bool Start(int mode, std::uint32_t speed, std::string* error) {
+        if (!m_line.Open(error)) return false;
+        m_driver = std::make_unique<CNativeDriver>(mode, speed, m_line.SlavePath());
+        if (!m_driver->Loaded()) {
+            *error = "the driver did not load";
+            return false;
+        }
+        m_context = CNativeDriver::Context();
+        m_handle = WTOpenA(&m_window, &m_context, 1);
+        if (!m_driver->Serial().WaitReading(5000)) {
+            *error = "the port was not opened";
+            return false;
+        }
+        return true;
+    }
+    ~CNativeSession() {
+        if (m_handle) WTClose(m_handle);
+    }
+
+    CPadLine& Line() { return m_line; }
+    CObservedSerial& Serial() { return m_driver->Serial(); }
+    CQueueWindow& Window() { return m_window; }
+    const LOGCONTEXTA& Context() const { return m_context; }
+    HCTX Handle() const { return m_handle; }
+
+private:
+    CPadLine m_line;
+    std::unique_ptr<CNativeDriver> m_driver;
+    CQueueWindow m_window;
+    LOGCONTEXTA m_context{};
+    HCTX m_handle = nullptr;
+};
+
 std::uint64_t ThreadCpuNs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -178,24 +217,13 @@ double MsSince(std::uint64_t startNs) { return static_cast<double>(RawNowNs() - 
 
 StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames) {
     StreamOutcome o;
-    CPadLine line;
-    if (!line.Open(&o.error)) return o;
-    CNativeDriver driver(plan.mode, plan.speed, line.SlavePath());
-    if (!driver.Loaded()) {
-        o.error = "the driver did not load";
-        return o;
-    }
-    CQueueWindow window;
-    LOGCONTEXTA ctx = CNativeDriver::Context();
-    o.rangeInX = ctx.lcOutExtX;
-    o.rangeInY = ctx.lcOutExtY;
-    HCTX h = WTOpenA(&window, &ctx, 1);
-    if (!driver.Serial().WaitReading(5000)) {
-        WTClose(h);
-        o.error = "the port was not opened";
-        return o;
-    }
-    const long pid = getpid(), tid = driver.Serial().Tid();
+    CNativeSession session;
+    if (!session.Start(plan.mode, plan.speed, &o.error)) return o;
+    o.rangeInX = session.Context().lcOutExtX;
+    o.rangeInY = session.Context().lcOutExtY;
+    CPadLine& line = session.Line();
+    CQueueWindow& window = session.Window();
+    const long pid = getpid(), tid = session.Serial().Tid();
     const std::size_t expected = ExpectedPackets(plan.mode, frames, kDefaultSumLen, kDefaultThreshold).size();
 
     std::atomic<bool> padDone{false};
@@ -233,65 +261,42 @@ StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::
     o.windowEndNs = RawNowNs();
     o.workerAfter = ReadThread(pid, tid);
     pad.join();
-    WTClose(h);
     if (!padError.empty()) o.error = padError;
     return o;
 }
 
 DrainOutcome RunNativeDrain(const std::vector<padsim::EncodedFrame>& frames) {
     DrainOutcome d;
-    CPadLine line;
-    if (!line.Open(&d.error)) return d;
-    CNativeDriver driver(1, 115200, line.SlavePath());
-    CQueueWindow window;
-    LOGCONTEXTA ctx = CNativeDriver::Context();
-    HCTX h = WTOpenA(&window, &ctx, 1);
-    if (!driver.Serial().WaitReading(5000)) {
-        WTClose(h);
-        d.error = "the port was not opened";
-        return d;
-    }
+    CNativeSession session;
+    if (!session.Start(1, 115200, &d.error)) return d;
     d.expected = static_cast<long>(ExpectedPackets(1, frames, kDefaultSumLen, kDefaultThreshold).size());
     std::vector<std::uint64_t> writeNs;
-    if (!line.Stream(frames, 0, &writeNs, &d.error)) {
-        WTClose(h);
-        return d;
-    }
+    if (!session.Line().Stream(frames, 0, &writeNs, &d.error)) return d;
     Message m;
     long announced = 0;
-    while (announced < d.expected && window.Next(&m, 1000))
+    while (announced < d.expected && session.Window().Next(&m, 1000))
         if (m.msg == WT_PACKET) ++announced;
     std::vector<Packet> buffer(kDrainBatch);
     const std::uint64_t t0 = RawNowNs();
-    for (int got; (got = WTPacketsGet(h, kDrainBatch, buffer.data())) > 0;) d.packets += got;
+    for (int got; (got = WTPacketsGet(session.Handle(), kDrainBatch, buffer.data())) > 0;) d.packets += got;
     d.seconds = static_cast<double>(RawNowNs() - t0) / 1e9;
-    WTClose(h);
     return d;
 }
 
 IdleOutcome RunNativeIdle(double seconds) {
     IdleOutcome o;
-    CPadLine line;
-    if (!line.Open(&o.error)) return o;
-    CNativeDriver driver(0, 115200, line.SlavePath());
-    CQueueWindow window;
-    LOGCONTEXTA ctx = CNativeDriver::Context();
-    HCTX h = WTOpenA(&window, &ctx, 1);
-    if (!driver.Serial().WaitReading(5000)) {
-        WTClose(h);
-        o.error = "the port was not opened";
-        return o;
-    }
+    CNativeSession session;
+    if (!session.Start(0, 115200, &o.error)) return o;
+    CObservedSerial& serial = session.Serial();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const long pid = getpid(), tid = driver.Serial().Tid();
+    const long pid = getpid(), tid = serial.Tid();
     o.before = ReadThread(pid, tid);
-    const long reads0 = driver.Serial().Reads();
+    const long reads0 = serial.Reads();
     const std::uint64_t t0 = RawNowNs();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     o.after = ReadThread(pid, tid);
-    o.readPasses = driver.Serial().Reads() - reads0;
+    o.readPasses = serial.Reads() - reads0;
     o.seconds = static_cast<double>(RawNowNs() - t0) / 1e9;
-    WTClose(h);
     if (!o.before.valid || !o.after.valid) o.error = "cannot read the worker's counters";
     return o;
 }
