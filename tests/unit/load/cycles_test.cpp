@@ -33,7 +33,8 @@
 #define INKSLAB_SANITIZER_HEAP 1
 #endif
 #if defined(INKSLAB_SANITIZER_HEAP)
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer's runtime (its header does not come with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {

@@ -1,0 +1,103 @@
+// A thousand open/enable/close cycles against the real wintab32.dll under
+// Wine: handles, threads and heap of the process come back to where they
+// were. The thousand name a port that does not exist, so each run request
+// is dropped at once; a hundred more use COM1, which Wine maps to the
+// machine's first serial device, so that a port handle comes and goes in
+// each (a port that does not open there is dropped quietly as well).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver_dll.h"
+#include "process_host.h"
+#include "wintab/wintab.h"
+
+namespace {
+
+using OpenFn = HCTX(WINAPI*)(HWND, LOGCONTEXTA*, BOOL);
+using EnableFn = BOOL(WINAPI*)(HCTX, BOOL);
+using CloseFn = BOOL(WINAPI*)(HCTX);
+
+struct Phase {
+    const char* port;
+    int cycles;
+};
+
+class LoadWin32Test : public ::testing::TestWithParam<Phase> {};
+
+TEST_P(LoadWin32Test, CyclesGiveBackHandlesThreadsAndHeap) {
+    const int kCycles = GetParam().cycles;
+    void* window = driverdll::CreateOwnerWindow();
+    ASSERT_NE(window, nullptr);
+    // Read once, at load; the value goes again at once.
+    ASSERT_TRUE(driverdll::SetSetting("PortNr", GetParam().port));
+    std::string error;
+    const bool loaded = driverdll::Load(&error);
+    driverdll::DeleteSetting("PortNr");
+    ASSERT_TRUE(loaded) << error;
+    auto open = reinterpret_cast<OpenFn>(driverdll::Entry("WTOpenA"));
+    auto enable = reinterpret_cast<EnableFn>(driverdll::Entry("WTEnable"));
+    auto close = reinterpret_cast<CloseFn>(driverdll::Entry("WTClose"));
+    ASSERT_TRUE(open && enable && close);
+    LOGCONTEXTA ctx;
+    std::memset(&ctx, 0, sizeof ctx);
+    std::strcpy(ctx.lcName, "load");
+
+    auto cycle = [&] {
+        HCTX h = open(static_cast<HWND>(window), &ctx, 0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(enable(h, 1), 1);
+        ASSERT_EQ(close(h), 1);
+        driverdll::PumpOwnerWindow();
+    };
+    auto threadsBackTo = [](int baseline) {
+        for (int i = 0; i < 500 && unloadhost::ThreadsOfThisProcess() > baseline; ++i)
+            driverdll::SleepMs(10);
+        return unloadhost::ThreadsOfThisProcess() == baseline;
+    };
+    // Warm up: the first thread start and the first port open allocate in
+    // the runtime, not in the driver.
+    for (int i = 0; i < 10; ++i) cycle();
+    const int threads = unloadhost::ThreadsOfThisProcess();
+    ASSERT_TRUE(threadsBackTo(threads));
+    const int handles = driverdll::HandleCount();
+    const std::size_t heap = driverdll::HeapInUse();
+    ASSERT_GT(handles, 0);
+
+    const double start = unloadhost::NowMs();
+    for (int i = 0; i < kCycles; ++i) {
+        cycle();
+        if (HasFatalFailure()) return;
+        if (i % 100 == 99) {
+            EXPECT_TRUE(threadsBackTo(threads)) << "after cycle " << i + 1;
+            EXPECT_EQ(driverdll::HandleCount(), handles) << "after cycle " << i + 1;
+        }
+    }
+    const double ms = unloadhost::NowMs() - start;
+    EXPECT_TRUE(threadsBackTo(threads));
+    EXPECT_EQ(driverdll::HandleCount(), handles);
+    // Context records stay until unload (old handles remain harmless): at
+    // most one record's block a cycle may be kept.
+    const std::size_t kept = driverdll::HeapInUse() - heap;
+    std::printf("%d cycles in %.0f ms (%.1f ms each); %d handles and %d threads before and "
+                "after; heap kept %zu bytes (%.1f a cycle)\n",
+                kCycles, ms, ms / kCycles, handles, threads, kept,
+                static_cast<double>(kept) / kCycles);
+    EXPECT_LE(kept, static_cast<std::size_t>(kCycles) * (sizeof(LOGCONTEXTA) + 64));
+
+    driverdll::Unload();
+    EXPECT_TRUE(threadsBackTo(threads));
+    const std::size_t after = driverdll::HeapInUse();
+    std::printf("after FreeLibrary: heap %+lld bytes against the baseline\n",
+                static_cast<long long>(after) - static_cast<long long>(heap));
+    EXPECT_LE(after, heap + 4096);
+    driverdll::DestroyOwnerWindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, LoadWin32Test,
+                         ::testing::Values(Phase{"COM0", 1000}, Phase{"COM1", 100}),
+                         [](const auto& info) { return std::string(info.param.port); });
+
+}  // namespace
