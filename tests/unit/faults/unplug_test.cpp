@@ -72,6 +72,13 @@ void ExpectProximityInPairs(const std::vector<RecordedMessage>& messages, std::s
     EXPECT_EQ(open, 0);
 }
 
+std::size_t CountLeaves(const std::vector<RecordedMessage>& messages) {
+    std::size_t n = 0;
+    for (std::size_t i = 2; i < messages.size(); ++i)
+        n += messages[i].msg == WT_PROXIMITY && static_cast<std::uint32_t>(messages[i].lParam) == 0x00010000;
+    return n;
+}
+
 // X of the pen-down points, oldest first.
 std::vector<int> TakeXs() {
     std::vector<int> xs;
@@ -127,7 +134,11 @@ TEST(Unplug, PadPulledMidStreamThenPluggedInAgain) {
     // The application disables and enables: the stop closes the dead port
     // and ends an open stroke, the run opens the pad under the same name.
     const bool penDownAtStop = g_bPenUp.load() == 0;
+    const std::size_t leavesBefore = CountLeaves(window.Messages());
     EXPECT_EQ(WTEnable(h, 0), 1);
+    // The stop is taken before its leave message goes out.
+    if (penDownAtStop)
+        EXPECT_TRUE(WaitUntil([&] { return CountLeaves(window.Messages()) > leavesBefore; }));
     ExpectProximityInPairs(window.Messages(), 2);  // after the open messages
     std::printf("pen down when the stop came: %s\n", penDownAtStop ? "yes" : "no");
     const std::size_t stopped = window.Messages().size();
