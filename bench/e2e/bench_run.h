@@ -77,7 +77,8 @@ struct CallTimes {
 std::int32_t DeviceX(const StreamOutcome& o, const ClientPacket& p);
 std::int32_t DeviceY(const StreamOutcome& o, const ClientPacket& p);
 
-std::vector<StreamPlan> StreamPlans(bool smoke);
+// seconds: length of each paced stream (the smoke run takes a quarter second).
+std::vector<StreamPlan> StreamPlans(bool smoke, double seconds = 10.0);
 
 // Prints one row per run; false when a run failed or lost, doubled or
 // changed a packet.

@@ -16,10 +16,11 @@ namespace {
 constexpr int kExitUsage = 2;
 
 const char kHelp[] =
-    "usage: e2e_bench [--smoke] [--only NAME,...] [--dump DIR] [--wine CLIENT.exe --prefix DIR --work DIR [--com N]]\n"
+    "usage: e2e_bench [--smoke] [--seconds S] [--only NAME,...] [--dump DIR] [--wine CLIENT.exe --prefix DIR --work DIR [--com N]]\n"
     "\n"
     "  --smoke        a quarter second per stream, half a second idle, one call cycle:\n"
     "                 checks that it works and that no packet is lost or changed\n"
+    "  --seconds S    length of each paced stream, 1..3600 (default 10)\n"
     "  --only NAMES   runs only these (comma-separated): line-rate-115200, pad-rate-400,\n"
     "                 mode2-100-9600, unpaced-ceiling, drain, idle, calls\n"
     "  --dump DIR     writes every packet's latency and call time, one CSV per stream run\n"
@@ -42,6 +43,7 @@ bool Wanted(const std::string& only, const std::string& name) {
 
 int main(int argc, char** argv) {
     bool smoke = false;
+    double seconds = 10.0;
     std::string only;
     WineSetup wine;
     for (int i = 1; i < argc; ++i) {
@@ -57,6 +59,12 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--smoke") {
             smoke = true;
+        } else if (a == "--seconds") {
+            if (!value(&v)) return Usage("--seconds needs a number");
+            char* end = nullptr;
+            seconds = std::strtod(v.c_str(), &end);
+            if (*end || end == v.c_str() || !(seconds >= 1 && seconds <= 3600))
+                return Usage("--seconds takes 1..3600");
         } else if (a == "--only") {
             if (!value(&only)) return Usage("--only needs a value");
         } else if (a == "--dump") {
@@ -101,7 +109,7 @@ int main(int argc, char** argv) {
     }
     PrintHeader(underWine ? "wine" : "native");
     bool ok = true;
-    for (const StreamPlan& plan : StreamPlans(smoke)) {
+    for (const StreamPlan& plan : StreamPlans(smoke, seconds)) {
         if (!Wanted(only, plan.name)) continue;
         const auto frames = FramesFor(plan);
         const StreamOutcome o = underWine ? RunWineStream(wine, plan, frames) : RunNativeStream(plan, frames);

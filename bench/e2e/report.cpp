@@ -32,8 +32,8 @@ std::vector<padsim::EncodedFrame> FramesFor(const StreamPlan& plan) {
                        shortFrames ? 280 : 1180);
 }
 
-std::vector<StreamPlan> StreamPlans(bool smoke) {
-    const double s = smoke ? 0.25 : 10.0;
+std::vector<StreamPlan> StreamPlans(bool smoke, double seconds) {
+    const double s = smoke ? 0.25 : seconds;
     auto frames = [&](double perSecond) { return static_cast<std::size_t>(perSecond * s); };
     // A 10-byte frame takes 100 bit times: 868 us at 115200 baud.
     const std::uint64_t lineFrameNs =
