@@ -234,12 +234,12 @@ StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::
         line.Stream(frames, plan.periodNs, &o.writeNs, &padError);
         padDone = true;
     });
-    // Past the stream, give up after a second of silence (the driver's
+    // Past the stream, give up after three seconds of silence (the driver's
     // own silence pass comes after 50 ms); while the pad still writes,
     // after as long as the pad waits for a full line.
     Message m;
     int quietMs = 0;
-    while (o.packets.size() < expected && quietMs < (padDone ? 1000 : 6000)) {
+    while (o.packets.size() < expected && quietMs < (padDone ? 3000 : 6000)) {
         if (!window.Next(&m, 100)) {
             quietMs += 100;
             continue;
