@@ -16,6 +16,7 @@
 #include "support/fake_serial.h"
 #include "support/loaded_driver.h"
 #include "support/manual_clock.h"
+#include "unit/faults/noting_serial.h"
 #include "support/pty_pad.h"
 #include "support/recording_window.h"
 
@@ -148,38 +149,6 @@ TEST_P(SettingsFaultTest, LoadsTheDecidedFieldsAndRunsASessionOnThem) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFaultTest, ::testing::ValuesIn(kSettingCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Passes every call to the real line and notes whether the line settings
-// were taken.
-class CNotingSerial : public platform::ISerial {
-public:
-    explicit CNotingSerial(platform::ISerial& real) : m_real(real) {}
-    platform::Port Open(const char* n) override { return m_real.Open(n); }
-    bool GetSettings(platform::Port p, platform::LineSettings* s) override { return m_real.GetSettings(p, s); }
-    bool SetSettings(platform::Port p, const platform::LineSettings& s) override {
-        const bool ok = m_real.SetSettings(p, s);
-        (ok ? m_taken : m_refused) += 1;
-        return ok;
-    }
-    bool SetTimeouts(platform::Port p, const platform::LineTimeouts& t) override { return m_real.SetTimeouts(p, t); }
-    bool SetQueueSizes(platform::Port p, std::uint32_t i, std::uint32_t o) override { return m_real.SetQueueSizes(p, i, o); }
-    bool SetEventMask(platform::Port p, std::uint32_t m) override { return m_real.SetEventMask(p, m); }
-    bool PurgeReceive(platform::Port p) override { return m_real.PurgeReceive(p); }
-    bool SetBreak(platform::Port p, bool on) override { return m_real.SetBreak(p, on); }
-    bool ClearErrors(platform::Port p) override { return m_real.ClearErrors(p); }
-    bool ReadByte(platform::Port p, std::uint8_t* b, std::uint32_t* c) override {
-        ++m_reads;
-        return m_real.ReadByte(p, b, c);
-    }
-    void Close(platform::Port p) override { m_real.Close(p); }
-
-    std::atomic<int> m_taken{0};
-    std::atomic<int> m_refused{0};
-    std::atomic<std::uint64_t> m_reads{0};
-
-private:
-    platform::ISerial& m_real;
-};
 
 // A speed the terminal cannot take, on a real pseudo-terminal: the port is
 // closed again at once, the run request is dropped, nothing is read, and

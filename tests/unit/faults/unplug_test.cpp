@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "support/pad_frames.h"
 #include "support/pty_pad.h"
 #include "support/recording_window.h"
+#include "unit/faults/noting_serial.h"
 
 namespace {
 
@@ -92,6 +95,8 @@ void ExpectConsecutive(const std::vector<int>& xs) {
 }
 
 TEST(Unplug, PadPulledMidStreamThenPluggedInAgain) {
+    CNotingSerial serial(platform::Serial());
+    CSerialInstall serialInstall(&serial);
     CFakeRegistry registry;
     CRegistryInstall install(&registry);
     registry.SetString(kSettingsKeyPath, "protocolMode", "1");
@@ -114,7 +119,19 @@ TEST(Unplug, PadPulledMidStreamThenPluggedInAgain) {
     // Reads on the dead port fail; the worker keeps running and goes on
     // failing quietly. Whatever it queued stays consistent.
     ASSERT_TRUE(WaitUntil([] { return QueueCount() > 0; }));
+    // Each failed read is followed by a 1 ms sleep: the worker must not
+    // spin on the dead port. More than two reads a millisecond means a
+    // missing sleep, however slow the machine is.
+    const std::uint64_t readsBefore = serial.m_reads.load();
+    const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::uint64_t reads = serial.m_reads.load() - readsBefore;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - t0).count();
+    std::printf("reads on the dead port: %llu in %lld ms\n", static_cast<unsigned long long>(reads),
+                static_cast<long long>(ms));
+    EXPECT_GT(reads, 0u);
+    EXPECT_LE(reads, static_cast<std::uint64_t>(2 * ms + 10));
     EXPECT_TRUE(platform::IsThreadRunning(g_pWorkerThread));
     // After an averaging window the points are the frames one by one.
     std::vector<int> xs = TakeXs();
