@@ -14,6 +14,7 @@ usage: e2e.py SCENARIO --com N --client EXE --padsim PROGRAM --work DIR
 """
 
 import argparse
+import math
 import os
 import shutil
 import subprocess
@@ -49,6 +50,16 @@ def wait_for(predicate, what, limit=WAIT_S):
             return
         time.sleep(0.01)
     raise Failure("timed out waiting for " + what)
+
+
+def held_stroke(seed, points=60):
+    """The pen lifted, then set down for one stroke and left down: the
+    stream ends while it presses."""
+    samples = [(0, 0, 0)] * 6
+    for i in range(points):
+        samples.append((-900 + 25 * i + seed, 200 + int(300 * math.sin(i / 9)),
+                        min(100, 20 + 8 * i)))
+    return samples
 
 
 def strokes(seed, count=3, points=40):
@@ -104,11 +115,16 @@ class Pad:
         self.logf = open(self.log, "w")
         self.proc = subprocess.Popen(cmd, stdout=self.logf, stderr=subprocess.STDOUT)
         # padsim prints the slave's path first, then links the COM port to it.
-        wait_for(lambda: self.proc.poll() is not None or
-                 (self.printed_slave() and os.path.islink(h.com_link) and
-                  os.readlink(h.com_link) == self.printed_slave()),
-                 "padsim's pseudo-terminal")
+        try:
+            wait_for(lambda: self.proc.poll() is not None or
+                     (self.printed_slave() and os.path.islink(h.com_link) and
+                      os.readlink(h.com_link) == self.printed_slave()),
+                     "padsim's pseudo-terminal")
+        except Failure:
+            self.stop()
+            raise
         if self.proc.poll() is not None:
+            self.stop()
             raise Failure("padsim ended at start; see " + self.log)
         self.slave = self.printed_slave()
 
@@ -189,6 +205,12 @@ class Harness:
         self.names = {}
         if os.path.lexists(self.com_link):
             os.remove(self.com_link)
+        # The prefix's wineserver outlives the test that starts it; started
+        # from a client it would keep this test's output open (and ctest
+        # waiting) until the last Wine program of the whole run ends. One
+        # started here is detached; if a server runs already it just exits.
+        subprocess.Popen(["wineserver"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, start_new_session=True)
 
     # -- the client ---------------------------------------------------------
     def start_client(self, settings, steps, key=None):
@@ -238,8 +260,8 @@ class Harness:
         self.expect("MSG CTXCLOSE %s 0x00000000" % context)
         self.expect("CALL close %s 1" % context)
 
-    def expect_burst(self, pad, handle, window, threshold):
-        for e in self.pen.run(pad.sent(), window, threshold, handle):
+    def expect_events(self, events, handle=None, pad=None):
+        for e in events:
             if e[0] == "prox":
                 self.expect("MSG PROXIMITY %s 0x%08x" % (e[1], e[2]))
             else:
@@ -250,6 +272,9 @@ class Harness:
                     "PKT %s 0 T 0 1 0 %s %d %d 0 %d 0 0 0 0"
                     % (handle, "0xffffffff" if w else "0x00000000", px, py, w),
                     (pad.name, STEP_HALF_MS[pad.mode])))
+
+    def expect_burst(self, pad, handle, window, threshold):
+        self.expect_events(self.pen.run(pad.sent(), window, threshold, handle), handle, pad)
 
     def burst(self, pad, ready, handle, window, threshold, speed):
         """Once the client says `ready` (its port is being opened), padsim
@@ -453,9 +478,53 @@ def unload_open(h):
     h.finish()
 
 
+def stop_pen_down(h):
+    """The pad falls silent while the pen presses. WTEnable(0) then posts
+    the leave message; after WTEnable(1) the pen is still down for the
+    driver, so the first sample without pressure gives the pen-up point at
+    the last position. WTClose ends the worker the same way, and a new
+    worker's pen-up point lies at 0, 0."""
+    mode, window, threshold, speed = 1, 4, 5, 115200
+    settings = {"protocolMode": "1", "bsPortNumber": "COM%d" % h.com}
+    h.expect_header(mode)
+    steps = ["open:1", "ready:s1", "wait:d1", "quiet:1000",
+             "enable:0", "ready:off", "wait:g2",
+             "enable:1", "ready:s2", "wait:d2", "quiet:1000",
+             "close", "ready:closed", "wait:g3",
+             "open:1", "ready:s3", "wait:d3", "quiet:1000", "close"]
+    pad = h.pad("held1", mode, held_stroke(1), speed)
+    h.start_client(settings, steps)
+    h.expect_open(1, "h1", True)
+    h.burst(pad, "s1", "h1", window, threshold, speed)
+    h.touch("d1")
+    h.expect("CALL enable 0 1")
+    h.expect_events(h.pen.stop("h1"))
+    h.await_client("off")
+    pad.stop()
+    pad = h.pad("held2", mode, held_stroke(2), speed)
+    h.touch("g2")
+    h.expect("CALL enable 1 1")
+    h.burst(pad, "s2", "h1", window, threshold, speed)
+    h.touch("d2")
+    # The worker posts its leave message before it ends; WTClose's own
+    # message is sent straight to the window, ahead of the queue.
+    h.expect_close("h1", "h1")
+    h.expect_events(h.pen.stop("h1"))
+    h.await_client("closed")
+    pad.stop()
+    pad = h.pad("strokes3", mode, strokes(3, count=1), speed)
+    h.pen.new_worker()
+    h.touch("g3")
+    h.expect_open(1, "h2", True)
+    h.burst(pad, "s3", "h2", window, threshold, speed)
+    h.touch("d3")
+    h.expect_close("h2", "h2")
+    h.finish()
+
+
 SCENARIOS = {f.__name__: f for f in (mode0_scrambled, mode1_plain, mode2_short,
                                      mode3_key_learning, context_control, missing_port,
-                                     unload_open)}
+                                     unload_open, stop_pen_down)}
 
 
 def main():

@@ -78,30 +78,45 @@ class Filter:
 
 
 class Pen:
-    """The worker's pen state. `up` outlives a port open (and a worker)."""
+    """The worker's pen state. `up` outlives a worker; the last point and
+    the outstanding proximity message live as long as one worker."""
 
     def __init__(self):
         self.up = True
+        self.new_worker()
+
+    def new_worker(self):
+        self.last = (0, 0)  # a new worker's last point is (0, 0)
+        self.proximity_posted = False
 
     def run(self, samples, window, threshold, handle):
         """Events for one port open: ('prox', handle, lParam) and
         ('point', x, y, width) in device units, in the order posted."""
         events = []
         filt = Filter(window, threshold)
-        last = (0, 0)  # a new worker's last point is (0, 0)
         for x, y, w in samples:
             fx, fy, fw = filt.apply(x, y, w)
             if fw:
                 if self.up:
                     events.append(("prox", handle, 0x00010001))
+                    self.proximity_posted = True
                 self.up = False
                 events.append(("point", fx, fy, fw))
-                last = (fx, fy)
+                self.last = (fx, fy)
             elif not self.up:
-                events.append(("point", last[0], last[1], 0))
+                events.append(("point", self.last[0], self.last[1], 0))
                 events.append(("prox", handle, 0x00010000))
+                self.proximity_posted = False
                 self.up = True
         return events
+
+    def stop(self, handle):
+        """A stop or quit request: the leave message if an enter is
+        outstanding. The pen stays down for the next port open."""
+        if not self.proximity_posted:
+            return []
+        self.proximity_posted = False
+        return [("prox", handle, 0x00010000)]
 
 
 def map_point(x, y, ctx):
