@@ -213,9 +213,11 @@ class Harness:
                          stderr=subprocess.DEVNULL, start_new_session=True)
 
     # -- the client ---------------------------------------------------------
-    def start_client(self, settings, steps, key=None):
+    def start_client(self, settings, steps, key=None, wtpacket=False):
         cmd = ["wine", self.client_exe, "--record", winpath(self.record),
                "--sync", winpath(self.sync), "--out", "%dx%d" % OUT]
+        if wtpacket:
+            cmd.append("--wtpacket")
         for name, value in settings.items():
             cmd += ["--set", "%s=%s" % (name, value)]
         if key:
@@ -483,7 +485,7 @@ def stop_pen_down(h):
     the leave message; after WTEnable(1) the pen is still down for the
     driver, so the first sample without pressure gives the pen-up point at
     the last position. WTClose ends the worker the same way, and a new
-    worker's pen-up point lies at 0, 0."""
+    worker's pen-up point lies at 0, 0. Packets come through WTPacket here."""
     mode, window, threshold, speed = 1, 4, 5, 115200
     settings = {"protocolMode": "1", "bsPortNumber": "COM%d" % h.com}
     h.expect_header(mode)
@@ -493,7 +495,7 @@ def stop_pen_down(h):
              "close", "ready:closed", "wait:g3",
              "open:1", "ready:s3", "wait:d3", "quiet:1000", "close"]
     pad = h.pad("held1", mode, held_stroke(1), speed)
-    h.start_client(settings, steps)
+    h.start_client(settings, steps, wtpacket=True)
     h.expect_open(1, "h1", True)
     h.burst(pad, "s1", "h1", window, threshold, speed)
     h.touch("d1")

@@ -5,7 +5,8 @@
 // what the pad sent.
 //
 // usage: e2e_client --record FILE --sync DIR [--set NAME=TEXT]... [--key HEX]
-//                   [--out WxH] STEP...
+//                   [--out WxH] [--wtpacket] STEP...
+// --wtpacket fetches with WTPacket instead of WTPacketsGet.
 // steps: open:E  enable:E  close  closehandle:N  unload  ready:NAME  wait:NAME
 //        pump:MS  quiet:MS (pump until no message for MS)
 // A packet's line ends with @ and the time (timeGetTime) it was fetched.
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
     LONG outX = 10000;
     LONG outY = 10000;
     std::vector<std::string> steps;
+    bool useWTPacket = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -149,6 +151,8 @@ int main(int argc, char** argv) {
             if (std::sscanf(value().c_str(), "%dx%d", &outX, &outY) != 2 || outX <= 0 || outY <= 0) {
                 Die("usage: --out needs WxH");
             }
+        } else if (arg == "--wtpacket") {
+            useWTPacket = true;
         } else if (arg.rfind("--", 0) == 0) {
             Die("usage: unknown option " + arg);
         } else {
@@ -202,7 +206,11 @@ int main(int argc, char** argv) {
         if (msg == WT_PACKET) {
             record.Line("MSG PACKET " + std::to_string(wParam) + " " + record.Name(l));
             FullPacket p;
-            int n = current != nullptr && wintab.IsLoaded() ? wintab.PacketsGet(current, 1, &p) : 0;
+            int n = 0;
+            if (current != nullptr && wintab.IsLoaded()) {
+                // WTPacket takes the oldest packet whatever serial is asked.
+                n = useWTPacket ? wintab.Packet(current, 7, &p) : wintab.PacketsGet(current, 1, &p);
+            }
             if (n != 1) {
                 record.Line("PKT none");
                 return;
