@@ -33,7 +33,10 @@ constexpr const char kUsage[] =
     "  --window N     averaging length (default 4)\n"
     "  --key HEX      device key as the decoder holds it, unmasked: 10 hex\n"
     "                 digits (default 0000000000)\n"
-    "  FILE           the recorded stream; - reads standard input\n";
+    "  FILE           the recorded stream; - reads standard input\n"
+    "  -h, --help     this text\n"
+    "\n"
+    "exit codes: 0 decoded, 2 bad usage or unreadable input\n";
 
 struct Options {
     std::int32_t mode = 0;

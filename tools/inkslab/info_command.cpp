@@ -4,12 +4,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "command.h"
 #include "core/driver_state.h"
 #include "core/module.h"
 #include "core/wintab_api.h"
+#include "platform/posix/reg_store.h"
 
 namespace {
 
@@ -229,22 +231,47 @@ void PrintDefaultContext() {
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: inkslab info\n\n"
+                 "usage: inkslab info [--registry FILE]\n\n"
                  "Prints what WTInfoA answers an application (interface, status, device,\n"
-                 "cursor and default context) for the protocol mode in the settings\n"
-                 "(INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg, else\n"
-                 "~/.config/inkslab/registry.reg).\n");
+                 "cursor and default context) for the protocol mode in the settings.\n\n"
+                 "options:\n"
+                 "  --registry FILE   read the settings from this registry file instead of\n"
+                 "                    $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
+                 "                    else ~/.config/inkslab/registry.reg\n"
+                 "  -h, --help        this text\n\n"
+                 "exit codes: 0 printed, 1 the driver did not load, 2 bad usage\n");
 }
 
 int RunInfo(int argc, char** argv) {
-    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        PrintUsage(stdout);
-        return 0;
-    }
-    if (argc > 1) {
-        std::fprintf(stderr, "inkslab info: unexpected argument '%s' (see inkslab info --help)\n", argv[1]);
+    std::optional<std::string> registry;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            PrintUsage(stdout);
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--registry") && i + 1 < argc && argv[i + 1][0] != '\0') {
+            registry = argv[++i];
+            continue;
+        }
+        if (!std::strcmp(argv[i], "--registry")) {
+            std::fprintf(stderr, "inkslab info: --registry needs a file name\n");
+            return kExitUsage;
+        }
+        std::fprintf(stderr, "inkslab info: unexpected argument '%s' (see inkslab info --help)\n", argv[i]);
         return kExitUsage;
     }
+    // The settings come from the named file for this call only.
+    std::optional<platform::CRegFileRegistry> store;
+    if (registry) {
+        store.emplace(*registry);
+        platform::InstallRegistry(&*store);
+    }
+    struct Uninstall {
+        bool active;
+        ~Uninstall() {
+            if (active) platform::InstallRegistry(nullptr);
+        }
+    } uninstall{registry.has_value()};
     if (!DriverLoad()) {
         std::fprintf(stderr, "inkslab info: the driver did not load\n");
         return 1;
