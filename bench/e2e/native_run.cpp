@@ -19,6 +19,7 @@
 #include "config/key.h"
 #include "core/module.h"
 #include "core/wintab_api.h"
+#include "inkslab/capture_window.h"
 #include "pad_line.h"
 #include "support/fake_registry.h"
 
@@ -34,42 +35,15 @@ struct Packet {
     UINT pressure;
 };
 
-struct Message {
-    std::uint32_t msg;
-    std::uintptr_t wParam;
-    std::intptr_t lParam;
-};
+// The host window: WT_* messages in arrival order, as a message loop sees
+// them (the same window as inkslab capture's).
+using CQueueWindow = CCaptureWindow;
 
-class CQueueWindow : public HWND__ {
-public:
-    bool Post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override {
-        {
-            std::lock_guard<std::mutex> g(m_mutex);
-            m_queue.push_back({msg, wParam, lParam});
-        }
-        m_cv.notify_one();
-        return true;
-    }
-    std::intptr_t Send(std::uint32_t, std::uintptr_t, std::intptr_t) override { return 0; }
-
-    bool Next(Message* m, int timeoutMs) {
-        std::unique_lock<std::mutex> lk(m_mutex);
-        if (!m_cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return !m_queue.empty(); }))
-            return false;
-        *m = m_queue.front();
-        m_queue.pop_front();
-        return true;
-    }
-    void Drain() {
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_queue.clear();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<Message> m_queue;
-};
+bool NextMessage(CQueueWindow& window, WindowMessage* m, int timeoutMs) {
+    auto next = window.Next(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+    if (next) *m = *next;
+    return next.has_value();
+}
 
 // The real serial layer, watched: says when the worker starts reading after
 // an open (the port is configured and purged), on which thread, and how many
@@ -237,10 +211,10 @@ StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::
     // Past the stream, give up after three seconds of silence (the driver's
     // own silence pass comes after 50 ms); while the pad still writes,
     // after as long as the pad waits for a full line.
-    Message m;
+    WindowMessage m;
     int quietMs = 0;
     while (o.packets.size() < expected && quietMs < (padDone ? 3000 : 6000)) {
-        if (!window.Next(&m, 100)) {
+        if (!NextMessage(window, &m, 100)) {
             quietMs += 100;
             continue;
         }
@@ -272,9 +246,9 @@ DrainOutcome RunNativeDrain(const std::vector<padsim::EncodedFrame>& frames) {
     d.expected = static_cast<long>(ExpectedPackets(1, frames, kDefaultSumLen, kDefaultThreshold).size());
     std::vector<std::uint64_t> writeNs;
     if (!session.Line().Stream(frames, 0, &writeNs, &d.error)) return d;
-    Message m;
+    WindowMessage m;
     long announced = 0;
-    while (announced < d.expected && session.Window().Next(&m, 1000))
+    while (announced < d.expected && NextMessage(session.Window(), &m, 1000))
         if (m.msg == WT_PACKET) ++announced;
     std::vector<Packet> buffer(kDrainBatch);
     const std::uint64_t t0 = RawNowNs();
@@ -333,7 +307,8 @@ CallTimes RunNativeCalls(int cycles) {
         s = RawNowNs();
         WTClose(h);
         t.closeMs.push_back(MsSince(s));
-        window.Drain();
+        while (window.Next(std::chrono::steady_clock::now())) {
+        }
     }
     return t;
 }
