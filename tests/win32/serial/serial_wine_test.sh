@@ -1,16 +1,12 @@
 #!/bin/sh
 # Runs serial_wine_probe.exe under Wine against padsim on a pty mapped to a
-# COM port. padsim is built for the host from its sources when missing (the
-# cross build has no native compiler targets).
-# Arguments: source dir, binary dir, probe exe, COM number, missing COM number.
+# COM port. padsim is the host build that the end-to-end tests make too.
+# Arguments: padsim program, probe exe, COM number, missing COM number.
 set -u
-src="$1"; bin="$2"; probe="$3"; com="$4"; missing="$5"
+padsim="$1"; probe="$2"; com="$3"; missing="$4"
+src=$(cd "$(dirname "$0")/../../.." && pwd)
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
-padsim="$bin/padsim-host"
-if [ ! -x "$padsim" ] || [ -n "$(find "$src/tools/padsim" -newer "$padsim" -name '*.cpp' -o -newer "$padsim" -name '*.h')" ]; then
-    c++ -std=c++20 -O1 -I"$src/src" -I"$src/tools/padsim" "$src"/tools/padsim/*.cpp -o "$padsim" ||
-        { echo "cannot build padsim for the host" >&2; exit 1; }
-fi
+[ -x "$padsim" ] || { echo "no host padsim at $padsim" >&2; exit 1; }
 tmp=$(mktemp -d)
 pid=
 cleanup() {
