@@ -231,7 +231,8 @@ class Harness:
         wait_for(lambda: os.path.exists(path) or self.client.poll() is not None,
                  "the client's " + name)
         if not os.path.exists(path):
-            raise Failure("the client ended before " + name + "; see client.log")
+            raise Failure("the client ended (exit code %s) before %s; see client.log"
+                          % (self.client.poll(), name))
 
     def touch(self, name):
         open(os.path.join(self.sync, name), "w").close()
