@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "bench_run.h"
+#include "bench_packet.h"
 #include "config/key.h"
 #include "core/module.h"
 #include "core/wintab_api.h"
@@ -26,14 +27,8 @@
 namespace {
 
 constexpr int kPortNumber = 3;
-constexpr WTPKT kLayout = PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE;
-// pkButtons, pkX, pkY, pkNormalPressure.
-struct Packet {
-    DWORD buttons;
-    LONG x;
-    LONG y;
-    UINT pressure;
-};
+using bench::kLayout;
+using bench::Packet;
 
 // The host window: WT_* messages in arrival order, as a message loop sees
 // them (the same window as inkslab capture's).

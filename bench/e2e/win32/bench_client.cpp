@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_packet.h"
 #include "bench_host.h"
 #include "message_window.h"
 #include "win32_host.h"
@@ -17,13 +18,8 @@
 
 namespace {
 
-constexpr WTPKT kLayout = PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE;
-struct Packet {
-    DWORD buttons;
-    LONG x;
-    LONG y;
-    UINT pressure;
-};
+using bench::kLayout;
+using bench::Packet;
 constexpr std::uint32_t kWaitMs = 60000;
 constexpr int kDrainBatch = 64;  // packets per WTPacketsGet when draining
 // A port opens in 200 ms, 600 ms with break pulses.
