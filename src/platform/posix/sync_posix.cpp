@@ -200,10 +200,14 @@ void TerminateThread(Thread t) {
     if (pthread_kill(t->thread, TerminateSignal()) != 0) return;
     // Wait (bounded) until the thread is parked, so that the caller may
     // release what it used; wake event waiters meanwhile, since a thread
-    // in WaitAny parks only once it is woken.
+    // in WaitAny parks only once it is woken. The signal is sent again now
+    // and then: under ThreadSanitizer a signal that lands while the thread
+    // is inside the run time is only held back, and a thread that then
+    // blocks in a long sleep would never see it.
     for (int i = 0; i < 2000 && !t->parked.load(std::memory_order_acquire) &&
                     t->running.load(std::memory_order_acquire);
          ++i) {
+        if (i % 10 == 9) pthread_kill(t->thread, TerminateSignal());
         pthread_cond_broadcast(&g_eventCondition);
         SleepOneMs();
     }
