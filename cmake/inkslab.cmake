@@ -24,6 +24,21 @@ else()
     include(GoogleTest)
 endif()
 
+# GoogleTest's header costs every test source about two seconds to compile;
+# one precompiled copy per build tree serves all test programs.
+if(NOT INKSLAB_FUZZ)
+    if(NOT EXISTS ${CMAKE_BINARY_DIR}/test_pch.cpp)
+        file(WRITE ${CMAKE_BINARY_DIR}/test_pch.cpp "")
+    endif()
+    add_library(inkslab_test_pch OBJECT ${CMAKE_BINARY_DIR}/test_pch.cpp)
+    if(INKSLAB_WIN32)
+        target_link_libraries(inkslab_test_pch PRIVATE gtest)
+    else()
+        target_link_libraries(inkslab_test_pch PRIVATE GTest::gtest)
+    endif()
+    target_precompile_headers(inkslab_test_pch PRIVATE <gtest/gtest.h>)
+endif()
+
 # inkslab_add_gtest(NAME sources... [LIBS libs...])
 # Native: one ctest entry per test case. Win32: the program runs under Wine
 # in the build tree's prefix, one ctest entry per program.
@@ -31,6 +46,7 @@ function(inkslab_add_gtest name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LOCKS" ${ARGN})
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_precompile_headers(${name} REUSE_FROM inkslab_test_pch)
     if(INKSLAB_WIN32)
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest gmock gtest_main)
         add_test(NAME ${name} COMMAND ${name})

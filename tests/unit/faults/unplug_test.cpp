@@ -154,8 +154,9 @@ TEST(Unplug, PadPulledMidStreamThenPluggedInAgain) {
     const std::size_t leavesBefore = CountLeaves(window.Messages());
     EXPECT_EQ(WTEnable(h, 0), 1);
     // The stop is taken before its leave message goes out.
-    if (penDownAtStop)
+    if (penDownAtStop) {
         EXPECT_TRUE(WaitUntil([&] { return CountLeaves(window.Messages()) > leavesBefore; }));
+    }
     ExpectProximityInPairs(window.Messages(), 2);  // after the open messages
     std::printf("pen down when the stop came: %s\n", penDownAtStop ? "yes" : "no");
     const std::size_t stopped = window.Messages().size();
