@@ -11,14 +11,22 @@ if(INKSLAB_WIN32)
         "WINEPREFIX=${INKSLAB_WINEPREFIX}"
         "WINEDLLOVERRIDES=wintab32=n"
         "WINEDEBUG=-all")
-    add_test(NAME wine_prefix_create
-             COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix create ${INKSLAB_WINEPREFIX})
-    set_tests_properties(wine_prefix_create PROPERTIES
-        FIXTURES_SETUP wine_prefix RESOURCE_LOCK wineprefix TIMEOUT 300)
-    add_test(NAME wine_prefix_stop
-             COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix stop ${INKSLAB_WINEPREFIX})
-    set_tests_properties(wine_prefix_stop PROPERTIES
-        FIXTURES_CLEANUP wine_prefix RESOURCE_LOCK wineprefix)
+endif()
+
+# inkslab_wine_prefix(FIXTURE DIR): a private Wine prefix in the build tree,
+# made (once per build) by a setup fixture, its server shut down by a cleanup
+# fixture with the same WINEPREFIX.
+function(inkslab_wine_prefix fixture dir)
+    add_test(NAME ${fixture}_create COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix create ${dir})
+    set_tests_properties(${fixture}_create PROPERTIES
+        FIXTURES_SETUP ${fixture} RESOURCE_LOCK ${fixture} TIMEOUT 300)
+    add_test(NAME ${fixture}_stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix stop ${dir})
+    set_tests_properties(${fixture}_stop PROPERTIES
+        FIXTURES_CLEANUP ${fixture} RESOURCE_LOCK ${fixture})
+endfunction()
+
+if(INKSLAB_WIN32)
+    inkslab_wine_prefix(wine_prefix ${INKSLAB_WINEPREFIX})
 else()
     find_package(GTest REQUIRED)
     include(GoogleTest)
@@ -43,7 +51,7 @@ endif()
 # Native: one ctest entry per test case. Win32: the program runs under Wine
 # in the build tree's prefix, one ctest entry per program.
 function(inkslab_add_gtest name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LOCKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;PREFIX" "LIBS;LOCKS" ${ARGN})
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_precompile_headers(${name} REUSE_FROM inkslab_test_pch)
@@ -53,9 +61,21 @@ function(inkslab_add_gtest name)
         if(NOT ARG_TIMEOUT)
             set(ARG_TIMEOUT 300)
         endif()
+        # PREFIX tag: a prefix of the test's own (its own server and
+        # registry), so that it need not wait for the tests of the shared one.
+        set(env ${INKSLAB_WINE_ENV})
+        set(fixture wine_prefix)
+        if(ARG_PREFIX)
+            set(fixture wine_prefix_${ARG_PREFIX})
+            set(dir ${CMAKE_BINARY_DIR}/wineprefix-${ARG_PREFIX})
+            if(NOT TEST ${fixture}_create)
+                inkslab_wine_prefix(${fixture} ${dir})
+            endif()
+            list(TRANSFORM env REPLACE "^WINEPREFIX=.*" "WINEPREFIX=${dir}")
+        endif()
         set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "${INKSLAB_WINE_ENV}"
-            FIXTURES_REQUIRED wine_prefix
+            ENVIRONMENT "${env}"
+            FIXTURES_REQUIRED ${fixture}
             TIMEOUT ${ARG_TIMEOUT})
         if(ARG_LOCKS)
             set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_LOCKS}")
