@@ -240,7 +240,19 @@ public:
                                   t.readTotalTimeoutConstant;
             waitMs = total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
         }
-        for (;;) {
+        // A byte that is already there is taken with one system call; poll()
+        // waits only when none is. With nothing there a raw terminal's read
+        // gives 0 (no minimum count), a non-blocking one EAGAIN.
+        for (bool polled = false;;) {
+            ssize_t n = ::read(p->fd, byte, 1);
+            if (n == 1) {
+                *count = 1;
+                return true;
+            }
+            // The other side has gone (EIO on a pty).
+            if (n < 0 && errno != EINTR && errno != EAGAIN) return false;
+            if (n == 0 && polled) return true;  // readable, yet at its end
+            if (waitMs == 0) return true;
             pollfd pfd{p->fd, POLLIN, 0};
             int r = poll(&pfd, 1, waitMs);
             if (r < 0) {
@@ -248,17 +260,7 @@ public:
                 return false;
             }
             if (r == 0) return true;  // time-out: no byte
-            ssize_t n = ::read(p->fd, byte, 1);
-            if (n == 1) {
-                *count = 1;
-                return true;
-            }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-                if (waitMs == 0) return true;
-                continue;
-            }
-            // End of file, or the other side has gone (EIO on a pty).
-            return n == 0;
+            polled = true;
         }
     }
 
