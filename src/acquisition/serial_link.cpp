@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint32_t kOpenKeepMask = 0xFFFF9011;
 constexpr std::uint32_t kOpenSetBits = 0x1011;
 // Closing drops DTR and RTS (DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE).
-constexpr std::uint32_t kCloseKeepMask = 0xFFFFCFCF;
+constexpr std::uint32_t kCloseKeepMask = ~platform::kDtrRtsMask;  // 0xFFFFCFCF
 
 constexpr std::uint8_t kNoParity = 0;
 constexpr std::uint8_t kOneStopBit = 0;

@@ -23,9 +23,6 @@ struct FullPacket {
     ORIENTATION pkOrientation;
 };
 
-// The bits that produce output; PK_ROTATION and higher bits write nothing.
-inline constexpr WTPKT kWrittenPacketData = 0x1FFF;
-
 // Bytes one packet takes for lcPktData (pkContext is a handle: 4 bytes on
 // 32-bit Windows, the largest packet there is 60 bytes).
 std::size_t PacketSize(WTPKT pktData);

@@ -2,12 +2,10 @@
 
 #include <cstdio>
 
+#include "platform/platform.h"
+
 namespace platform::regfile {
 namespace {
-
-constexpr std::uint32_t kSz = 1;
-constexpr std::uint32_t kDword = 4;
-constexpr std::uint32_t kBinary = 3;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -128,7 +126,7 @@ bool ParseValue(std::string_view line, RegValue* v, bool* deleted) {
         std::string text;
         std::size_t end = ParseQuoted(rest, &text);
         if (end != rest.size()) return false;
-        v->type = kSz;
+        v->type = kRegSz;
         v->data.assign(text.begin(), text.end());
         v->data.push_back(0);
         return true;
@@ -142,13 +140,13 @@ bool ParseValue(std::string_view line, RegValue* v, bool* deleted) {
     if (startsWith("dword:")) {
         std::uint32_t d;
         if (!ParseHexNumber(rest.substr(6), &d)) return false;
-        v->type = kDword;
+        v->type = kRegDword;
         v->data = {std::uint8_t(d), std::uint8_t(d >> 8), std::uint8_t(d >> 16),
                    std::uint8_t(d >> 24)};
         return true;
     }
     if (startsWith("hex:")) {
-        v->type = kBinary;
+        v->type = kRegBinary;
         return ParseHexList(rest.substr(4), &v->data);
     }
     if (startsWith("hex(")) {
@@ -161,25 +159,25 @@ bool ParseValue(std::string_view line, RegValue* v, bool* deleted) {
     return false;
 }
 
-std::string KeyOf(std::string_view k) {
-    std::string s(k);
-    for (char& c : s) c = Lower(c);
-    return s;
+}  // namespace
+
+bool IsSameOrBelow(std::string_view key, std::string_view root) {
+    return SameName(key, root) || (key.size() > root.size() && key[root.size()] == '\\' &&
+                                   SameName(key.substr(0, root.size()), root));
 }
 
-bool IsSameOrBelow(const std::string& key, const std::string& root) {
-    std::string a = KeyOf(key), b = KeyOf(root);
-    return a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '\\');
-}
-
-void RemoveValue(RegDocument& doc, const std::string& key, const std::string& name) {
+std::size_t RemoveValue(RegDocument& doc, std::string_view key, std::string_view name) {
+    std::size_t removed = 0;
     for (RegSection& s : doc.sections) {
         if (!SameName(s.key, key)) continue;
-        std::erase_if(s.entries, [&](const RegEntry& e) {
+        removed += std::erase_if(s.entries, [&](const RegEntry& e) {
             return !e.isComment && SameName(e.value.name, name);
         });
     }
+    return removed;
 }
+
+namespace {
 
 std::string Escape(std::string_view s) {
     std::string out;
@@ -201,7 +199,7 @@ bool IsPlainText(const RegValue& v) {
 
 void FormatValue(const RegValue& v, const char* nl, std::string& out) {
     std::string line = v.name.empty() ? "@=" : "\"" + Escape(v.name) + "\"=";
-    if (v.type == kSz && IsPlainText(v)) {
+    if (v.type == kRegSz && IsPlainText(v)) {
         out += line + "\"" +
                Escape(std::string_view(reinterpret_cast<const char*>(v.data.data()),
                                        v.data.size() - 1)) +
@@ -209,14 +207,14 @@ void FormatValue(const RegValue& v, const char* nl, std::string& out) {
         return;
     }
     char buf[32];
-    if (v.type == kDword && v.data.size() == 4) {
+    if (v.type == kRegDword && v.data.size() == 4) {
         std::uint32_t d = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) |
                           (static_cast<std::uint32_t>(v.data[3]) << 24);
         std::snprintf(buf, sizeof buf, "dword:%08x", d);
         out += line + buf + nl;
         return;
     }
-    if (v.type == kBinary) {
+    if (v.type == kRegBinary) {
         line += "hex:";
     } else {
         std::snprintf(buf, sizeof buf, "hex(%x):", v.type);

@@ -51,5 +51,9 @@ std::string Format(const RegDocument& doc);
 
 // ASCII letters without regard to case, as the registry compares names.
 bool SameName(std::string_view a, std::string_view b);
+// The key itself or one below it.
+bool IsSameOrBelow(std::string_view key, std::string_view root);
+// Removes the named value (every copy) from the key's sections; how many.
+std::size_t RemoveValue(RegDocument& doc, std::string_view key, std::string_view name);
 
 }  // namespace platform::regfile

@@ -26,12 +26,8 @@ bool HasLineBreak(std::string_view s) {
 
 bool KeyExists(const RegDocument& doc, const std::string& key) {
     // A key exists when it has a section or a section lies below it.
-    for (const auto& s : doc.sections) {
-        if (SameName(s.key, key)) return true;
-        if (s.key.size() > key.size() && s.key[key.size()] == '\\' &&
-            SameName(std::string_view(s.key).substr(0, key.size()), key))
-            return true;
-    }
+    for (const auto& s : doc.sections)
+        if (regfile::IsSameOrBelow(s.key, key)) return true;
     return false;
 }
 
@@ -251,13 +247,7 @@ long CRegFileRegistry::DeleteValue(RegKey key, const char* name) {
     const std::string file = File();
     RegDocument doc;
     if (long r = Load(file, &doc, &m_lastError); r != kRegSuccess) return r;
-    std::size_t removed = 0;
-    for (auto& s : doc.sections)
-        if (SameName(s.key, h->second))
-            removed += std::erase_if(s.entries, [&](const regfile::RegEntry& e) {
-                return !e.isComment && SameName(e.value.name, name ? name : "");
-            });
-    if (!removed) return kFileNotFound;
+    if (!regfile::RemoveValue(doc, h->second, name ? name : "")) return kFileNotFound;
     return Save(file, doc, &m_lastError);
 }
 

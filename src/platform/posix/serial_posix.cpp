@@ -30,8 +30,6 @@ struct PortObject {
 
 namespace {
 
-constexpr std::uint32_t kDtrControlShift = kFlagDtrControlShift;
-constexpr std::uint32_t kRtsControlShift = kFlagRtsControlShift;
 constexpr std::uint32_t kControlEnable = 1;
 constexpr std::uint32_t kRtsHandshake = 2;
 constexpr std::uint32_t kFlagParity = 0x0002;
@@ -135,8 +133,8 @@ public:
         d.flags = kFlagBinary;
         int lines = 0;
         if (ioctl(fd, TIOCMGET, &lines) == 0) {
-            if (lines & TIOCM_DTR) d.flags |= kControlEnable << kDtrControlShift;
-            if (lines & TIOCM_RTS) d.flags |= kControlEnable << kRtsControlShift;
+            if (lines & TIOCM_DTR) d.flags |= kControlEnable << kFlagDtrControlShift;
+            if (lines & TIOCM_RTS) d.flags |= kControlEnable << kFlagRtsControlShift;
         }
         switch (tio.c_cflag & CSIZE) {
             case CS5: d.byteSize = 5; break;
@@ -185,7 +183,7 @@ public:
         }
         if (s.parity != 0 && (s.flags & kFlagParity)) tio.c_iflag |= INPCK;
         if (s.stopBits == 2) tio.c_cflag |= CSTOPB;
-        const std::uint32_t rtsControl = (s.flags >> kRtsControlShift) & 3;
+        const std::uint32_t rtsControl = (s.flags >> kFlagRtsControlShift) & 3;
         if ((s.flags & kFlagOutxCtsFlow) || rtsControl == kRtsHandshake) tio.c_cflag |= CRTSCTS;
         if (s.flags & kFlagOutX) tio.c_iflag |= IXON;
         if (s.flags & kFlagInX) tio.c_iflag |= IXOFF;
@@ -194,7 +192,7 @@ public:
         cfsetispeed(&tio, speed);
         cfsetospeed(&tio, speed);
         if (tcsetattr(p->fd, TCSANOW, &tio) != 0) return false;
-        const bool dtr = ((s.flags >> kDtrControlShift) & 3) == kControlEnable;
+        const bool dtr = ((s.flags >> kFlagDtrControlShift) & 3) == kControlEnable;
         const bool rts = rtsControl == kControlEnable;
         if (!SetModemLines(p->fd, dtr, rts)) return false;
         p->dcb = s;
