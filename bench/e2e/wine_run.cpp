@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "acquisition/serial_link.h"
 #include "bench_run.h"
 #include "pad_line.h"
 
@@ -28,10 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The port's open time in the driver: 200 ms, 600 ms with the break pulses
-// of modes 1 and 2; the pad waits that long and a margin before it sends,
+// The pad waits the driver's port open time and a margin before it sends,
 // since the driver discards what the port received before.
-int OpenMs(int mode) { return mode == 1 || mode == 2 ? 600 : 200; }
+int OpenMs(int mode) { return static_cast<int>(PortOpenMs(mode)); }
 constexpr int kOpenMarginMs = 400;
 constexpr int kWaitMs = 60000;
 

@@ -32,6 +32,10 @@ platform::Port Fail(platform::Port port) {
 }
 }  // namespace
 
+std::uint32_t PortOpenMs(std::int32_t mode) {
+    return kSettleMs + (WantsBreakPulses(mode) ? 2 * kBreakMs + kBreakGapMs : 0);
+}
+
 platform::Port OpenPort(DriverState* state) {
     platform::ISerial& serial = platform::Serial();
     platform::IClock& clock = platform::Clock();

@@ -4,6 +4,10 @@ struct DriverState;
 // Opens and configures "COM<nPortNumber>"; nullptr (INVALID_HANDLE_VALUE)
 // on failure, with the 1 ms timer resolution given back.
 platform::Port OpenPort(DriverState* state);
+// How long OpenPort keeps the line before the worker reads: the settling
+// pause, and the break pulses in the modes that send them. What the port
+// received before that is discarded.
+std::uint32_t PortOpenMs(std::int32_t mode);
 // Closes an open port (DTR and RTS dropped, timer resolution given back);
 // the variable holds nullptr afterwards.
 void ClosePort(platform::Port* port);

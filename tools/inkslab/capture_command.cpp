@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "acquisition/serial_link.h"
 #include "core/driver_state.h"
 #include "core/module.h"
 #include "core/wintab_api.h"
@@ -295,10 +296,9 @@ int RunCapture(const CaptureOptions& o) {
         sim.samplesFile = o.samplesFile;
         sim.shape = o.shape;
         // The driver opens the port after WTOpenA has returned and discards
-        // what the line buffered: 200 ms of settling, 400 ms more for the
-        // break pulses of every mode but 0 and 3.
+        // what the line buffered while it opens; 400 ms of margin.
         sim.waitFile = startSignal.Path();
-        sim.delayMs = (mode == 0 || mode == 3 ? 200 : 600) + 400;
+        sim.delayMs = static_cast<long>(PortOpenMs(mode)) + 400;
         sim.holdMs = 300;
         std::string error;
         bool usage = false;
