@@ -6,6 +6,7 @@
 // each (a port that does not open there is dropped quietly as well).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,9 @@ namespace {
 using OpenFn = HCTX(WINAPI*)(HWND, LOGCONTEXTA*, BOOL);
 using EnableFn = BOOL(WINAPI*)(HCTX, BOOL);
 using CloseFn = BOOL(WINAPI*)(HCTX);
+
+// Ended workers leave the process soon after the driver sees them end.
+constexpr std::uint32_t kThreadsGoneMs = 5000;
 
 struct Phase {
     const char* port;
@@ -52,16 +56,11 @@ TEST_P(LoadWin32Test, CyclesGiveBackHandlesThreadsAndHeap) {
         ASSERT_EQ(close(h), 1);
         driverdll::PumpOwnerWindow();
     };
-    auto threadsBackTo = [](int baseline) {
-        for (int i = 0; i < 500 && unloadhost::ThreadsOfThisProcess() > baseline; ++i)
-            driverdll::SleepMs(10);
-        return unloadhost::ThreadsOfThisProcess() == baseline;
-    };
     // Warm up: the first thread start and the first port open allocate in
     // the runtime, not in the driver.
     for (int i = 0; i < 10; ++i) cycle();
     const int threads = unloadhost::ThreadsOfThisProcess();
-    ASSERT_TRUE(threadsBackTo(threads));
+    ASSERT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs));
     const int handles = driverdll::HandleCount();
     const std::size_t heap = driverdll::HeapInUse();
     ASSERT_GT(handles, 0);
@@ -71,12 +70,13 @@ TEST_P(LoadWin32Test, CyclesGiveBackHandlesThreadsAndHeap) {
         cycle();
         if (HasFatalFailure()) return;
         if (i % 100 == 99) {
-            EXPECT_TRUE(threadsBackTo(threads)) << "after cycle " << i + 1;
+            EXPECT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs))
+                << "after cycle " << i + 1;
             EXPECT_EQ(driverdll::HandleCount(), handles) << "after cycle " << i + 1;
         }
     }
     const double ms = unloadhost::NowMs() - start;
-    EXPECT_TRUE(threadsBackTo(threads));
+    EXPECT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs));
     EXPECT_EQ(driverdll::HandleCount(), handles);
     // Context records stay until unload (old handles remain harmless): at
     // most one record's block a cycle may be kept.
@@ -88,7 +88,7 @@ TEST_P(LoadWin32Test, CyclesGiveBackHandlesThreadsAndHeap) {
     EXPECT_LE(kept, static_cast<std::size_t>(kCycles) * (sizeof(LOGCONTEXTA) + 64));
 
     driverdll::Unload();
-    EXPECT_TRUE(threadsBackTo(threads));
+    EXPECT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs));
     const std::size_t after = driverdll::HeapInUse();
     std::printf("after FreeLibrary: heap %+lld bytes against the baseline\n",
                 static_cast<long long>(after) - static_cast<long long>(heap));

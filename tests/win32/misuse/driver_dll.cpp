@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -67,13 +66,41 @@ int PumpOwnerWindow() {
 int HandleCount() {
     DWORD n = 0;
     if (GetProcessHandleCount(GetCurrentProcess(), &n) && n > 0) return static_cast<int>(n);
-    // Wine answers 0: count the handle values that name an object instead.
-    int open = 0;
-    for (std::uintptr_t v = 4; v < 0x10000; v += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(v), &flags)) ++open;
+    // Wine answers 0: count this process's entries in the system's handle
+    // table instead (cheap: one call, where probing every handle value takes
+    // half a second).
+    using QuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return 0;
+    struct Entry {  // SYSTEM_HANDLE_TABLE_ENTRY_INFO, 32-bit
+        USHORT process;
+        USHORT creatorBackTrace;
+        UCHAR type;
+        UCHAR attributes;
+        USHORT handle;
+        void* object;
+        ULONG access;
+    };
+    constexpr ULONG kSystemHandleInformation = 16;
+    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+    std::vector<unsigned char> buf(1 << 16);
+    LONG status = kInfoLengthMismatch;
+    for (int tries = 0; tries < 10 && status == kInfoLengthMismatch; ++tries) {
+        ULONG needed = 0;
+        status = query(kSystemHandleInformation, buf.data(), static_cast<ULONG>(buf.size()),
+                       &needed);
+        if (status == kInfoLengthMismatch) buf.resize(buf.size() * 4);
     }
-    return open;
+    if (status != 0) return 0;
+    ULONG total = 0;
+    std::memcpy(&total, buf.data(), sizeof total);
+    const auto* entries = reinterpret_cast<const Entry*>(buf.data() + sizeof(ULONG));
+    const USHORT me = static_cast<USHORT>(GetCurrentProcessId());
+    int count = 0;
+    for (ULONG i = 0; i < total; ++i)
+        if (entries[i].process == me) ++count;
+    return count;
 }
 
 std::size_t HeapInUse() {
@@ -89,8 +116,6 @@ std::size_t HeapInUse() {
     }
     return busy;
 }
-
-void SleepMs(unsigned ms) { Sleep(ms); }
 
 namespace {
 const char kSettingsKey[] = "Software\\Corvane\\inkSlab";

@@ -1,7 +1,7 @@
 // The real wintab32.dll, loaded as an application loads it, an owner
-// window, and the figures of this process that a load test watches (the
-// thread count comes from the unload tests' host). Plain types only, so that the
-// test code that speaks Wintab never meets <windows.h>.
+// window, and the figures of this process that a load test watches (threads,
+// the clock and sleeping come from process_host.h). Plain types only, so that
+// the test code that speaks Wintab never meets <windows.h>.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +22,8 @@ void* CreateOwnerWindow();
 void DestroyOwnerWindow(void* window);
 int PumpOwnerWindow();  // messages delivered
 
-int HandleCount();         // handles open in this process
+int HandleCount();         // handles open in this process; 0 when they cannot be counted
 std::size_t HeapInUse();   // busy bytes of every heap of the process (HeapWalk)
-void SleepMs(unsigned ms);
 
 // A text value under the driver's settings key of the current user (the
 // driver reads it at its next load), and its removal.

@@ -4,6 +4,7 @@
 // works; the library is unloaded and loaded again for every case.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "driver_dll.h"
@@ -44,11 +45,7 @@ bool ResolveAll(WintabEntries* wt) {
 }
 
 // The ended worker leaves the process soon after the driver sees it end.
-bool ThreadsBackTo(int baseline) {
-    for (int i = 0; i < 500 && unloadhost::ThreadsOfThisProcess() > baseline; ++i)
-        driverdll::SleepMs(10);
-    return unloadhost::ThreadsOfThisProcess() == baseline;
-}
+constexpr std::uint32_t kThreadsGoneMs = 5000;
 
 class MisuseWin32Test : public ::testing::TestWithParam<MisuseCase> {};
 
@@ -64,10 +61,10 @@ TEST_P(MisuseWin32Test, AnswersAsDecidedAndLeavesTheDriverSound) {
 
     GetParam().run(env);
     driverdll::PumpOwnerWindow();
-    EXPECT_TRUE(ThreadsBackTo(threads)) << "a worker outlived the case";
+    EXPECT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs)) << "a worker outlived the case";
     misuse::NormalSession(env);
     driverdll::PumpOwnerWindow();
-    EXPECT_TRUE(ThreadsBackTo(threads));
+    EXPECT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs));
 
     driverdll::Unload();
     driverdll::DestroyOwnerWindow(window);
@@ -91,7 +88,7 @@ TEST(MisuseWin32, UnloadWhileOpen) {
         ASSERT_NE(wt.open(static_cast<HWND>(window), &ctx, 1), nullptr);
         driverdll::Unload();
         driverdll::PumpOwnerWindow();
-        EXPECT_TRUE(ThreadsBackTo(threads)) << "round " << round;
+        EXPECT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs)) << "round " << round;
     }
     driverdll::DestroyOwnerWindow(window);
 }

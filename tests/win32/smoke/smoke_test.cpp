@@ -3,7 +3,6 @@
 // constant entry points answering their constants, and loading and
 // unloading again and again leaving nothing behind.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "driver_dll.h"
+#include "process_host.h"
 
 namespace {
 
@@ -62,54 +64,6 @@ std::string VersionString(const std::string& file, const char* name) {
         !value)
         return {};
     return std::string(value);
-}
-
-DWORD ThreadCount() {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snap == INVALID_HANDLE_VALUE) return 0;
-    DWORD count = 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL ok = Thread32First(snap, &entry); ok; ok = Thread32Next(snap, &entry))
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    CloseHandle(snap);
-    return count;
-}
-
-// Handles this process holds, from the system's handle table (Wine does not
-// count them in GetProcessHandleCount). 0 when the table cannot be read.
-DWORD HandleCount() {
-    using QuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-    const auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query) return 0;
-    struct Entry {  // SYSTEM_HANDLE_TABLE_ENTRY_INFO, 32-bit
-        USHORT process;
-        USHORT creatorBackTrace;
-        UCHAR type;
-        UCHAR attributes;
-        USHORT handle;
-        void* object;
-        ULONG access;
-    };
-    constexpr ULONG kSystemHandleInformation = 16;
-    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-    std::vector<unsigned char> buf(1 << 16);
-    LONG status = kInfoLengthMismatch;
-    for (int tries = 0; tries < 10 && status == kInfoLengthMismatch; ++tries) {
-        ULONG needed = 0;
-        status = query(kSystemHandleInformation, buf.data(), static_cast<ULONG>(buf.size()), &needed);
-        if (status == kInfoLengthMismatch) buf.resize(buf.size() * 4);
-    }
-    if (status != 0) return 0;
-    ULONG total = 0;
-    std::memcpy(&total, buf.data(), sizeof total);
-    const auto* entries = reinterpret_cast<const Entry*>(buf.data() + sizeof(ULONG));
-    const USHORT me = static_cast<USHORT>(GetCurrentProcessId());
-    DWORD count = 0;
-    for (ULONG i = 0; i < total; ++i)
-        if (entries[i].process == me) ++count;
-    return count;
 }
 
 class SmokeTest : public ::testing::Test {
@@ -267,23 +221,23 @@ TEST(SmokeCycles, HundredLoadsAndUnloadsLeaveNoHandleOrThreadBehind) {
     ASSERT_NE(m, nullptr);
     ASSERT_TRUE(FreeLibrary(m));
 
-    const DWORD handles = HandleCount();
-    const DWORD threads = ThreadCount();
-    ASSERT_GT(handles, 0u);
-    ASSERT_GT(threads, 0u);
+    const int handles = driverdll::HandleCount();
+    const int threads = unloadhost::ThreadsOfThisProcess();
+    ASSERT_GT(handles, 0);
+    ASSERT_GT(threads, 0);
     for (int i = 0; i < 100; ++i) {
         m = LoadLibraryA(kDll);
         ASSERT_NE(m, nullptr) << "load " << i;
         // A load holds the four control events and starts no thread.
-        EXPECT_GE(HandleCount(), handles + 4) << "load " << i;
-        EXPECT_EQ(ThreadCount(), threads) << "load " << i;
+        EXPECT_GE(driverdll::HandleCount(), handles + 4) << "load " << i;
+        EXPECT_EQ(unloadhost::ThreadsOfThisProcess(), threads) << "load " << i;
         ASSERT_TRUE(FreeLibrary(m));
         ASSERT_EQ(GetModuleHandleA(kDll), nullptr) << "unload " << i << " left it loaded";
-        ASSERT_EQ(HandleCount(), handles) << "unload " << i;
-        ASSERT_EQ(ThreadCount(), threads) << "unload " << i;
+        ASSERT_EQ(driverdll::HandleCount(), handles) << "unload " << i;
+        ASSERT_EQ(unloadhost::ThreadsOfThisProcess(), threads) << "unload " << i;
     }
-    EXPECT_EQ(HandleCount(), handles);
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(driverdll::HandleCount(), handles);
+    EXPECT_EQ(unloadhost::ThreadsOfThisProcess(), threads);
 }
 
 }  // namespace

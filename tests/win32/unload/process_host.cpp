@@ -29,6 +29,12 @@ int ThreadsOfThisProcess() {
     return n;
 }
 
+bool ThreadsBackTo(int baseline, std::uint32_t timeoutMs) {
+    const double start = NowMs();
+    while (ThreadsOfThisProcess() > baseline && NowMs() - start < timeoutMs) SleepMs(5);
+    return ThreadsOfThisProcess() == baseline;
+}
+
 ChildRun RunSelf(const std::string& arguments, const char* readyVariable,
                  std::uint32_t timeoutMs) {
     ChildRun run;

@@ -1,5 +1,5 @@
-// The Win32 services of the unload tests in plain types, so that the test
-// code that speaks Wintab never meets <windows.h>.
+// The Win32 services of the unload, misuse, load and smoke tests in plain
+// types, so that the test code that speaks Wintab never meets <windows.h>.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,11 @@ namespace unloadhost {
 
 double NowMs();  // high-resolution counter, in milliseconds
 void SleepMs(std::uint32_t ms);
-int ThreadsOfThisProcess();
+int ThreadsOfThisProcess();  // -1 when the thread table cannot be read
+// Ended workers leave the process a little after the driver sees them end:
+// waits until no more threads than `baseline` are left, or `timeoutMs` has
+// passed. True when exactly `baseline` are left.
+bool ThreadsBackTo(int baseline, std::uint32_t timeoutMs);
 
 // This program started again as a child with `arguments`, given the name of
 // an event in the environment variable `readyVariable`. The child signals

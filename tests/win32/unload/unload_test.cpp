@@ -51,9 +51,8 @@ TEST(Unload, FreeLibraryWithAContextOpenEndsTheWorkerPromptly) {
     EXPECT_LT(ms, kPromptMs);
 
     // The worker finishes leaving once the loader lock is free again.
-    const double wait = NowMs();
-    while (ThreadsOfThisProcess() > baseline && NowMs() - wait < 5000) SleepMs(5);
-    EXPECT_EQ(ThreadsOfThisProcess(), baseline);
+    EXPECT_TRUE(ThreadsBackTo(baseline, 5000))
+        << ThreadsOfThisProcess() << " threads against " << baseline;
 
     // Loaded again, the library starts from scratch and works.
     ASSERT_TRUE(lib.Load()) << lib.Error();
