@@ -83,7 +83,7 @@ std::vector<StreamPlan> StreamPlans(bool smoke, double seconds = 10.0);
 // Prints one row per run; false when a run failed or lost, doubled or
 // changed a packet.
 bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames,
-                  const StreamOutcome& o);
+                  const std::vector<ExpectedPacket>& expected, const StreamOutcome& o);
 bool ReportIdle(const IdleOutcome& o, const char* how);
 bool ReportCalls(const CallTimes& t);
 bool ReportDrain(const DrainOutcome& d);
@@ -93,11 +93,18 @@ void SetDumpDir(const std::string& dir);
 
 padsim::EFrameKind KindOf(int mode);
 std::vector<padsim::EncodedFrame> FramesFor(const StreamPlan& plan);
+// What the driver should queue for a plan's frames (its mode, the default settings).
+std::vector<ExpectedPacket> ExpectedFor(const StreamPlan& plan,
+                                        const std::vector<padsim::EncodedFrame>& frames);
+
+// The stream and drain runs take the number of packets they should see
+// (ExpectedFor's size), worked out once per plan.
 
 // Native runs (the driver in this process).
-StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames);
+StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames,
+                              std::size_t expected);
 IdleOutcome RunNativeIdle(double seconds);
-DrainOutcome RunNativeDrain(const std::vector<padsim::EncodedFrame>& frames);
+DrainOutcome RunNativeDrain(const std::vector<padsim::EncodedFrame>& frames, std::size_t expected);
 CallTimes RunNativeCalls(int cycles);
 
 // Runs under Wine: the client program and a prefix of its own.
@@ -109,8 +116,9 @@ struct WineSetup {
 };
 bool PrepareWine(const WineSetup& w, std::string* error);
 StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
-                            const std::vector<padsim::EncodedFrame>& frames);
+                            const std::vector<padsim::EncodedFrame>& frames, std::size_t expected);
 IdleOutcome RunWineIdle(const WineSetup& w, double seconds);
-DrainOutcome RunWineDrain(const WineSetup& w, const std::vector<padsim::EncodedFrame>& frames);
+DrainOutcome RunWineDrain(const WineSetup& w, const std::vector<padsim::EncodedFrame>& frames,
+                          std::size_t expected);
 CallTimes RunWineCalls(const WineSetup& w, int cycles);
 void StopWine(const WineSetup& w);

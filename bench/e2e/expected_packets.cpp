@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/line.h"
+#include "decoding/decoder_selection.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/long_frame_decoder.h"
 
@@ -10,14 +11,9 @@ std::vector<ExpectedPacket> ExpectedPackets(int protocolMode,
                                             const std::vector<padsim::EncodedFrame>& frames,
                                             std::int32_t sumLen, std::int32_t threshold) {
     static const BYTE kNoKey[kKeyLength] = {};
-    std::unique_ptr<CFrameDecoder> decoder;
-    if (protocolMode == 0 || protocolMode == 1) {
-        auto longDecoder = std::make_unique<CLongFrameDecoder>(kNoKey);
-        longDecoder->SetDescramble(protocolMode == 0);
-        decoder = std::move(longDecoder);
-    } else {
-        decoder = std::make_unique<CFrameDecoder>();
-    }
+    CFrameDecoder shortDecoder;
+    CLongFrameDecoder longDecoder(kNoKey);
+    CFrameDecoder* decoder = &SelectDecoderForMode(protocolMode, shortDecoder, longDecoder);
     decoder->ResetFilter(sumLen);
 
     std::vector<ExpectedPacket> out;

@@ -112,13 +112,16 @@ int main(int argc, char** argv) {
     for (const StreamPlan& plan : StreamPlans(smoke, seconds)) {
         if (!Wanted(only, plan.name)) continue;
         const auto frames = FramesFor(plan);
-        const StreamOutcome o = underWine ? RunWineStream(wine, plan, frames) : RunNativeStream(plan, frames);
-        ok = ReportStream(plan, frames, o) && ok;
+        const auto expected = ExpectedFor(plan, frames);
+        const StreamOutcome o = underWine ? RunWineStream(wine, plan, frames, expected.size())
+                                          : RunNativeStream(plan, frames, expected.size());
+        ok = ReportStream(plan, frames, expected, o) && ok;
     }
     if (Wanted(only, "drain")) {
         StreamPlan drain{"drain", 1, 115200, smoke ? 500 : kDrainFrames, 0, false};
         const auto frames = FramesFor(drain);
-        ok = ReportDrain(underWine ? RunWineDrain(wine, frames) : RunNativeDrain(frames)) && ok;
+        const std::size_t expected = ExpectedFor(drain, frames).size();
+        ok = ReportDrain(underWine ? RunWineDrain(wine, frames, expected) : RunNativeDrain(frames, expected)) && ok;
     }
     const double idleSeconds = smoke ? 0.5 : 10.0;
     if (Wanted(only, "idle")) {

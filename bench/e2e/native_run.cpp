@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int kPortNumber = 3;
-using bench::kLayout;
 using bench::Packet;
 
 // The host window: WT_* messages in arrival order, as a message loop sees
@@ -96,11 +95,11 @@ public:
         : m_serial(platform::Serial()) {
         const std::string port = "COM" + std::to_string(kPortNumber);
         setenv(("INKSLAB_COM" + std::to_string(kPortNumber)).c_str(), device.c_str(), 1);
-        m_registry.SetString(kSettingsKeyPath, "protocolMode", std::to_string(mode));
-        for (const char* name : {"PortNr", "bsPortNumber", "ePortNumber"})
-            m_registry.SetString(kSettingsKeyPath, name, port);
-        for (const char* name : {"PortSpeed", "bsPortSpeed", "ePortSpeed"})
-            m_registry.SetString(kSettingsKeyPath, name, std::to_string(speed));
+        bench::StoreSettings(mode, port, std::to_string(speed),
+                             [&](const std::string& name, const std::string& text) {
+                                 m_registry.SetString(kSettingsKeyPath, name, text);
+                                 return true;
+                             });
         platform::InstallRegistry(&m_registry);
         platform::InstallSerial(&m_serial);
         m_loaded = DriverLoad();
@@ -113,17 +112,12 @@ public:
     bool Loaded() const { return m_loaded; }
     CObservedSerial& Serial() { return m_serial; }
 
-    // The default context with the capture layout and output extents equal
-    // to the input ranges, so that packets give device units back exactly.
+    // The default context in the bench layout.
     static LOGCONTEXTA Context() {
         LOGCONTEXTA c;
         std::memset(&c, 0, sizeof c);
         WTInfoA(WTI_DEFCONTEXT, 0, &c);
-        c.lcPktData = kLayout;
-        c.lcOutOrgX = 0;
-        c.lcOutOrgY = 0;
-        c.lcOutExtX = c.lcInExtX - c.lcInOrgX;
-        c.lcOutExtY = c.lcInExtY - c.lcInOrgY;
+        bench::UseBenchLayout(&c);
         return c;
     }
 
@@ -184,7 +178,8 @@ double MsSince(std::uint64_t startNs) { return static_cast<double>(RawNowNs() - 
 
 }  // namespace
 
-StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames) {
+StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames,
+                              std::size_t expected) {
     StreamOutcome o;
     CNativeSession session;
     if (!session.Start(plan.mode, plan.speed, &o.error)) return o;
@@ -193,7 +188,6 @@ StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::
     CPadLine& line = session.Line();
     CQueueWindow& window = session.Window();
     const long pid = getpid(), tid = session.Serial().Tid();
-    const std::size_t expected = ExpectedPackets(plan.mode, frames, kDefaultSumLen, kDefaultThreshold).size();
 
     std::atomic<bool> padDone{false};
     std::string padError;
@@ -234,11 +228,11 @@ StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::
     return o;
 }
 
-DrainOutcome RunNativeDrain(const std::vector<padsim::EncodedFrame>& frames) {
+DrainOutcome RunNativeDrain(const std::vector<padsim::EncodedFrame>& frames, std::size_t expected) {
     DrainOutcome d;
     CNativeSession session;
     if (!session.Start(1, 115200, &d.error)) return d;
-    d.expected = static_cast<long>(ExpectedPackets(1, frames, kDefaultSumLen, kDefaultThreshold).size());
+    d.expected = static_cast<long>(expected);
     std::vector<std::uint64_t> writeNs;
     if (!session.Line().Stream(frames, 0, &writeNs, &d.error)) return d;
     WindowMessage m;

@@ -32,6 +32,11 @@ std::vector<padsim::EncodedFrame> FramesFor(const StreamPlan& plan) {
                        shortFrames ? 280 : 1180);
 }
 
+std::vector<ExpectedPacket> ExpectedFor(const StreamPlan& plan,
+                                        const std::vector<padsim::EncodedFrame>& frames) {
+    return ExpectedPackets(plan.mode, frames, kDefaultSumLen, kDefaultThreshold);
+}
+
 std::vector<StreamPlan> StreamPlans(bool smoke, double seconds) {
     const double s = smoke ? 0.25 : seconds;
     auto frames = [&](double perSecond) { return static_cast<std::size_t>(perSecond * s); };
@@ -59,12 +64,11 @@ void PrintHeader(const char* where) {
 }
 
 bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames,
-                  const StreamOutcome& o) {
+                  const std::vector<ExpectedPacket>& expected, const StreamOutcome& o) {
     if (!o.error.empty()) {
         std::printf("%-18s error=\"%s\"\n", plan.name.c_str(), o.error.c_str());
         return false;
     }
-    const std::vector<ExpectedPacket> expected = ExpectedPackets(plan.mode, frames, kDefaultSumLen, kDefaultThreshold);
     std::size_t changed = 0;
     const std::size_t n = std::min(expected.size(), o.packets.size());
     for (std::size_t k = 0; k < n; ++k) {

@@ -274,12 +274,11 @@ void StopWine(const WineSetup& w) {
 }
 
 StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
-                            const std::vector<padsim::EncodedFrame>& frames) {
+                            const std::vector<padsim::EncodedFrame>& frames, std::size_t expected) {
     StreamOutcome o;
     o.callClock = "wall";
     CPadLine line;
     CClientRun run(w, plan.name);
-    const std::size_t expected = ExpectedPackets(plan.mode, frames, kDefaultSumLen, kDefaultThreshold).size();
     if (!line.Open(&o.error) || !run.MapPort(line.SlavePath(), &o.error) ||
         !run.Start({"--scenario", "stream", "--mode", std::to_string(plan.mode), "--speed",
                     std::to_string(plan.speed), "--packets", std::to_string(expected)},
@@ -317,11 +316,12 @@ StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
     return o;
 }
 
-DrainOutcome RunWineDrain(const WineSetup& w, const std::vector<padsim::EncodedFrame>& frames) {
+DrainOutcome RunWineDrain(const WineSetup& w, const std::vector<padsim::EncodedFrame>& frames,
+                          std::size_t expected) {
     DrainOutcome d;
     CPadLine line;
     CClientRun run(w, "drain");
-    d.expected = static_cast<long>(ExpectedPackets(1, frames, kDefaultSumLen, kDefaultThreshold).size());
+    d.expected = static_cast<long>(expected);
     if (!line.Open(&d.error) || !run.MapPort(line.SlavePath(), &d.error) ||
         !run.Start({"--scenario", "drain", "--mode", "1", "--speed", "115200", "--packets",
                     std::to_string(d.expected)},

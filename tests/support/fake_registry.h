@@ -140,36 +140,11 @@ public:
         if (v == k->second.end()) return std::nullopt;
         return v->second;
     }
-    // The text of a REG_SZ value without its terminator.
-    std::optional<std::string> GetString(const std::string& path, const std::string& name) const {
-        auto v = Get(path, name);
-        if (!v || v->type != platform::kRegSz) return std::nullopt;
-        std::string s(v->data.begin(), v->data.end());
-        if (auto z = s.find('\0'); z != std::string::npos) s.resize(z);
-        return s;
-    }
-    bool HasKey(const std::string& path) const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_keys.count(Lower(path)) != 0;
-    }
-    void AddKey(const std::string& path) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_keys[Lower(path)];
-    }
-    std::size_t ValueCount(const std::string& path) const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto k = m_keys.find(Lower(path));
-        return k == m_keys.end() ? 0 : k->second.size();
-    }
 
-    // Every later call of `op` returns `status` until ClearFailure(op).
+    // Every later call of `op` returns `status`.
     void FailWith(Op op, long status) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_failures[op] = status;
-    }
-    void ClearFailure(Op op) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_failures.erase(op);
     }
 
     int Calls(Op op) const {

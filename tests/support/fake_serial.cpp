@@ -166,14 +166,9 @@ bool CScriptedSerial::SetBreak(platform::Port p, bool on) {
 
 bool CScriptedSerial::ClearErrors(platform::Port p) {
     std::lock_guard<std::mutex> g(m_mutex);
-    ++m_clearErrors;
-    SerialCall c;
-    c.op = ESerialOp::ClearErrors;
-    c.port = p;
-    c.ok = CheckPort(p) && !Failing(ESerialOp::ClearErrors);
-    if (m_logReads) Record(c);
-    else m_changed.notify_all();
-    return c.ok;
+    const bool ok = CheckPort(p) && !Failing(ESerialOp::ClearErrors);
+    m_changed.notify_all();
+    return ok;
 }
 
 bool CScriptedSerial::ReadByte(platform::Port p, std::uint8_t* byte, std::uint32_t* count) {
@@ -184,12 +179,9 @@ bool CScriptedSerial::ReadByte(platform::Port p, std::uint8_t* byte, std::uint32
     }
     ++m_reads;
     if (count) *count = 0;
-    SerialCall c;
-    c.op = ESerialOp::ReadByte;
-    c.port = p;
-    c.ok = CheckPort(p) && byte != nullptr && count != nullptr &&
-           !Failing(ESerialOp::ReadByte);
-    if (c.ok) {
+    const bool ok = CheckPort(p) && byte != nullptr && count != nullptr &&
+                    !Failing(ESerialOp::ReadByte);
+    if (ok) {
         std::uint32_t now = m_clock.NowMs();
         if (!m_script.empty() && m_script.front().atMs <= now + kReadTimeoutMs) {
             // Relative, so that a test thread moving the clock at the same
@@ -201,12 +193,10 @@ bool CScriptedSerial::ReadByte(platform::Port p, std::uint8_t* byte, std::uint32
         } else {
             m_clock.Advance(kReadTimeoutMs);
         }
-        c.count = *count;
     }
-    if (!c.ok || c.count == 0) ++m_emptyReads;
-    if (m_logReads) Record(c);
-    else m_changed.notify_all();
-    return c.ok;
+    if (!ok || *count == 0) ++m_emptyReads;
+    m_changed.notify_all();
+    return ok;
 }
 
 void CScriptedSerial::Close(platform::Port p) {
@@ -235,11 +225,6 @@ void CScriptedSerial::SetOnlyPort(const std::string& name) {
 void CScriptedSerial::SetLineSettings(const platform::LineSettings& s) {
     std::lock_guard<std::mutex> g(m_mutex);
     m_line = s;
-}
-
-void CScriptedSerial::LogReads(bool on) {
-    std::lock_guard<std::mutex> g(m_mutex);
-    m_logReads = on;
 }
 
 void CScriptedSerial::SetIdleWaitMs(int ms) {
@@ -360,11 +345,6 @@ std::uint64_t CScriptedSerial::Reads() const {
 std::uint64_t CScriptedSerial::EmptyReads() const {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_emptyReads;
-}
-
-std::uint64_t CScriptedSerial::ClearErrorCalls() const {
-    std::lock_guard<std::mutex> g(m_mutex);
-    return m_clearErrors;
 }
 
 std::uint64_t CScriptedSerial::BadHandleCalls() const {

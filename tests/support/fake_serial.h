@@ -35,8 +35,10 @@ enum class ESerialOp {
     SetEventMask,
     PurgeReceive,
     SetBreak,
-    ClearErrors,  // logged only with LogReads(true)
-    ReadByte,     // logged only with LogReads(true)
+    // Not recorded (the worker makes one of each per pass, which would swamp
+    // the record); named here so that SetFailing can make them fail.
+    ClearErrors,
+    ReadByte,
     Close,
 };
 const char* SerialOpName(ESerialOp op);
@@ -55,7 +57,6 @@ struct SerialCall {
     std::uint32_t inQueue = 0, outQueue = 0;  // SetQueueSizes
     std::uint32_t mask = 0;                   // SetEventMask
     bool breakOn = false;                     // SetBreak
-    std::uint32_t count = 0;                  // ReadByte: bytes returned
 };
 
 class CScriptedSerial : public platform::ISerial {
@@ -86,9 +87,6 @@ public:
     // What GetSettings reports before the driver writes anything. The line
     // keeps what was last written, across closes, as a real port does.
     void SetLineSettings(const platform::LineSettings& s);
-    // Also record ReadByte and ClearErrors calls (off by default: the worker
-    // makes one of each per pass, which would swamp the record).
-    void LogReads(bool on);
     // While the script is empty, a read first waits up to this much real
     // time for the test to add bytes, then goes on as above (0, the default:
     // never wait). Keeps a reading thread from racing the manual clock ahead
@@ -123,7 +121,6 @@ public:
     platform::LineSettings LineNow() const;
     std::uint64_t Reads() const;       // every ReadByte call
     std::uint64_t EmptyReads() const;  // ReadByte calls that returned no byte
-    std::uint64_t ClearErrorCalls() const;
     // Calls made with a handle that is not the open one (never expected).
     std::uint64_t BadHandleCalls() const;
 
@@ -142,7 +139,6 @@ private:
     mutable std::condition_variable m_changed;
     bool m_failing[static_cast<int>(ESerialOp::Close) + 1] = {};
     std::string m_onlyPort;
-    bool m_logReads = false;
     int m_idleWaitMs = 0;
     platform::LineSettings m_line{};
     bool m_breakOn = false;
@@ -153,7 +149,6 @@ private:
     std::vector<SerialCall> m_calls;
     std::uint64_t m_reads = 0;
     std::uint64_t m_emptyReads = 0;
-    std::uint64_t m_clearErrors = 0;
     std::uint64_t m_badHandles = 0;
 };
 

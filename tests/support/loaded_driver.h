@@ -23,6 +23,7 @@
 #include "support/fake_serial.h"
 #include "support/gated_clock.h"
 #include "support/held_serial.h"
+#include "support/pad_key.h"
 #include "support/recording_window.h"
 
 struct DriverSettings {
@@ -55,10 +56,8 @@ class CLoadedDriver {
 public:
     explicit CLoadedDriver(const DriverSettings& s = {}) {
         if (s.padKey) {
-            std::vector<std::uint8_t> stored(kKeyLength);
-            for (int i = 0; i < kKeyLength; ++i)
-                stored[i] = static_cast<std::uint8_t>(s.padKey[i] ^ kRegistryMask[i]);
-            m_registry.SetBinary(kSettingsKeyPath, "PadSKey", stored);
+            m_registry.SetBinary(kSettingsKeyPath, "PadSKey",
+                                 StoredPadKey({s.padKey, s.padKey + kKeyLength}));
         }
         m_loaded = DriverLoad();
         // The settings are read at load only; set them as a load would.
@@ -128,10 +127,15 @@ inline LPARAM AsLParam(HCTX h) { return reinterpret_cast<LPARAM>(h); }
 inline RecordedMessage Sent(UINT msg, WPARAM w, LPARAM l) { return {true, msg, w, l}; }
 inline RecordedMessage Posted(UINT msg, WPARAM w, LPARAM l) { return {false, msg, w, l}; }
 
+// The lParam of the worker's WT_PROXIMITY: in context and in hardware
+// proximity (enter), or only in context (leave).
+constexpr std::uint32_t kProximityEnter = 0x00010001;
+constexpr std::uint32_t kProximityLeave = 0x00010000;
+
 // What the worker posts, by the context handle.
 inline RecordedMessage PacketMsg(HCTX h) { return Posted(WT_PACKET, 1, AsLParam(h)); }
-inline RecordedMessage EnterMsg(HCTX h) { return Posted(WT_PROXIMITY, AsWParam(h), 0x00010001); }
-inline RecordedMessage LeaveMsg(HCTX h) { return Posted(WT_PROXIMITY, AsWParam(h), 0x00010000); }
+inline RecordedMessage EnterMsg(HCTX h) { return Posted(WT_PROXIMITY, AsWParam(h), kProximityEnter); }
+inline RecordedMessage LeaveMsg(HCTX h) { return Posted(WT_PROXIMITY, AsWParam(h), kProximityLeave); }
 // What WTOpenA sends and posts when it starts a worker, and WTClose sends.
 inline RecordedMessage OpenMsg(HCTX h, UINT base = 0, UINT status = 0) {
     return Sent(base + WT_CTXOPEN, AsWParam(h), static_cast<LPARAM>(status));

@@ -43,7 +43,6 @@ public:
             Unplug();
             return false;
         }
-        m_slave = name;
         // The master keeps the terminal alive while no driver holds the
         // slave; without a slave open the kernel would hang it up.
         m_keeper = ::open(name, O_RDWR | O_NOCTTY);
@@ -65,8 +64,6 @@ public:
         m_master = -1;
     }
 
-    bool Plugged() const { return m_master >= 0; }
-    const std::string& Slave() const { return m_slave; }
     int MasterFd() const { return m_master; }
 
     // Writes every byte (blocking); false once the terminal is gone.
@@ -87,7 +84,6 @@ public:
 private:
     int m_port;
     std::string m_link;
-    std::string m_slave;
     int m_master = -1;
     int m_keeper = -1;
 };

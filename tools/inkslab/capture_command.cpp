@@ -26,6 +26,8 @@
 #include "inkslab/capture_window.h"
 #include "inkslab/command.h"
 #include "inkslab/simulated_pad.h"
+#include "padsim/key_hex.h"
+#include "wtcapture/capture_context.h"
 #include "wtcapture/capture_packet.h"
 #include "wtcapture/signature_writer.h"
 #include "wtcapture/stroke_recorder.h"
@@ -292,7 +294,7 @@ int RunCapture(const CaptureOptions& o) {
         if (!startSignal.Ready()) return Fail(status, "cannot make a temporary folder");
         SimulationOptions sim;
         sim.mode = mode;
-        sim.keyHex = KeyHex(LongDecoder().Key());
+        sim.keyHex = padsim::KeyHex(LongDecoder().Key());
         sim.samplesFile = o.samplesFile;
         sim.shape = o.shape;
         // The driver opens the port after WTOpenA has returned and discards
@@ -318,18 +320,7 @@ int RunCapture(const CaptureOptions& o) {
         ctx.lcInExtY <= ctx.lcInOrgY) {
         return Fail(status, "the driver gives no usable default context");
     }
-    const OutputRect rect{static_cast<LONG>(o.width),
-                          static_cast<LONG>(static_cast<long long>(o.width) *
-                                            (ctx.lcInExtY - ctx.lcInOrgY) /
-                                            (ctx.lcInExtX - ctx.lcInOrgX))};
-    std::snprintf(ctx.lcName, sizeof ctx.lcName, "inkslab capture");
-    ctx.lcOptions |= CXO_MESSAGES;
-    ctx.lcPktData = kCapturePacketData;
-    ctx.lcPktMode = 0;
-    ctx.lcOutOrgX = 0;
-    ctx.lcOutOrgY = 0;
-    ctx.lcOutExtX = rect.width;
-    ctx.lcOutExtY = rect.height;
+    const OutputRect rect = SetUpCaptureContext(&ctx, "inkslab capture", static_cast<LONG>(o.width));
 
     g_interrupted = 0;
     auto previousInt = std::signal(SIGINT, OnInterrupt);
@@ -434,7 +425,7 @@ int RunCapture(const CaptureOptions& o) {
                                    : "check the port, its speed and the protocol mode "
                                      "(inkslab config show)"));
     }
-    if (!WriteFileText(o.svgPath, SignatureSvg(strokes, rect, 0))) {
+    if (!WriteFileText(o.svgPath, SignatureSvg(strokes, rect, recorder.MaxPressure()))) {
         return Fail(status, "cannot write " + o.svgPath);
     }
     if (!WriteFileText(o.csvPath, SignatureCsv(packets))) {

@@ -11,6 +11,7 @@
 #include "core/driver_state.h"
 #include "decoding/key_masks.h"
 #include "inkslab/command.h"
+#include "padsim/key_hex.h"
 #include "platform/posix/reg_store.h"
 
 namespace {
@@ -53,13 +54,6 @@ int Usage(const std::string& message) {
     return Fail(message + " (see inkslab config --help)");
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Hex digits in pairs; blanks, commas, colons and dashes may separate bytes.
 std::optional<std::vector<BYTE>> ParseHexBytes(const std::string& text) {
     std::vector<BYTE> out;
@@ -69,7 +63,7 @@ std::optional<std::vector<BYTE>> ParseHexBytes(const std::string& text) {
             if (high >= 0) return std::nullopt;  // half a byte
             continue;
         }
-        int v = HexValue(c);
+        int v = padsim::HexDigit(c);
         if (v < 0) return std::nullopt;
         if (high < 0) {
             high = v;
@@ -96,7 +90,7 @@ std::optional<std::uint32_t> ParseDword(const std::string& text) {
     if (i >= text.size()) return std::nullopt;
     std::uint64_t v = 0;
     for (; i < text.size(); ++i) {
-        int d = HexValue(text[i]);
+        int d = padsim::HexDigit(text[i]);
         if (d < 0 || static_cast<unsigned>(d) >= base) return std::nullopt;
         v = v * base + static_cast<unsigned>(d);
         if (v > (negative ? 0x80000000ull : 0xFFFFFFFFull)) return std::nullopt;

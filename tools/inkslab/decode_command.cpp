@@ -17,6 +17,7 @@
 #include "decoding/frame_decoder.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
+#include "padsim/key_hex.h"
 
 namespace {
 
@@ -61,24 +62,6 @@ bool ParseInt(const char* text, std::int32_t* out) {
     return true;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool ParseKey(const char* text, BYTE key[kKeyLength]) {
-    if (std::strlen(text) != 2 * kKeyLength) return false;
-    for (int i = 0; i < kKeyLength; ++i) {
-        const int hi = HexDigit(text[2 * i]);
-        const int lo = HexDigit(text[2 * i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        key[i] = static_cast<BYTE>(hi * 16 + lo);
-    }
-    return true;
-}
-
 // Returns -1 when the options are good, else the exit code.
 int ParseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
@@ -104,7 +87,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 if (!ParseInt(value.c_str(), target))
                     return Fail("option " + arg + ": '" + value + "' is not a 32-bit integer");
             } else if (arg == "--key") {
-                if (!ParseKey(value.c_str(), o->key))
+                if (!padsim::ParseKey(value.c_str(), o->key))
                     return Fail("option --key: '" + value + "' is not 10 hex digits");
             } else {
                 return Fail("unknown option '" + arg + "' (see inkslab decode --help)");
@@ -136,8 +119,7 @@ public:
         if (m_mode == 3) {
             const BOOL result = m_long.LearnKey();
             const BYTE* k = m_long.Key();
-            std::fprintf(m_out, "%d,%02x%02x%02x%02x%02x\n", static_cast<int>(result), k[0], k[1],
-                         k[2], k[3], k[4]);
+            std::fprintf(m_out, "%d,%s\n", static_cast<int>(result), padsim::KeyHex(k).c_str());
             return;
         }
         std::unique_ptr<CLine> line(m_decoder->MakeSample(m_threshold));

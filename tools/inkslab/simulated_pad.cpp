@@ -44,16 +44,6 @@ std::string StatusText(int status) {
 
 }  // namespace
 
-std::string KeyHex(const std::uint8_t key[5]) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (int i = 0; i < 5; ++i) {
-        hex += kDigits[key[i] >> 4];
-        hex += kDigits[key[i] & 0x0F];
-    }
-    return hex;
-}
-
 std::string CSimulatedPad::ProgramPath() {
     if (const char* env = std::getenv("INKSLAB_PADSIM"); env != nullptr && *env != '\0') {
         return env;

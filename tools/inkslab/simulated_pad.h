@@ -68,6 +68,3 @@ private:
     std::string m_lastLine;  // padsim's last words after the path
     bool m_stopped = false;
 };
-
-// A key as 10 lowercase hex digits, as padsim and inkslab decode take it.
-std::string KeyHex(const std::uint8_t key[5]);

@@ -17,6 +17,7 @@
 
 #include "expectation.h"
 #include "frame_encoder.h"
+#include "key_hex.h"
 #include "strokes.h"
 
 namespace {
@@ -104,24 +105,6 @@ bool ParseLong(const char* s, long lo, long hi, long* v) {
     long r = std::strtol(s, &end, 10);
     if (errno || end == s || *end || r < lo || r > hi) return false;
     *v = r;
-    return true;
-}
-
-bool ParseKey(const char* s, std::uint8_t key[kKeyLength]) {
-    if (std::strlen(s) != 2 * kKeyLength) return false;
-    for (int i = 0; i < kKeyLength; ++i) {
-        unsigned v = 0;
-        for (int k = 0; k < 2; ++k) {
-            char c = s[2 * i + k];
-            int d = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
-            if (d < 0) return false;
-            v = v * 16 + static_cast<unsigned>(d);
-        }
-        key[i] = static_cast<std::uint8_t>(v);
-    }
     return true;
 }
 

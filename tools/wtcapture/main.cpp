@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "capture_context.h"
 #include "capture_packet.h"
 #include "message_window.h"
 #include "signature_writer.h"
@@ -146,19 +147,7 @@ int main(int argc, char** argv) {
     if (context.lcInExtX <= context.lcInOrgX || context.lcInExtY <= context.lcInOrgY) {
         return Fail("the default context has an empty input area");
     }
-    std::snprintf(context.lcName, sizeof context.lcName, "wtcapture");
-    context.lcOptions |= CXO_MESSAGES;
-    context.lcPktData = kCapturePacketData;
-    context.lcPktMode = 0;
-    const OutputRect rect{
-        options.width,
-        static_cast<LONG>(static_cast<long long>(options.width) *
-                          (context.lcInExtY - context.lcInOrgY) /
-                          (context.lcInExtX - context.lcInOrgX))};
-    context.lcOutOrgX = 0;
-    context.lcOutOrgY = 0;
-    context.lcOutExtX = rect.width;
-    context.lcOutExtY = rect.height;
+    const OutputRect rect = SetUpCaptureContext(&context, "wtcapture", static_cast<LONG>(options.width));
 
     // A zero message base stands for the default base WT_DEFBASE.
     const UINT base = context.lcMsgBase != 0 ? context.lcMsgBase : WT_DEFBASE;
@@ -185,7 +174,7 @@ int main(int argc, char** argv) {
     if (open == nullptr) {
         return Fail("the library did not open a context");
     }
-    if (!options.readyPath.empty() && !host::WriteTextFile(options.readyPath, "open\n")) {
+    if (!options.readyPath.empty() && !WriteFileText(options.readyPath, "open\n")) {
         wintab.Close(open);
         return Fail("cannot write " + options.readyPath);
     }
@@ -242,7 +231,7 @@ int main(int argc, char** argv) {
     if (!options.quiet && console) {
         std::printf("\n");
     }
-    if (!WriteFileText(options.svgPath, SignatureSvg(strokes, rect, 0))) {
+    if (!WriteFileText(options.svgPath, SignatureSvg(strokes, rect, recorder.MaxPressure()))) {
         return Fail("cannot write " + options.svgPath);
     }
     if (!WriteFileText(options.csvPath, SignatureCsv(packets))) {

@@ -40,8 +40,6 @@ std::string LastErrorText() {
 
 std::uint32_t NowMs() { return timeGetTime(); }
 
-void SleepMs(std::uint32_t ms) { Sleep(ms); }
-
 bool FileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

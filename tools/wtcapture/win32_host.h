@@ -14,9 +14,8 @@ void* FindEntryPoint(void* module, const char* name);
 void UnloadModule(void* module);
 std::string LastErrorText();  // text of GetLastError(), for messages
 
-// Time and waiting.
+// Time.
 std::uint32_t NowMs();  // timeGetTime
-void SleepMs(std::uint32_t ms);
 
 // Files, given Windows paths (a Unix path under Wine is Z:\...).
 bool FileExists(const std::string& path);

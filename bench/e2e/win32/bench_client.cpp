@@ -18,7 +18,6 @@
 
 namespace {
 
-using bench::kLayout;
 using bench::Packet;
 constexpr std::uint32_t kWaitMs = 60000;
 constexpr int kDrainBatch = 64;  // packets per WTPacketsGet when draining
@@ -59,13 +58,8 @@ bool Parse(int argc, char** argv, Options* o) {
 }
 
 bool StoreSettings(const Options& o) {
-    const std::string port = "COM" + std::to_string(o.port), speed = std::to_string(o.speed);
-    bool ok = benchhost::StoreSetting("protocolMode", std::to_string(o.mode));
-    for (const char* name : {"PortNr", "bsPortNumber", "ePortNumber"})
-        ok = benchhost::StoreSetting(name, port) && ok;
-    for (const char* name : {"PortSpeed", "bsPortSpeed", "ePortSpeed"})
-        ok = benchhost::StoreSetting(name, speed) && ok;
-    return ok;
+    return bench::StoreSettings(o.mode, "COM" + std::to_string(o.port), std::to_string(o.speed),
+                                benchhost::StoreSetting);
 }
 
 std::string SyncFile(const Options& o, const char* name) { return o.sync + "\\" + name; }
@@ -124,11 +118,7 @@ int main(int argc, char** argv) {
     LOGCONTEXTA ctx;
     std::memset(&ctx, 0, sizeof ctx);
     wintab.Info(WTI_DEFCONTEXT, 0, &ctx);
-    ctx.lcPktData = kLayout;
-    ctx.lcOutOrgX = 0;
-    ctx.lcOutOrgY = 0;
-    ctx.lcOutExtX = ctx.lcInExtX - ctx.lcInOrgX;
-    ctx.lcOutExtY = ctx.lcInExtY - ctx.lcInOrgY;
+    bench::UseBenchLayout(&ctx);
     std::snprintf(line, sizeof line, "context %ld %ld\n", static_cast<long>(ctx.lcOutExtX),
                   static_cast<long>(ctx.lcOutExtY));
     record += line;

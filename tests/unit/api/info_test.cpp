@@ -6,17 +6,14 @@
 #include <vector>
 
 #include "api/device_info.h"
-#include "core/api_trace.h"
 #include "core/driver_state.h"
 #include "core/wintab_api.h"
+#include "support/api_trace_record.h"
 #include "unit/api/expected_info.h"
 
 namespace {
 
 constexpr std::uint8_t kSentinel = 0xA5;
-
-std::vector<std::string> g_traced;
-void Record(const char* name) { g_traced.emplace_back(name); }
 
 class InfoTest : public ::testing::TestWithParam<int> {
 protected:
@@ -25,10 +22,7 @@ protected:
         g_DriverState.nProtocolMode = GetParam();
         SetupDeviceInfo(&g_DriverState);
     }
-    void TearDown() override {
-        ResetDriverState();
-        SetApiTraceObserver(nullptr);
-    }
+    void TearDown() override { ResetDriverState(); }
 };
 
 TEST_P(InfoTest, EveryCategoryAndIndexMatchesTheTablesByteForByte) {
@@ -60,10 +54,7 @@ protected:
         ResetDriverState();
         SetupDeviceInfo(&g_DriverState);
     }
-    void TearDown() override {
-        ResetDriverState();
-        SetApiTraceObserver(nullptr);
-    }
+    void TearDown() override { ResetDriverState(); }
 };
 
 TEST_F(InfoFixture, StringsAreWrittenWithTerminatorButCountedWithout) {
@@ -104,12 +95,11 @@ TEST_F(InfoFixture, StatusStaysZeroWhileAContextIsOpen) {
 }
 
 TEST_F(InfoFixture, TracesItsNameFirst) {
-    g_traced.clear();
-    SetApiTraceObserver(Record);
+    CApiTraceRecord trace;
     char buf[8];
     WTInfoA(0, 0, nullptr);
     WTInfoA(WTI_DEVICES, 101, buf);
-    EXPECT_EQ(g_traced, (std::vector<std::string>{"WTInfo", "WTInfo"}));
+    EXPECT_EQ(trace.Names(), (std::vector<std::string>{"WTInfo", "WTInfo"}));
 }
 
 TEST(DeviceInfoTest, FilledOnlyBySetup) {

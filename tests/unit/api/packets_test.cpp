@@ -6,17 +6,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/api_trace.h"
 #include "core/driver_state.h"
 #include "core/line_list.h"
 #include "core/wintab_api.h"
+#include "support/api_trace_record.h"
 
 namespace {
 
 constexpr std::uint8_t kSentinel = 0xA5;
-
-std::vector<std::string> g_traced;
-void Record(const char* name) { g_traced.emplace_back(name); }
 
 HCTX Handle(std::uintptr_t v) { return reinterpret_cast<HCTX>(v); }
 
@@ -33,7 +30,6 @@ protected:
         OpenContext.store(&m_ctx);
     }
     void TearDown() override {
-        SetApiTraceObserver(nullptr);
         FlushQueue();
         DestroyPacketQueue();
         ResetDriverState();
@@ -171,8 +167,7 @@ TEST_F(PacketsTest, WTPacketIgnoresTheSerialAndTakesTheOldest) {
     Queue(0, 0, 1, 100);
     Queue(0, 0, 1, 200);
     Queue(0, 0, 1, 300);
-    g_traced.clear();
-    SetApiTraceObserver(Record);
+    CApiTraceRecord trace;
     const UINT serials[] = {7, 0, 1};
     const DWORD times[] = {100, 200, 300};
     for (int i = 0; i < 3; ++i) {
@@ -183,10 +178,11 @@ TEST_F(PacketsTest, WTPacketIgnoresTheSerialAndTakesTheOldest) {
     }
     DWORD pkt[2];
     EXPECT_EQ(WTPacket(Handle(9), 4, pkt), 0);
-    ASSERT_GE(g_traced.size(), 2u);
-    EXPECT_EQ(g_traced[0], "WTPacket");
-    EXPECT_EQ(g_traced[1], "WTPacketGets");
-    EXPECT_EQ(g_traced.size(), 8u);
+    const std::vector<std::string>& traced = trace.Names();
+    ASSERT_GE(traced.size(), 2u);
+    EXPECT_EQ(traced[0], "WTPacket");
+    EXPECT_EQ(traced[1], "WTPacketGets");
+    EXPECT_EQ(traced.size(), 8u);
 }
 
 TEST_F(PacketsTest, MapsWithTheOpenContextWhateverTheHandle) {

@@ -11,6 +11,7 @@
 #include "core/driver_state.h"
 #include "platform/posix/reg_store.h"
 #include "store_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -29,14 +30,9 @@ void WriteFile(const fs::path& p, const std::string& s) {
 
 class RegStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = UniqueTempFile("store");
-        m_dir.replace_extension();
-        fs::create_directories(m_dir);
-        m_file = m_dir / "registry.reg";
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    fs::path m_dir, m_file;
+    CScratchDir m_scratch{"store"};
+    const fs::path m_dir = m_scratch.Path();
+    fs::path m_file = m_dir / "registry.reg";
 };
 
 TEST_F(RegStoreTest, AMissingFileIsAnEmptyRegistryAndTheFirstKeyMakesIt) {

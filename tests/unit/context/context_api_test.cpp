@@ -7,24 +7,15 @@
 #include <thread>
 #include <vector>
 
-#include "core/api_trace.h"
 #include "core/wintab_api.h"
+#include "support/api_trace_record.h"
 #include "support/loaded_driver.h"
 #include "support/pad_frames.h"
 
 namespace {
 
-std::vector<std::string> g_traced;
-void Record(const char* name) { g_traced.emplace_back(name); }
-
 class ContextApiTest : public ::testing::Test {
 protected:
-    ContextApiTest() {
-        g_traced.clear();
-        SetApiTraceObserver(&Record);
-    }
-    ~ContextApiTest() override { SetApiTraceObserver(nullptr); }
-
     bool AnyEventSet() const {
         return platform::TestEvent(g_DriverState.hRequestEvent) ||
                platform::TestEvent(g_DriverState.hRunEvent) ||
@@ -34,6 +25,7 @@ protected:
 
     CLoadedDriver m_driver;
     LOGCONTEXTA m_ctx = CLoadedDriver::MakeContext(0x40, 0x3);
+    CApiTraceRecord m_trace;  // last: watches after the driver is up, stops before it goes
 };
 
 TEST_F(ContextApiTest, OpenCopiesTheContextAndAnnouncesIt) {
@@ -58,7 +50,7 @@ TEST_F(ContextApiTest, OpenCopiesTheContextAndAnnouncesIt) {
     EXPECT_EQ(WTClose(h), 1);
     EXPECT_FALSE(m_driver.m_line.IsOpen());
     EXPECT_EQ(g_pWorkerThread, nullptr);
-    EXPECT_EQ(g_traced, (std::vector<std::string>{"WTOpen", "WTEnable", "WTClose"}));
+    EXPECT_EQ(m_trace.Names(), (std::vector<std::string>{"WTOpen", "WTEnable", "WTClose"}));
 }
 
 TEST_F(ContextApiTest, OpenWithoutAContextChangesNothing) {
@@ -67,7 +59,7 @@ TEST_F(ContextApiTest, OpenWithoutAContextChangesNothing) {
     EXPECT_EQ(g_DriverState.hOwnerWnd.load(), nullptr);
     EXPECT_EQ(g_pWorkerThread, nullptr);
     EXPECT_EQ(m_driver.m_window.Count(), 0u);
-    EXPECT_EQ(g_traced, std::vector<std::string>{"WTOpen"});
+    EXPECT_EQ(m_trace.Names(), std::vector<std::string>{"WTOpen"});
 }
 
 // A second open restarts the port and sends nothing; the worker's messages
@@ -185,8 +177,9 @@ TEST_F(ContextApiTest, RestoreMakesAnEmptyContext) {
     EXPECT_EQ(reinterpret_cast<LOGCONTEXTA*>(h1)->lcMsgBase, 0x40u);
     WTClose(h2);
     EXPECT_EQ(m_driver.m_window.Messages(), std::vector<RecordedMessage>{CloseMsg(h2)});
-    EXPECT_EQ(g_traced.back(), "WTClose");
-    EXPECT_EQ(g_traced[g_traced.size() - 2], "WTRestore");
+    const std::vector<std::string>& traced = m_trace.Names();
+    EXPECT_EQ(traced.back(), "WTClose");
+    EXPECT_EQ(traced[traced.size() - 2], "WTRestore");
 }
 
 TEST(ContextRecords, UnloadReleasesThemAndClearsTheOpenContext) {

@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/api_trace.h"
 #include "core/wintab_api.h"
+#include "support/api_trace_record.h"
 
 namespace {
-
-std::vector<std::string> g_traced;
-void Record(const char* name) { g_traced.emplace_back(name); }
 
 // Arguments the entry points must not look at: nulls, wild values, and real
 // buffers whose contents must stay as they are.
@@ -67,11 +64,7 @@ const std::vector<Entry>& Entries() {
 
 class ConstantEntryPointsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_traced.clear();
-        SetApiTraceObserver(&Record);
-    }
-    void TearDown() override { SetApiTraceObserver(nullptr); }
+    CApiTraceRecord m_trace;
 };
 
 TEST_F(ConstantEntryPointsTest, AnswerTheirConstantWhateverTheArguments) {
@@ -93,10 +86,10 @@ TEST_F(ConstantEntryPointsTest, AnswerTheirConstantWhateverTheArguments) {
     for (const Entry& e : Entries()) {
         for (const Args& a : argSets) {
             std::memset(buf, 0xEE, sizeof buf);
-            g_traced.clear();
+            m_trace.Clear();
             EXPECT_EQ(e.call(a), e.result) << e.name;
-            ASSERT_EQ(g_traced.size(), 1u) << e.name;
-            EXPECT_EQ(g_traced[0], e.traced) << e.name;
+            ASSERT_EQ(m_trace.Names().size(), 1u) << e.name;
+            EXPECT_EQ(m_trace.Names()[0], e.traced) << e.name;
             for (unsigned char b : buf) ASSERT_EQ(b, 0xEE) << e.name << " wrote its buffer";
             EXPECT_EQ(n, 0x5A5A5A5A) << e.name;
             EXPECT_EQ(pu[0], 0xA5A5A5A5u) << e.name;

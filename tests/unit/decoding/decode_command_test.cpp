@@ -9,6 +9,7 @@
 
 #include "decoding/key_masks.h"
 #include "support/pad_frames.h"
+#include "support/scratch_dir.h"
 
 using padframes::Append;
 using padframes::Bytes;
@@ -29,14 +30,6 @@ std::string Slurp(const fs::path& p) {
 
 class DecodeCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("inkslab-decode-" + std::to_string(std::rand()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     fs::path Write(const Bytes& bytes) {
         const fs::path p = m_dir / "stream.bin";
         std::ofstream f(p, std::ios::binary);
@@ -57,7 +50,8 @@ protected:
         return {WEXITSTATUS(status), Slurp(m_dir / "out"), Slurp(m_dir / "err")};
     }
 
-    fs::path m_dir;
+    CScratchDir m_scratch{"inkslab-decode"};
+    const fs::path m_dir = m_scratch.Path();
 };
 
 const std::uint8_t kKey[5] = {0x13, 0x5A, 0x2C, 0x71, 0x06};

@@ -18,9 +18,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kEnter = 0x00010001;
-constexpr std::uint32_t kLeave = 0x00010000;
-
 // A clean stroke near (x0, y0): small steps with the pen down, then one
 // frame with the pen lifted.
 std::vector<PenSample> Stroke(int x0, int y0, int n) {
@@ -116,8 +113,8 @@ void ExpectConsistent(const Outcome& o) {
             EXPECT_TRUE(inside) << "packet outside proximity at message " << i;
             ++packets;
         } else if (m.msg == WT_PROXIMITY) {
-            const bool enter = static_cast<std::uint32_t>(m.lParam) == kEnter;
-            EXPECT_TRUE(enter || static_cast<std::uint32_t>(m.lParam) == kLeave);
+            const bool enter = static_cast<std::uint32_t>(m.lParam) == kProximityEnter;
+            EXPECT_TRUE(enter || static_cast<std::uint32_t>(m.lParam) == kProximityLeave);
             EXPECT_NE(enter, inside) << "proximity out of pairs at message " << i;
             inside = enter;
         }

@@ -69,7 +69,7 @@ void ExpectProximityInPairs(const std::vector<RecordedMessage>& messages, std::s
     int open = cutStroke ? 1 : 0;
     for (std::size_t i = from; i < messages.size(); ++i) {
         if (messages[i].msg != WT_PROXIMITY) continue;
-        open += static_cast<std::uint32_t>(messages[i].lParam) == 0x00010001 ? 1 : -1;
+        open += static_cast<std::uint32_t>(messages[i].lParam) == kProximityEnter ? 1 : -1;
         EXPECT_TRUE(open == 0 || open == 1) << "at message " << i;
     }
     EXPECT_EQ(open, 0);
@@ -78,7 +78,7 @@ void ExpectProximityInPairs(const std::vector<RecordedMessage>& messages, std::s
 std::size_t CountLeaves(const std::vector<RecordedMessage>& messages) {
     std::size_t n = 0;
     for (std::size_t i = 2; i < messages.size(); ++i)
-        n += messages[i].msg == WT_PROXIMITY && static_cast<std::uint32_t>(messages[i].lParam) == 0x00010000;
+        n += messages[i].msg == WT_PROXIMITY && static_cast<std::uint32_t>(messages[i].lParam) == kProximityLeave;
     return n;
 }
 

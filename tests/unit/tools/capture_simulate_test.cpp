@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "decoding/key_masks.h"
 #include "strokes.h"
+#include "support/pad_key.h"
+#include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -47,16 +47,6 @@ struct CsvRow {
 
 class CaptureTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        m_dir = fs::temp_directory_path() / ("inkslab-tools-test-" + std::to_string(random()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-
     // The settings the driver will load, as .reg lines under the key.
     void WriteSettings(const std::string& values) {
         std::ofstream(m_dir / "registry.reg")
@@ -105,7 +95,8 @@ protected:
         return n;
     }
 
-    fs::path m_dir;
+    CScratchDir m_scratch{"inkslab-tools-test"};
+    const fs::path m_dir = m_scratch.Path();
 };
 
 // Stderr of a run with a live status line ends with the line's last state;
@@ -179,11 +170,10 @@ TEST_F(CaptureTest, ShortFramePadMapsSamplesIntoTheOutputRectangle) {
 // Mode 0 descrambles with the configured PadSKey: the simulated pad must
 // scramble with that key, or no frame would pass its checksum.
 TEST_F(CaptureTest, ScrambledPadUsesTheConfiguredDeviceKey) {
-    const unsigned char key[kKeyLength] = {0x13, 0x57, 0x2A, 0x61, 0x0F};
+    const std::vector<std::uint8_t> m = StoredPadKey({0x13, 0x57, 0x2A, 0x61, 0x0F});
     char stored[64];
-    std::snprintf(stored, sizeof stored, "\"PadSKey\"=hex:%02x,%02x,%02x,%02x,%02x\r\n",
-                  key[0] ^ kRegistryMask[0], key[1] ^ kRegistryMask[1], key[2] ^ kRegistryMask[2],
-                  key[3] ^ kRegistryMask[3], key[4] ^ kRegistryMask[4]);
+    std::snprintf(stored, sizeof stored, "\"PadSKey\"=hex:%02x,%02x,%02x,%02x,%02x\r\n", m[0], m[1],
+                  m[2], m[3], m[4]);
     WriteSettings(std::string("\"protocolMode\"=\"0\"\r\n") + stored);
     Result r = Inkslab("capture --simulate --shape circle --quiet");
     ASSERT_EQ(r.code, 0) << r.err;

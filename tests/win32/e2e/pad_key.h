@@ -1,12 +1,11 @@
-// The stored form of a device key: what PadSKey must hold for a pad whose
-// key is `key`.
+// The stored form of a device key, shared with the other tests. The client
+// has no tests/ include path, hence the relative include.
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "../../support/pad_key.h"
 
 namespace e2e {
 
-std::vector<std::uint8_t> StoredPadKey(const std::vector<std::uint8_t>& key);
+using ::StoredPadKey;
 
 }  // namespace e2e

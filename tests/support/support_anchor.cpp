@@ -1,2 +1,0 @@
-// Keeps the support library non-empty before any fake is added.
-namespace inkslab_test_support {}

@@ -1,0 +1,45 @@
+// Hex digits and the device key as text (10 hex digits), as padsim and the
+// inkslab tools take and print it. Inline: inkslab's commands are also built
+// on their own, without the padsim library.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "frame_encoder.h"
+
+namespace padsim {
+
+// The value of one hex digit (either case), or -1.
+inline int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Exactly 10 hex digits, nothing else; key may be partly written on false.
+inline bool ParseKey(const char* text, std::uint8_t key[kKeyLength]) {
+    if (std::strlen(text) != 2 * kKeyLength) return false;
+    for (int i = 0; i < kKeyLength; ++i) {
+        const int hi = HexDigit(text[2 * i]);
+        const int lo = HexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        key[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    }
+    return true;
+}
+
+// The key as 10 lowercase hex digits.
+inline std::string KeyHex(const std::uint8_t key[kKeyLength]) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (int i = 0; i < kKeyLength; ++i) {
+        hex += kDigits[key[i] >> 4];
+        hex += kDigits[key[i] & 0x0F];
+    }
+    return hex;
+}
+
+}  // namespace padsim
