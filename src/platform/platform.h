@@ -185,4 +185,15 @@ public:
 IRegistry& Registry();
 void InstallRegistry(IRegistry* registry);  // nullptr restores the real one
 
+#if defined(_WIN32)
+// ---- the DLL's own life (Win32 only: the native library has no DLL entry) ---
+// True when the process's local heap can spare a block of `bytes`.
+bool LocalHeapCanSpare(std::uint32_t bytes);
+// Gives back what the C++ run time linked into the DLL keeps for the whole
+// module (its exception pool) and for the thread that frees the library
+// (which normally outlives it): called as a FreeLibrary unloads the DLL,
+// never at process exit.
+void ReleaseRuntimeRecords(void* module);
+#endif
+
 }  // namespace platform

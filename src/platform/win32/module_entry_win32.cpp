@@ -1,7 +1,7 @@
-// The DLL entry: process attach loads the driver, process detach unloads it.
+// The DLL entry's operating-system steps on Win32.
 #include <windows.h>
 
-#include "core/module.h"
+#include "platform/platform.h"
 
 // The C++ run time's clean-up of what it allocates once for the whole module
 // (the emergency pool for exceptions, about 4.5 KB). It is normally left to
@@ -35,25 +35,14 @@ void ReleaseThreadRecords(HINSTANCE self) {
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
-    switch (reason) {
-    case DLL_PROCESS_ATTACH: {
-        // The load fails when the process's local heap cannot spare a small
-        // block, as the framework's DLL entry checks.
-        HLOCAL probe = LocalAlloc(LMEM_FIXED, 8192);
-        if (!probe) return FALSE;
-        LocalFree(probe);
-        return DriverLoad() ? TRUE : FALSE;
-    }
-    case DLL_PROCESS_DETACH:
-        DriverUnload();
-        // At process exit (reserved not null) nothing needs giving back.
-        if (!reserved) {
-            ReleaseThreadRecords(self);
-            __gnu_cxx::__freeres();
-        }
-        return TRUE;
-    default:
-        return TRUE;
-    }
+bool platform::LocalHeapCanSpare(std::uint32_t bytes) {
+    HLOCAL probe = LocalAlloc(LMEM_FIXED, bytes);
+    if (!probe) return false;
+    LocalFree(probe);
+    return true;
+}
+
+void platform::ReleaseRuntimeRecords(void* module) {
+    ReleaseThreadRecords(static_cast<HINSTANCE>(module));
+    __gnu_cxx::__freeres();
 }
