@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/settings_file.h"
 
 namespace platform {
 
@@ -17,7 +18,7 @@ namespace platform {
 // ~/.config/inkslab/registry.reg; empty when none can be formed.
 std::string DefaultRegistryFile();
 
-class CRegFileRegistry : public IRegistry {
+class CRegFileRegistry : public ISettingsFile {
 public:
     static constexpr long kFileNotFound = 2;     // ERROR_FILE_NOT_FOUND
     static constexpr long kInvalidHandle = 6;    // ERROR_INVALID_HANDLE
@@ -39,9 +40,8 @@ public:
     long CloseKey(RegKey key) override;
     long DeleteValue(RegKey key, const char* name) override;
 
-    std::string File() const;
-    // The reason of the latest failure, one line; empty after a success.
-    std::string LastError() const;
+    std::string File() const override;
+    std::string LastError() const override;
 
 private:
     long OpenOrCreate(const char* path, RegKey* key, bool create);

@@ -1,4 +1,4 @@
-#include "signature_writer.h"
+#include "common/signature_writer.h"
 
 #include <algorithm>
 #include <cstdio>
