@@ -16,7 +16,11 @@ public:
     // The file in use; empty when none can be formed.
     virtual std::string File() const = 0;
     // The reason of the latest failure, one line; empty after a success.
+    // An open key that is not there because the file does not read says why.
     virtual std::string LastError() const = 0;
+    // Why the file does not read cleanly (cannot be read, or lines that do
+    // not parse), one line; empty when it reads cleanly or is missing.
+    virtual std::string FileTrouble() const = 0;
 };
 
 // The store on this file; an empty path: INKSLAB_REGISTRY, else

@@ -43,18 +43,22 @@ constexpr const char kUsage[] =
     "                            ~/.config/inkslab/registry.reg\n"
     "  --help                    this text\n"
     "\n"
-    "Settings are read once, when the driver loads. Exit status: 0 done; 2 bad\n"
-    "usage or the registry file could not be read or written.\n";
+    "Settings are read once, when the driver loads. Exit status: 0 done; 1 the\n"
+    "registry file could not be read or written (the reason on standard error);\n"
+    "2 bad usage.\n";
 
 constexpr const char kName[] = "inkslab config";
 
-int Fail(const std::string& message) {
+// Exit status of a registry file that cannot be read or written.
+constexpr int kExitStore = 1;
+
+int Fail(const std::string& message, int code = kExitStore) {
     std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
-    return kExitUsage;
+    return code;
 }
 
 int Usage(const std::string& message) {
-    return Fail(message + " (see inkslab config --help)");
+    return Fail(message + " (see inkslab config --help)", kExitUsage);
 }
 
 // Hex digits in pairs; blanks, commas, colons and dashes may separate bytes.
@@ -104,7 +108,17 @@ std::optional<std::uint32_t> ParseDword(const std::string& text) {
 // The reason a write through CKey failed, from the store.
 std::string WriteError(platform::ISettingsFile& store, const std::string& what) {
     std::string why = store.LastError();
+    const std::string prefix = store.File() + ": ";
+    if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());  // named once
     return "cannot " + what + " in " + store.File() + (why.empty() ? "" : ": " + why);
+}
+
+// CKey makes the settings key, then opens it; the open's failure hides the
+// reason the key could not be made, so ask for it once more.
+int FailNoKey(platform::ISettingsFile& store) {
+    platform::RegKey k = nullptr;
+    if (store.CreateKey(kSettingsKeyPath, &k) == platform::kRegSuccess) store.CloseKey(k);
+    return Fail(WriteError(store, "open the settings key"));
 }
 
 int Show(platform::ISettingsFile& store) {
@@ -117,11 +131,14 @@ int Show(platform::ISettingsFile& store) {
     std::printf("nPortSpeed %u\n", static_cast<unsigned>(state.nPortSpeed));
 
     std::printf("\nregistry file: %s\n", store.File().empty() ? "(none)" : store.File().c_str());
+    // Why the file does not read, whether or not the key could be opened.
+    const std::string trouble = store.FileTrouble();
     CKey key;
     if (!key.IsOpen()) {
-        std::string why = store.LastError();
-        std::printf("the settings key could not be opened%s%s: every value is its default\n",
-                    why.empty() ? "" : ": ", why.c_str());
+        std::printf("the settings key could not be opened%s%s%s: every value is its default\n",
+                    trouble.empty() ? "" : " (", trouble.c_str(), trouble.empty() ? "" : ")");
+    } else if (!trouble.empty()) {
+        std::printf("warning: %s: the values on those lines are not read\n", trouble.c_str());
     }
     auto origin = [&](const char* field, const char* name) {
         std::string text;
@@ -199,7 +216,7 @@ int RunConfig(int argc, char** argv) {
         const std::string& value = words[2];
         if (name.empty()) return Usage("the value name is empty");
         CKey key;
-        if (!key.IsOpen()) return Fail(WriteError(store, "open the settings key"));
+        if (!key.IsOpen()) return FailNoKey(store);
         BOOL ok = 0;
         if (type == "sz") {
             ok = key.WriteText(name.c_str(), value.c_str());
@@ -231,7 +248,7 @@ int RunConfig(int argc, char** argv) {
     if (command == "unset") {
         if (!expect(1)) return Usage("usage: unset NAME");
         CKey key;
-        if (!key.IsOpen()) return Fail(WriteError(store, "open the settings key"));
+        if (!key.IsOpen()) return FailNoKey(store);
         if (!key.DeleteValue(words[1].c_str())) {
             std::string why = store.LastError();
             if (why.empty()) return Fail(words[1] + " is not set");
@@ -247,7 +264,7 @@ int RunConfig(int argc, char** argv) {
         BYTE stored[kKeyLength];
         ApplyRegistryMask(bytes->data(), stored, kKeyLength);
         CKey key;
-        if (!key.IsOpen()) return Fail(WriteError(store, "open the settings key"));
+        if (!key.IsOpen()) return FailNoKey(store);
         if (!key.WriteBinary(kStoredKeyValueName, stored, kKeyLength))
             return Fail(WriteError(store, std::string("store ") + kStoredKeyValueName));
         return 0;
