@@ -9,6 +9,7 @@
 #include "config/key.h"
 #include "config/load_settings.h"
 #include "core/driver_state.h"
+#include "core/protocol_modes.h"
 #include "decoding/key_masks.h"
 #include "inkslab/command.h"
 #include "padsim/key_hex.h"
@@ -145,7 +146,7 @@ int Show(platform::CRegFileRegistry& store) {
             std::printf("%-19s from %s (not set: default)\n", field, name);
     };
     origin("nProtocolMode", "protocolMode");
-    const SettingsFamily* family = SettingsFamilyOf(state.nProtocolMode);
+    const SettingsFamily* family = ProtocolModeOf(state.nProtocolMode).settings;
     if (!family) {
         std::printf("protocol mode %d reads no other setting: the other fields stay 0\n",
                     static_cast<int>(state.nProtocolMode));

@@ -11,6 +11,7 @@
 
 #include "command.h"
 #include "core/line.h"
+#include "core/protocol_modes.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
@@ -107,11 +108,12 @@ int ParseOptions(int argc, char** argv, Options* o) {
 // step in mode 3, else the sample, pen-up samples included.
 class CPassPrinter {
 public:
-    CPassPrinter(const Options& o, std::FILE* out) : m_long(o.key), m_mode(o.mode), m_out(out) {
+    CPassPrinter(const Options& o, std::FILE* out)
+        : m_long(o.key), m_learning(ProtocolModeOf(o.mode).learnsKey), m_out(out) {
         // The worker's decoder selection at port open, then the filter reset.
         m_step.SelectMode(o.mode, o.threshold, m_short, m_long);
         m_step.ResetFilter(o.window);
-        std::fputs(m_mode == 3 ? "result,key\n" : "x,y,width,speed,aux1,aux2\n", m_out);
+        std::fputs(m_learning ? "result,key\n" : "x,y,width,speed,aux1,aux2\n", m_out);
     }
 
     void OnByte(BYTE b) { Print(m_step.OnByte(b)); }
@@ -120,7 +122,7 @@ public:
 private:
     void Print(const SamplingOutcome& pass) {
         if (!pass.passed) return;
-        if (m_mode == 3) {
+        if (m_learning) {
             std::fprintf(m_out, "%d,%s\n", static_cast<int>(pass.learned),
                          padsim::KeyHex(m_long.Key()).c_str());
             return;
@@ -135,7 +137,7 @@ private:
     CFrameDecoder m_short;
     CLongFrameDecoder m_long;
     CSamplingStep m_step;
-    std::int32_t m_mode;
+    bool m_learning;
     std::FILE* m_out;
 };
 
