@@ -41,6 +41,10 @@ const char* KindOf(mode_t mode) {
     return "not a plain file";
 }
 
+std::string NotAFile(const std::string& path, mode_t mode) {
+    return path + ": " + KindOf(mode) + ", not a registry file";
+}
+
 // The file's bytes; a missing file is no bytes. Only a regular file (or a
 // link to one) of sane size is read: opening without blocking keeps a FIFO
 // from hanging the caller, and the checks on the open file keep a device
@@ -59,7 +63,7 @@ long ReadBytes(const std::string& path, std::string* bytes, std::string* error) 
         *error = Errno(path);
         result = CRegFileRegistry::kIoFailed;
     } else if (!S_ISREG(st.st_mode)) {
-        *error = path + ": " + KindOf(st.st_mode) + ", not a registry file";
+        *error = NotAFile(path, st.st_mode);
         result = CRegFileRegistry::kIoFailed;
     } else if (st.st_size > kLargestFile) {
         *error = path + ": larger than 16 MB, not a registry file";
@@ -280,6 +284,11 @@ long CRegFileRegistry::Modify(const std::string& name, const Change& change) {
     }
     std::string path;
     if (!ResolveLinks(name, &path, error)) return CRegFileRegistry::kIoFailed;
+    // No lock file beside a device or a FIFO: it is refused as it is read.
+    if (struct stat st; stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *error = NotAFile(path, st.st_mode);
+        return CRegFileRegistry::kIoFailed;
+    }
     if (!MakeParents(path)) {
         *error = Errno(path, "cannot create its folder");
         return CRegFileRegistry::kIoFailed;
