@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -177,12 +178,21 @@ public:
                 *error = Errno(m_path, "cannot make the lock file");
                 return false;
             }
+            // A writer holds the lock for milliseconds; one that holds it far
+            // longer (stopped, hung) must not hang the driver's load.
             int r;
-            while ((r = flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+            for (int waited = 0;; ++waited) {
+                r = flock(m_fd, LOCK_EX | LOCK_NB);
+                if (r == 0 || (errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitMs)
+                    break;
+                const timespec ms{0, 1000000};
+                nanosleep(&ms, nullptr);
             }
             struct stat held, named;
             if (r != 0 || fstat(m_fd, &held) != 0) {
-                *error = Errno(m_path, "cannot lock");
+                *error = errno == EWOULDBLOCK
+                             ? m_path + ": another writer has held the lock for 10 s"
+                             : Errno(m_path, "cannot lock");
                 close(m_fd);
                 m_fd = -1;
                 return false;
@@ -196,6 +206,7 @@ public:
     }
 
 private:
+    static constexpr int kLockWaitMs = 10000;
     std::string m_path;
     int m_fd = -1;
 };
