@@ -53,12 +53,14 @@ public:
     void Run() {
         m_state->bQuit = 0;
         for (;;) {
-            // Bytes that arrived together are handed over one at a time as if
-            // each had been read alone; the events are looked at before each
-            // one only when a request has been posted since the last look
-            // (without one, the wait would find the run event alone).
-            if (m_nNext < m_nBuffered && !m_state->bRequestPosted.exchange(0)) {
-                FeedBufferedByte();
+            // While bytes flow (the latest read gave one, or bytes that
+            // arrived together are being handed over one at a time as if
+            // each had been read alone), the events are looked at before the
+            // next byte only when a request has been posted since the last
+            // look: without one the wait would find the run event alone. An
+            // empty read always goes through the wait.
+            if (m_bStreaming && !m_state->bRequestPosted.exchange(0)) {
+                ReadStep();
                 continue;
             }
             switch (platform::WaitAny(m_state->hQuitEvent, m_state->hStopEvent,
@@ -135,7 +137,10 @@ private:
         m_bProximityPosted = 0;
     }
 
-    void DiscardBuffered() { m_nNext = m_nBuffered = 0; }
+    void DiscardBuffered() {
+        m_nNext = m_nBuffered = 0;
+        m_bStreaming = false;
+    }
 
     void FeedBufferedByte() { Apply(Step().OnByte(m_buffer[m_nNext++])); }
 
@@ -243,7 +248,8 @@ private:
             ok = serial.ReadByte(m_hPort, &byte, &count);
             errorsCleared = serial.ClearErrors(m_hPort, &waiting);
         }
-        if (ok && count == 1) {
+        m_bStreaming = ok && count == 1;
+        if (m_bStreaming) {
             m_nInstantEmptyReads = 0;
             Apply(Step().OnByte(byte));
             if (waiting > 0 && m_hPort != nullptr) {
@@ -277,6 +283,7 @@ private:
     std::uint8_t m_buffer[kBurstBytes];
     std::uint32_t m_nBuffered = 0;
     std::uint32_t m_nNext = 0;
+    bool m_bStreaming = false;  // the port is open and the latest read gave a byte
     int m_nInstantEmptyReads = 0;
     bool m_bPortGone = false;  // the run stands, the port is to be opened again
     std::uint32_t m_nGoneSinceMs = 0;
