@@ -555,16 +555,39 @@ def threads_cpu_s(pid):
     return total / os.sysconf("SC_CLK_TCK")
 
 
+def windows_process(h):
+    """The process that runs the client: the one started, or, in a 64-bit
+    prefix, where `wine` hands the program to start.exe and the program runs
+    detached from both, the process whose command line names the client's
+    record file and that has the most threads."""
+    marker = winpath(h.record)
+    best, most = h.client.pid, 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry) as f:
+                if marker not in f.read().replace("\0", " "):
+                    continue
+            tasks = len(os.listdir("/proc/%s/task" % entry))
+        except OSError:
+            continue
+        if tasks > most:
+            best, most = int(entry), tasks
+    return best
+
+
 def assert_idle(h, what, seconds=4.0, limit=0.01):
     """The worker takes no more than `limit` of a core while the pad is
     away: it must not spin on the dead port."""
-    tasks = len(os.listdir("/proc/%d/task" % h.client.pid))
-    with open("/proc/%d/cmdline" % h.client.pid) as f:
+    pid = windows_process(h)
+    tasks = len(os.listdir("/proc/%d/task" % pid))
+    with open("/proc/%d/cmdline" % pid) as f:
         if "e2e_client" not in f.read() or tasks < 2:
             raise Failure("the client's process is not the one watched (%d threads)" % tasks)
-    before = threads_cpu_s(h.client.pid)
+    before = threads_cpu_s(pid)
     time.sleep(seconds)
-    share = (threads_cpu_s(h.client.pid) - before) / seconds
+    share = (threads_cpu_s(pid) - before) / seconds
     print("worker CPU while %s: %.2f %% of a core (%d threads)" % (what, 100 * share, tasks))
     if share > limit:
         raise Failure("the worker took %.1f %% of a core while %s" % (100 * share, what))
