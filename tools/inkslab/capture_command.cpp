@@ -26,12 +26,12 @@
 #include "inkslab/capture_window.h"
 #include "inkslab/command.h"
 #include "inkslab/simulated_pad.h"
-#include "padsim/key_hex.h"
-#include "wtcapture/capture_context.h"
-#include "wtcapture/capture_packet.h"
-#include "wtcapture/signature_writer.h"
-#include "wtcapture/stroke_recorder.h"
-#include "whole_file/whole_file.h"
+#include "common/key_hex.h"
+#include "common/capture_context.h"
+#include "common/capture_packet.h"
+#include "common/signature_writer.h"
+#include "common/stroke_recorder.h"
+#include "common/whole_file.h"
 
 namespace {
 
@@ -295,7 +295,7 @@ int RunCapture(const CaptureOptions& o) {
         if (!startSignal.Ready()) return Fail(status, "cannot make a temporary folder");
         SimulationOptions sim;
         sim.mode = mode;
-        sim.keyHex = padsim::KeyHex(LongDecoder().Key());
+        sim.keyHex = tools::KeyHex(LongDecoder().Key());
         sim.samplesFile = o.samplesFile;
         sim.shape = o.shape;
         // The driver opens the port after WTOpenA has returned and discards

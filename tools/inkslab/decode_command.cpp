@@ -16,7 +16,7 @@
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "decoding/sampling_step.h"
-#include "padsim/key_hex.h"
+#include "common/key_hex.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 if (!ParseInt(value.c_str(), target))
                     return Fail("option " + arg + ": '" + value + "' is not a 32-bit integer");
             } else if (arg == "--key") {
-                if (!padsim::ParseKey(value.c_str(), o->key))
+                if (!tools::ParseKey(value.c_str(), o->key))
                     return Fail("option --key: '" + value + "' is not 10 hex digits");
             } else {
                 return Fail("unknown option '" + arg + "' (see inkslab decode --help)");
@@ -124,7 +124,7 @@ private:
         if (!pass.passed) return;
         if (m_learning) {
             std::fprintf(m_out, "%d,%s\n", static_cast<int>(pass.learned),
-                         padsim::KeyHex(m_long.Key()).c_str());
+                         tools::KeyHex(m_long.Key()).c_str());
             return;
         }
         const CLine& line = *pass.sample;

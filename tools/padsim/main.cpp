@@ -20,9 +20,9 @@
 
 #include "expectation.h"
 #include "frame_encoder.h"
-#include "key_hex.h"
+#include "common/key_hex.h"
 #include "strokes.h"
-#include "whole_file/whole_file.h"
+#include "common/whole_file.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 else if (k == "key") o->kind = EFrameKind::Key;
                 else return Usage("unknown frame kind '" + k + "'");
             } else if (a == "--key") {
-                if (!ParseKey(v, o->key)) return Usage("--key takes 10 hex digits");
+                if (!tools::ParseKey(v, o->key)) return Usage("--key takes 10 hex digits");
             } else if (a == "--key-file") {
                 std::FILE* f = std::fopen(v, "r");
                 char text[64] = {};
@@ -155,7 +155,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 if (f) std::fclose(f);
                 if (!ok) return Usage(std::string("cannot read the key from ") + v);
                 text[std::strcspn(text, " \t\r\n")] = '\0';
-                if (!ParseKey(text, o->key)) return Usage("the key file must hold 10 hex digits");
+                if (!tools::ParseKey(text, o->key)) return Usage("the key file must hold 10 hex digits");
             } else if (a == "--first-frame") {
                 if (!ParseLong(v, 0, kMaxFrameNumber, &n)) return Usage("--first-frame takes 0..16383");
                 o->firstFrame = static_cast<std::uint32_t>(n);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/posix/reg_edit.h"
 #include "platform/posix/reg_file.h"
@@ -276,6 +277,10 @@ std::string DefaultRegistryFile() {
 
 CRegFileRegistry::CRegFileRegistry(std::string path) : m_path(std::move(path)) {}
 CRegFileRegistry::~CRegFileRegistry() = default;
+
+std::unique_ptr<ISettingsFile> OpenSettingsFile(const std::string& path) {
+    return std::make_unique<CRegFileRegistry>(path);
+}
 
 std::string CRegFileRegistry::File() const {
     return m_path.empty() ? DefaultRegistryFile() : m_path;

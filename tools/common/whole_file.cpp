@@ -1,4 +1,4 @@
-#include "whole_file/whole_file.h"
+#include "common/whole_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "signature_writer.h"
+#include "common/signature_writer.h"
 
-#include "whole_file/whole_file.h"
+#include "common/whole_file.h"
 
 #include <algorithm>
 #include <cstdio>

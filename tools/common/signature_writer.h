@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stroke_recorder.h"
+#include "common/stroke_recorder.h"
 
 struct OutputRect {
     LONG width;
