@@ -156,11 +156,12 @@ int RunDecode(int argc, char** argv) {
         return 1;
     };
     CPassPrinter printer(o, stdout);
-    unsigned char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-        for (std::size_t i = 0; i < n; ++i) printer.OnByte(chunk[i]);
-        if (std::ferror(stdout)) {
+    // Byte by byte from the stream's buffer: a pipe's bytes are decoded as
+    // they arrive, not once a block of them has.
+    std::size_t count = 0;
+    for (int c; (c = std::getc(in)) != EOF;) {
+        printer.OnByte(static_cast<BYTE>(c));
+        if (++count % 4096 == 0 && std::ferror(stdout)) {
             if (!fromStdin) std::fclose(in);
             return outputFailed();
         }
