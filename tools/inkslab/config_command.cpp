@@ -2,18 +2,20 @@
 // registry values in the forms the driver reads.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/key.h"
 #include "config/load_settings.h"
+#include "config/stored_key.h"
 #include "core/driver_state.h"
 #include "core/protocol_modes.h"
 #include "decoding/key_masks.h"
 #include "inkslab/command.h"
-#include "padsim/key_hex.h"
-#include "platform/posix/reg_store.h"
+#include "common/key_hex.h"
+#include "platform/settings_file.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ std::optional<std::vector<BYTE>> ParseHexBytes(const std::string& text) {
             if (high >= 0) return std::nullopt;  // half a byte
             continue;
         }
-        int v = padsim::HexDigit(c);
+        int v = tools::HexDigit(c);
         if (v < 0) return std::nullopt;
         if (high < 0) {
             high = v;
@@ -95,7 +97,7 @@ std::optional<std::uint32_t> ParseDword(const std::string& text) {
     if (i >= text.size()) return std::nullopt;
     std::uint64_t v = 0;
     for (; i < text.size(); ++i) {
-        int d = padsim::HexDigit(text[i]);
+        int d = tools::HexDigit(text[i]);
         if (d < 0 || static_cast<unsigned>(d) >= base) return std::nullopt;
         v = v * base + static_cast<unsigned>(d);
         if (v > (negative ? 0x80000000ull : 0xFFFFFFFFull)) return std::nullopt;
@@ -104,7 +106,7 @@ std::optional<std::uint32_t> ParseDword(const std::string& text) {
 }
 
 // The reason a write through CKey failed, from the store.
-std::string WriteError(platform::CRegFileRegistry& store, const std::string& what) {
+std::string WriteError(platform::ISettingsFile& store, const std::string& what) {
     std::string why = store.LastError();
     const std::string prefix = store.File() + ": ";
     if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());  // named once
@@ -113,13 +115,13 @@ std::string WriteError(platform::CRegFileRegistry& store, const std::string& wha
 
 // CKey makes the settings key, then opens it; the open's failure hides the
 // reason the key could not be made, so ask for it once more.
-int FailNoKey(platform::CRegFileRegistry& store) {
+int FailNoKey(platform::ISettingsFile& store) {
     platform::RegKey k = nullptr;
     if (store.CreateKey(kSettingsKeyPath, &k) == platform::kRegSuccess) store.CloseKey(k);
     return Fail(WriteError(store, "open the settings key"));
 }
 
-int Show(platform::CRegFileRegistry& store) {
+int Show(platform::ISettingsFile& store) {
     DriverState state{};  // zero, as at a fresh load
     LoadSettings(&state);
     std::printf("nProtocolMode %d\n", static_cast<int>(state.nProtocolMode));
@@ -190,7 +192,9 @@ int RunConfig(int argc, char** argv) {
     auto expect = [&](std::size_t n) { return words.size() == n + 1; };
     if (typeGiven && command != "set") return Usage("--type belongs to 'set'");
 
-    platform::CRegFileRegistry store(registry.value_or(""));
+    const std::unique_ptr<platform::ISettingsFile> file =
+        platform::OpenSettingsFile(registry.value_or(""));
+    platform::ISettingsFile& store = *file;
     platform::InstallRegistry(&store);
     struct Uninstall {
         ~Uninstall() { platform::InstallRegistry(nullptr); }
@@ -258,11 +262,11 @@ int RunConfig(int argc, char** argv) {
         if (!bytes || bytes->size() != kKeyLength)
             return Usage("the device key is 10 hex digits, e.g. 0123456789");
         BYTE stored[kKeyLength];
-        for (int i = 0; i < kKeyLength; ++i) stored[i] = (*bytes)[i] ^ kRegistryMask[i];
+        ApplyRegistryMask(bytes->data(), stored, kKeyLength);
         CKey key;
         if (!key.IsOpen()) return FailNoKey(store);
-        if (!key.WriteBinary("PadSKey", stored, kKeyLength))
-            return Fail(WriteError(store, "store PadSKey"));
+        if (!key.WriteBinary(kStoredKeyValueName, stored, kKeyLength))
+            return Fail(WriteError(store, std::string("store ") + kStoredKeyValueName));
         return 0;
     }
     return Usage("unknown command '" + command + "'");

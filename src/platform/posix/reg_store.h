@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/settings_file.h"
 
 namespace platform {
 
@@ -26,7 +27,7 @@ struct RegDocument;
 // ~/.config/inkslab/registry.reg; empty when none can be formed.
 std::string DefaultRegistryFile();
 
-class CRegFileRegistry : public IRegistry {
+class CRegFileRegistry : public ISettingsFile {
 public:
     static constexpr long kFileNotFound = 2;     // ERROR_FILE_NOT_FOUND
     static constexpr long kAccessDenied = 5;     // ERROR_ACCESS_DENIED: a read-only file
@@ -49,13 +50,9 @@ public:
     long CloseKey(RegKey key) override;
     long DeleteValue(RegKey key, const char* name) override;
 
-    std::string File() const;
-    // The reason of the latest failure, one line; empty after a success.
-    // An open key that is not there because the file does not read says why.
-    std::string LastError() const;
-    // Why the file does not read cleanly (cannot be read, or lines that do
-    // not parse), one line; empty when it reads cleanly or is missing.
-    std::string FileTrouble() const;
+    std::string File() const override;
+    std::string LastError() const override;
+    std::string FileTrouble() const override;
 
 private:
     // Gives the file's new lines, or a result to return without writing.
