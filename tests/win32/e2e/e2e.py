@@ -213,11 +213,13 @@ class Harness:
                          stderr=subprocess.DEVNULL, start_new_session=True)
 
     # -- the client ---------------------------------------------------------
-    def start_client(self, settings, steps, key=None, wtpacket=False):
+    def start_client(self, settings, steps, key=None, wtpacket=False, installed=False):
         cmd = ["wine", self.client_exe, "--record", winpath(self.record),
                "--sync", winpath(self.sync), "--out", "%dx%d" % OUT]
         if wtpacket:
             cmd.append("--wtpacket")
+        if installed:
+            cmd.append("--installed")
         for name, value in settings.items():
             cmd += ["--set", "%s=%s" % (name, value)]
         if key:
@@ -339,11 +341,13 @@ class Harness:
 
 # -- scenarios ------------------------------------------------------------------
 
-def one_stream(h, mode, settings, window, threshold, speed, key=None, seed=1, faults=()):
+def one_stream(h, mode, settings, window, threshold, speed, key=None, seed=1, faults=(),
+               installed=False):
     """Open with enable, one stream of strokes (with damaged frames), close."""
     h.expect_header(mode)
     pad = h.pad("burst1", mode, strokes(seed), speed, key, faults)
-    h.start_client(settings, ["open:1", "ready:open1", "wait:done1", "quiet:1000", "close"], key)
+    h.start_client(settings, ["open:1", "ready:open1", "wait:done1", "quiet:1000", "close"], key,
+                   installed=installed)
     h.expect_open(1, "h1", True)
     h.burst(pad, "open1", "h1", window, threshold, speed)
     h.touch("done1")
@@ -389,6 +393,15 @@ def mode3_key_learning(h):
     h.touch("done1")
     h.expect_close("h1", "h1")
     h.finish()
+
+
+def installed(h):
+    """The driver as the installer left it, run by the installer's test:
+    the settings it wrote for a silent install with PROTOCOLMODE=1 and this
+    COM port (mode 1's default speed and levels), and the DLL from the
+    system folder."""
+    one_stream(h, 1, {}, window=4, threshold=5, speed=115200, seed=11,
+               faults=["checksum@40"], installed=True)
 
 
 def context_control(h):
@@ -593,7 +606,7 @@ def pad_gone(h):
 
 SCENARIOS = {f.__name__: f for f in (mode0_scrambled, mode1_plain, mode2_short,
                                      mode3_key_learning, context_control, missing_port,
-                                     unload_open, stop_pen_down, pad_gone)}
+                                     unload_open, stop_pen_down, pad_gone, installed)}
 
 
 def main():
