@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "command.h"
+#include "inkslab/command.h"
 #include "core/driver_state.h"
 #include "core/module.h"
 #include "core/wintab_api.h"

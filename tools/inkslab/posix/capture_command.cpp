@@ -25,7 +25,7 @@
 #include "inkslab/capture_status.h"
 #include "inkslab/capture_window.h"
 #include "inkslab/command.h"
-#include "inkslab/simulated_pad.h"
+#include "inkslab/posix/simulated_pad.h"
 #include "padsim/key_hex.h"
 #include "wtcapture/capture_context.h"
 #include "wtcapture/capture_packet.h"
