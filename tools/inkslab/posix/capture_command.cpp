@@ -5,7 +5,6 @@
 // signature as SVG and CSV. The pad is a real serial device, the port the
 // settings name, or a simulated pad on a pseudo-terminal.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "core/wintab_api.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/long_frame_decoder.h"
+#include "inkslab/capture_options.h"
 #include "inkslab/capture_status.h"
 #include "inkslab/capture_window.h"
 #include "inkslab/command.h"
@@ -33,174 +33,6 @@
 #include "wtcapture/stroke_recorder.h"
 
 namespace {
-
-constexpr const char kUsage[] =
-    "usage: inkslab capture [--port DEVICE | --simulate [SIMULATION OPTIONS]] [OPTIONS]\n"
-    "\n"
-    "Captures a signature through the driver (the native library, with the Wintab\n"
-    "calls an application makes) and writes it as SVG and CSV. It stops after the\n"
-    "time limit, after the number of strokes, after the pen has rested for the\n"
-    "idle time, when the simulated pad has sent everything, or on Ctrl-C (or\n"
-    "SIGTERM), whichever comes first, and writes what it has captured.\n"
-    "\n"
-    "Where the pad is (the driver takes the port number, speed and protocol mode\n"
-    "from the settings, see 'inkslab config show'):\n"
-    "  (neither option)  the port the settings name: COMn is the device in the\n"
-    "                    environment variable INKSLAB_COM<n>, else /dev/ttyS<n-1>\n"
-    "  --port DEVICE     a serial device, e.g. /dev/ttyUSB0, standing for the COM\n"
-    "                    port the settings name (INKSLAB_COM<n> is set to it)\n"
-    "  --simulate        a simulated pad on a new pseudo-terminal, standing for the\n"
-    "                    COM port the settings name; it speaks the configured\n"
-    "                    protocol mode with the configured device key (PadSKey)\n"
-    "\n"
-    "Simulation options (with --simulate; the built-in signature by default):\n"
-    "  --samples FILE    send the samples of a CSV file, 'x,y,pressure' per line in\n"
-    "                    device units (-2047..2048; pressure 0 lifts the pen)\n"
-    "  --shape NAME      send a generated shape: line, square, circle or zigzag\n"
-    "\n"
-    "When to stop:\n"
-    "  --seconds S       time limit in seconds (default 30; with --simulate 120)\n"
-    "  --strokes N       stop after N complete strokes\n"
-    "  --idle S          stop once the pen has been up for S seconds after at least\n"
-    "                    one stroke\n"
-    "\n"
-    "Output:\n"
-    "  --svg FILE        SVG output (default signature.svg): stroke width from\n"
-    "                    pressure, the output rectangle as the view box\n"
-    "  --csv FILE        CSV output: time,x,y,pressure,buttons per packet (default\n"
-    "                    signature.csv)\n"
-    "  --width W         width of the context's output rectangle; its height\n"
-    "                    follows the pad's aspect ratio (default 2000)\n"
-    "  --quiet           no live status line (elapsed time, packets per second, pen\n"
-    "                    up or down, strokes) on standard error\n"
-    "\n"
-    "  --registry FILE   read the settings from this registry file instead of\n"
-    "                    $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
-    "                    else ~/.config/inkslab/registry.reg\n"
-    "  --help            this text\n"
-    "\n"
-    "Prints a summary on standard output: why it stopped, packets, strokes, the\n"
-    "seconds of pen data and the packet rate, and the files written.\n"
-    "Exit status: 0 captured and written; 1 no packets, the driver, the pad or\n"
-    "the output failed; 2 bad usage.\n";
-
-constexpr const char kName[] = "inkslab capture";
-
-// ---- options ---------------------------------------------------------------
-
-struct CaptureOptions {
-    std::string port;
-    bool simulate = false;
-    std::string samplesFile;
-    std::string shape;
-    std::optional<double> seconds;
-    long strokeLimit = 0;  // 0: none
-    double idleSeconds = 0;  // 0: never
-    std::string svgPath = "signature.svg";
-    std::string csvPath = "signature.csv";
-    long width = 2000;
-    bool quiet = false;
-    std::string registry;
-};
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "%s: %s (see inkslab capture --help)\n", kName, message.c_str());
-    return kExitUsage;
-}
-
-bool ParseNumber(const std::string& text, double low, double high, double* out) {
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !(value >= low && value <= high)) {
-        return false;
-    }
-    *out = value;
-    return true;
-}
-
-bool ParseWhole(const std::string& text, long low, long high, long* out) {
-    long value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || value < low || value > high) {
-        return false;
-    }
-    *out = value;
-    return true;
-}
-
-// 0: parsed; 1: --help printed; otherwise the exit code of a usage error.
-int ParseOptions(int argc, char** argv, CaptureOptions* o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 1;
-        }
-        if (arg == "--simulate") {
-            o->simulate = true;
-            continue;
-        }
-        if (arg == "--quiet") {
-            o->quiet = true;
-            continue;
-        }
-        static const char* const kWithValue[] = {"--port",  "--samples", "--shape", "--seconds",
-                                                 "--strokes", "--idle",  "--svg",   "--csv",
-                                                 "--width", "--registry"};
-        bool known = std::any_of(std::begin(kWithValue), std::end(kWithValue),
-                                 [&](const char* name) { return arg == name; });
-        if (!known) {
-            return Usage(arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'"
-                                                : "unexpected argument '" + arg + "'");
-        }
-        if (i + 1 >= argc) return Usage(arg + " needs a value");
-        std::string value = argv[++i];
-        if (value.empty()) return Usage(arg + " needs a value");
-        double number = 0;
-        if (arg == "--port") {
-            o->port = value;
-        } else if (arg == "--samples") {
-            o->samplesFile = value;
-        } else if (arg == "--shape") {
-            o->shape = value;
-        } else if (arg == "--seconds") {
-            if (!ParseNumber(value, 0.1, 86400, &number)) {
-                return Usage("--seconds needs a number from 0.1 to 86400, not '" + value + "'");
-            }
-            o->seconds = number;
-        } else if (arg == "--strokes") {
-            if (!ParseWhole(value, 1, 1000000, &o->strokeLimit)) {
-                return Usage("--strokes needs a whole number from 1 to 1000000, not '" + value +
-                             "'");
-            }
-        } else if (arg == "--idle") {
-            if (!ParseNumber(value, 0.1, 86400, &o->idleSeconds)) {
-                return Usage("--idle needs a number from 0.1 to 86400, not '" + value + "'");
-            }
-        } else if (arg == "--svg") {
-            o->svgPath = value;
-        } else if (arg == "--csv") {
-            o->csvPath = value;
-        } else if (arg == "--width") {
-            if (!ParseWhole(value, 16, 100000, &o->width)) {
-                return Usage("--width needs a whole number from 16 to 100000, not '" + value +
-                             "'");
-            }
-        } else if (arg == "--registry") {
-            o->registry = value;
-        }
-    }
-    if (o->simulate && !o->port.empty()) return Usage("--port and --simulate exclude each other");
-    if (!o->simulate && (!o->samplesFile.empty() || !o->shape.empty())) {
-        return Usage("--samples and --shape need --simulate");
-    }
-    if (!o->samplesFile.empty() && !o->shape.empty()) {
-        return Usage("--samples and --shape exclude each other");
-    }
-    if (o->svgPath == o->csvPath) return Usage("--svg and --csv name the same file");
-    return 0;
-}
 
 // ---- the capture -----------------------------------------------------------
 
@@ -257,32 +89,29 @@ private:
     std::filesystem::path m_dir;
 };
 
-int Fail(CStatusLine& status, const std::string& message, int code = 1) {
-    status.Finish();
-    std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
-    return code;
-}
-
 int RunCapture(const CaptureOptions& o) {
     CStatusLine status(!o.quiet);
     // The driver never reports a port that does not open; say it here.
     std::error_code ec;
     if (!o.port.empty() && !std::filesystem::exists(o.port, ec)) {
-        return Fail(status, "there is no device " + o.port);
+        return CaptureFail(status, "there is no device " + o.port);
     }
-    if (!o.registry.empty()) SetEnvironment("INKSLAB_REGISTRY", o.registry);
+    if (o.registry) {
+        if (o.registry->empty()) return CaptureUsage("--registry needs a file name");
+        SetEnvironment("INKSLAB_REGISTRY", *o.registry);
+    }
 
     // The window outlives the driver: nothing the driver does can reach a
     // window that is gone.
     CCaptureWindow window;
     CLoadedDriver driver;
-    if (!driver.Loaded()) return Fail(status, "the driver did not load");
+    if (!driver.Loaded()) return CaptureFail(status, "the driver did not load");
 
     const int mode = g_DriverState.nProtocolMode;
     const int portNumber = g_DriverState.nPortNumber;
     // "COM0" names no device, mapped or not.
     if (portNumber < 1) {
-        return Fail(status, "the settings name no usable port (port number " +
+        return CaptureFail(status, "the settings name no usable port (port number " +
                                 std::to_string(portNumber) + " in protocol mode " +
                                 std::to_string(mode) + "; see inkslab config show)");
     }
@@ -291,7 +120,7 @@ int RunCapture(const CaptureOptions& o) {
     std::unique_ptr<CSimulatedPad> pad;
     std::string device = o.port;
     if (o.simulate) {
-        if (!startSignal.Ready()) return Fail(status, "cannot make a temporary folder");
+        if (!startSignal.Ready()) return CaptureFail(status, "cannot make a temporary folder");
         SimulationOptions sim;
         sim.mode = mode;
         sim.keyHex = padsim::KeyHex(LongDecoder().Key());
@@ -306,7 +135,7 @@ int RunCapture(const CaptureOptions& o) {
         bool usage = false;
         pad = CSimulatedPad::Start(sim, &error, &usage);
         if (!pad) {
-            return Fail(status, "the simulated pad did not start: " + error,
+            return CaptureFail(status, "the simulated pad did not start: " + error,
                         usage ? kExitUsage : 1);
         }
         device = pad->DevicePath();
@@ -318,7 +147,7 @@ int RunCapture(const CaptureOptions& o) {
     LOGCONTEXTA ctx{};
     if (WTInfoA(WTI_DEFCONTEXT, 0, &ctx) != sizeof ctx || ctx.lcInExtX <= ctx.lcInOrgX ||
         ctx.lcInExtY <= ctx.lcInOrgY) {
-        return Fail(status, "the driver gives no usable default context");
+        return CaptureFail(status, "the driver gives no usable default context");
     }
     const OutputRect rect = SetUpCaptureContext(&ctx, "inkslab capture", static_cast<LONG>(o.width));
 
@@ -335,15 +164,20 @@ int RunCapture(const CaptureOptions& o) {
     HCTX hctx = WTOpenA(&window, &ctx, 1);
     if (hctx == nullptr) {
         restoreSignals();
-        return Fail(status, "the driver did not open a context");
+        return CaptureFail(status, "the driver did not open a context");
     }
     if (pad && !startSignal.Give()) {
         WTClose(hctx);
         restoreSignals();
-        return Fail(status, "cannot write " + startSignal.Path());
+        return CaptureFail(status, "cannot write " + startSignal.Path());
+    }
+    if (!o.readyPath.empty() && !WriteFileText(o.readyPath, "open\n")) {
+        WTClose(hctx);
+        restoreSignals();
+        return CaptureFail(status, "cannot write " + o.readyPath);
     }
 
-    const double limit = o.seconds ? *o.seconds : (pad ? 120.0 : 30.0);
+    const double limit = CaptureSeconds(o);
     const CaptureClock::time_point end = start + std::chrono::duration_cast<CaptureClock::duration>(
                                               std::chrono::duration<double>(limit));
     // After the simulated pad's last byte the driver finishes the last sample
@@ -369,15 +203,8 @@ int RunCapture(const CaptureOptions& o) {
             stopReason = "interrupt";
             break;
         }
-        if (now >= end) break;
-        if (o.strokeLimit > 0 &&
-            recorder.FinishedStrokes() >= static_cast<std::size_t>(o.strokeLimit)) {
-            stopReason = "stroke count";
-            break;
-        }
-        if (o.idleSeconds > 0 && recorder.FinishedStrokes() > 0 && !recorder.PenDown() &&
-            SecondsSince(lastPacket, now) >= o.idleSeconds) {
-            stopReason = "pen at rest";
+        if (const char* reason = CaptureStopReason(o, recorder, now, end, lastPacket)) {
+            stopReason = reason;
             break;
         }
         if (pad && pad->Finished() && now - lastMessage >= kSettle) {
@@ -412,37 +239,14 @@ int RunCapture(const CaptureOptions& o) {
     status.Finish();
 
     const std::string padError = pad ? pad->Stop() : std::string();
-    if (!padError.empty()) return Fail(status, "the simulated pad failed: " + padError);
+    if (!padError.empty()) return CaptureFail(status, "the simulated pad failed: " + padError);
 
-    const auto& packets = recorder.Packets();
-    const auto strokes = recorder.Strokes();
-    if (packets.empty()) {
-        return Fail(status,
-                    "no packets in " + std::to_string(static_cast<int>(SecondsSince(start, stopped))) +
-                        " s: " +
-                        (mode == 3 ? "protocol mode 3 only learns the device key and gives no "
-                                     "packets"
-                                   : "check the port, its speed and the protocol mode "
-                                     "(inkslab config show)"));
-    }
-    if (!WriteFileText(o.svgPath, SignatureSvg(strokes, rect, recorder.MaxPressure()))) {
-        return Fail(status, "cannot write " + o.svgPath);
-    }
-    if (!WriteFileText(o.csvPath, SignatureCsv(packets))) {
-        return Fail(status, "cannot write " + o.csvPath);
-    }
-    const double seconds =
-        packets.size() > 1 ? (packets.back().pkTime - packets.front().pkTime) / 1000.0 : 0.0;
-    std::printf("%s: stopped on %s: %zu packets, %zu strokes, %.2f s of pen data", kName,
-                stopReason.c_str(), packets.size(), strokes.size(), seconds);
-    if (seconds > 0) std::printf(", %.0f packets/s", packets.size() / seconds);
-    std::printf("\n%s: wrote %s and %s\n", kName, o.svgPath.c_str(), o.csvPath.c_str());
-    return 0;
+    return FinishCapture(o, status, recorder, rect, stopReason, start, stopped, mode);
 }
 
 int RunCaptureCommand(int argc, char** argv) {
     CaptureOptions options;
-    int parsed = ParseOptions(argc, argv, &options);
+    int parsed = ParseCaptureOptions(argc, argv, &options);
     if (parsed == 1) return 0;
     if (parsed != 0) return parsed;
     return RunCapture(options);
