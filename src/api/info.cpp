@@ -7,7 +7,7 @@
 #include "api/device_info.h"
 #include "api/info_blocks.h"
 #include "core/api_trace.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "api/device_info.h"
 #include "core/driver_state.h"
 #include "core/line_list.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

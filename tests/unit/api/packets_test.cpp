@@ -8,7 +8,7 @@
 
 #include "core/driver_state.h"
 #include "core/line_list.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 #include "support/api_trace_record.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "acquisition/acquisition_worker.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/long_frame_decoder.h"

@@ -1,6 +1,6 @@
 #include "core/driver_state.h"
-#include "core/module.h"
-#include "core/wintab_api.h"
+#include "entry/module.h"
+#include "wintab/wintab_api.h"
 #include "inkslab/info_driver.h"
 
 struct CInfoDriver::Impl {

@@ -6,8 +6,8 @@
 #include "core/context_records.h"
 #include "core/driver_state.h"
 #include "core/line_list.h"
-#include "core/wintab_api.h"
-#include "core/worker_control.h"
+#include "wintab/wintab_api.h"
+#include "entry/worker_control.h"
 #include "platform/platform.h"
 
 namespace {
