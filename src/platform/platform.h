@@ -151,6 +151,13 @@ public:
     // ReadFile of one byte: true when the call succeeded; *count is 0 or 1.
     virtual bool ReadByte(Port p, std::uint8_t* byte, std::uint32_t* count) = 0;
     virtual void Close(Port p) = 0;
+    // Whether a port of this name exists, open or not: tells a port that is
+    // absent from one that another program holds. The driver never asks; the
+    // settings tool does. Lines that cannot tell (test fakes) say yes.
+    virtual bool Exists(const char* name) {
+        (void)name;
+        return true;
+    }
 };
 
 ISerial& Serial();

@@ -77,6 +77,12 @@ public:
         return ok != 0;
     }
 
+    // The system knows the device name, whoever holds the port.
+    bool Exists(const char* name) override {
+        char target[512];
+        return name != nullptr && QueryDosDeviceA(name, target, sizeof target) != 0;
+    }
+
     void Close(Port p) override {
         if (p) CloseHandle(ToHandle(p));
     }

@@ -4,6 +4,9 @@
 registry: values written as regedit writes them are shown in their stored
 forms; settings stored by inkslab.exe change what the DLL, loaded in the
 same prefix, answers; unset, set-key and path work on the real key.
+detect: inkslab.exe finds padsim on its COM port by listening, stores the
+settings it found in the registry, and reports the port absent once padsim
+has gone.
 capture: inkslab.exe captures through the DLL from padsim on a
 pseudo-terminal mapped to a COM port, in plain and scrambled long frames
 (the scrambled key stored by set-key), and says so when no pad answers.
@@ -132,13 +135,16 @@ def scenario_registry(h):
 
 
 class Pad:
-    def __init__(self, h, mode, key=None):
+    def __init__(self, h, mode, key=None, streaming=False):
         self.link = os.path.join(os.environ["WINEPREFIX"], "dosdevices", "com%d" % h.com)
         self.ready = os.path.join(h.work, "ready-%d" % mode)
         if os.path.exists(self.ready):
             os.remove(self.ready)
-        cmd = [h.padsim, "--mode", str(mode), "--shape", "square", "--symlink", self.link,
-               "--wait-file", self.ready, "--delay", "1000", "--hold", "4000"]
+        if streaming:  # at once, for as long as it is needed
+            cmd = [h.padsim, "--mode", str(mode), "--repeat", "1000", "--symlink", self.link]
+        else:
+            cmd = [h.padsim, "--mode", str(mode), "--shape", "square", "--symlink", self.link,
+                   "--wait-file", self.ready, "--delay", "1000", "--hold", "4000"]
         if key:
             cmd += ["--key", key]
         self.proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -197,9 +203,37 @@ def scenario_capture(h):
     h.clear_settings()
 
 
+def scenario_detect(h):
+    h.clear_settings()
+    port = "COM%d" % h.com
+    pad = Pad(h, 2, streaming=True)
+    try:
+        start = time.monotonic()
+        _, out, _ = h.inkslab("detect")
+        seconds = time.monotonic() - start
+        _, written, _ = h.inkslab("detect", "--port", port, "--write")
+    finally:
+        pad.stop()
+    line = [l for l in out.splitlines() if l.startswith(port + ": ")]
+    if len(out.splitlines()) != 9 or not line or not line[0].startswith(
+            port + ": protocol mode 2 (short frames) at 9600 bit/s: "):
+        raise Failure("detect: %r" % out)
+    if seconds > 25:
+        raise Failure("the scan took %.1f s" % seconds)
+    if not written.startswith(port + ": protocol mode 2 "):
+        raise Failure("detect --write: %r" % written)
+    for name, value in (("protocolMode", "2"), ("ePortNumber", port), ("ePortSpeed", "9600")):
+        if h.stored(name) != ("REG_SZ", value):
+            raise Failure("%s stored as %r" % (name, h.stored(name)))
+    _, out, err = h.inkslab("detect", "--port", port, expect=1)
+    if out != port + ": absent\n" or err != "inkslab detect: no pad found\n":
+        raise Failure("detect without the pad: %r %r" % (out, err))
+    h.clear_settings()
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("scenario", choices=["registry", "capture"])
+    p.add_argument("scenario", choices=["registry", "detect", "capture"])
     p.add_argument("--exe", required=True)
     p.add_argument("--wine-run", required=True)
     p.add_argument("--padsim")
@@ -210,7 +244,8 @@ def main():
     os.makedirs(args.work)
     h = Harness(args)
     try:
-        {"registry": scenario_registry, "capture": scenario_capture}[args.scenario](h)
+        {"registry": scenario_registry, "detect": scenario_detect,
+         "capture": scenario_capture}[args.scenario](h)
     except Failure as e:
         print("FAIL:", e)
         return 1
