@@ -111,9 +111,9 @@ LineCensus TakeCensus(const std::vector<std::uint8_t>& bytes, const BYTE storedK
 LineVerdict Judge(const LineCensus& census) {
     LineVerdict v;
     if (census.bytes == 0) return v;
-    // Ties go to the earlier kind: with the stored key, plain frames fail
-    // the scrambled test, so a tie only happens between kinds that cannot
-    // both pass.
+    // The best share of accepted frames wins; on a tie the earlier kind.
+    // Plain frames fail the scrambled test and the other way round (a zero
+    // key is not tried), so a tie is between kinds that both failed.
     static const EFrameKind kOrder[] = {EFrameKind::Plain, EFrameKind::Scrambled,
                                         EFrameKind::Short, EFrameKind::Key};
     static const int kModeOf[] = {2, 1, 0, 3};  // by EFrameKind

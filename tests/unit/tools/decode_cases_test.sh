@@ -23,11 +23,11 @@ while read -r name options; do
 done <<'TABLE'
 mode0-scrambled --key 135a2c7106
 mode1-plain --mode 1
-mode2-short --mode 2 --threshold 15 --window 8
+mode2-short --mode 2 --threshold Gering --window mild
 mode3-key --mode 3
 TABLE
 # Errors: one line on standard error, exit status 2.
-for bad in "--mode" "--key 12345" "$(path "$cases/none.bin")" ""; do
+for bad in "--mode" "--key 12345" "--window Hochst" "$(path "$cases/none.bin")" ""; do
     # shellcheck disable=SC2086
     "$@" decode $bad >/dev/null 2>"$work/err"
     rc=$?

@@ -41,8 +41,10 @@ std::string ReadText(const fs::path& p) {
 class CPadsim {
 public:
     CPadsim(const fs::path& link, const std::vector<std::string>& args) {
+        // A minute or more of strokes; padsim makes its stream before it
+        // links the pty, so not much more.
         std::vector<std::string> argv = {PADSIM_BIN, "--symlink", link.string(), "--repeat",
-                                         "1000", "--hold", "0"};
+                                         "40", "--hold", "0"};
         argv.insert(argv.end(), args.begin(), args.end());
         m_pid = ::fork();
         if (m_pid == 0) {
@@ -53,9 +55,11 @@ public:
             ::execv(raw[0], raw.data());
             ::_exit(127);
         }
-        for (int i = 0; i < 500 && !fs::is_symlink(link); ++i)
+        for (int i = 0; i < 1000 && !fs::is_symlink(link); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_linked = fs::is_symlink(link);
     }
+    bool Linked() const { return m_linked; }
     ~CPadsim() {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
@@ -65,6 +69,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    bool m_linked = false;
 };
 
 struct Result {
@@ -112,6 +117,7 @@ protected:
 TEST_F(DetectTest, EveryKindOfPortAtOnceAndTwoPads) {
     CPadsim plain(Link(1), {"--mode", "1"});
     CPadsim shortFrames(Link(2), {"--mode", "2"});
+    ASSERT_TRUE(plain.Linked() && shortFrames.Linked());
     CPtyPad silent(3, Link(3).string());
     CPtyPad held(4, Link(4).string());
     CPtyPad noisy(5, Link(5).string());
@@ -191,6 +197,7 @@ TEST_F(DetectTest, ScrambledAndKeyFramesAgainstTheStoredKey) {
             ASSERT_EQ(Inkslab(std::string("config set-key ") + c.storedKey).code, 0);
         }
         CPadsim pad(Link(7), {"--mode", c.mode, "--key", kKey});
+        ASSERT_TRUE(pad.Linked());
         Result r = Inkslab("detect --port COM7 --write");
         EXPECT_EQ(r.code, c.code) << r.out << r.err;
         const std::string line = PortLine(r.out, 7);

@@ -141,7 +141,7 @@ class Pad:
         if os.path.exists(self.ready):
             os.remove(self.ready)
         if streaming:  # at once, for as long as it is needed
-            cmd = [h.padsim, "--mode", str(mode), "--repeat", "1000", "--symlink", self.link]
+            cmd = [h.padsim, "--mode", str(mode), "--repeat", "40", "--symlink", self.link]
         else:
             cmd = [h.padsim, "--mode", str(mode), "--shape", "square", "--symlink", self.link,
                    "--wait-file", self.ready, "--delay", "1000", "--hold", "4000"]

@@ -1,6 +1,6 @@
 // On Windows the settings live in the real registry, under the key that the
-// DLL reads. The calls go through unchanged; the latest failure's code is
-// kept so that a command can say why it failed.
+// DLL reads. The calls go through unchanged; the latest call's result is
+// kept so that a command whose call failed can say why.
 #include <cstdio>
 
 #include "config/key.h"
@@ -29,16 +29,16 @@ public:
     long DeleteValue(platform::RegKey key, const char* name) override {
         return Note(m_real.DeleteValue(key, name));
     }
-    long LastFailure() const { return m_lastFailure; }
+    long LastResult() const { return m_lastResult; }
 
 private:
     long Note(long result) {
-        m_lastFailure = result;
+        m_lastResult = result;
         return result;
     }
 
     platform::IRegistry& m_real = platform::RealRegistry();
-    long m_lastFailure = 0;
+    long m_lastResult = 0;
 };
 
 // The few codes a settings key gives, in words.
@@ -65,7 +65,7 @@ public:
         return std::string("HKEY_CURRENT_USER\\") + kSettingsKeyPath;
     }
     std::string LastError() const override {
-        const long code = m_registry.LastFailure();
+        const long code = m_registry.LastResult();
         return code == platform::kRegSuccess ? std::string() : ErrorText(code);
     }
 
