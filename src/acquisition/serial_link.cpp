@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/driver_state.h"
+#include "core/protocol_modes.h"
 
 namespace {
 // Flag word: keep the bits above fAbortOnError, clear the parity check, both
@@ -17,14 +18,10 @@ constexpr std::uint32_t kCloseKeepMask = ~platform::kDtrRtsMask;  // 0xFFFFCFCF
 constexpr std::uint8_t kNoParity = 0;
 constexpr std::uint8_t kOneStopBit = 0;
 
-constexpr std::uint32_t kReadTimeoutMs = 50;
 constexpr std::uint32_t kQueueBytes = 32000;
 constexpr std::uint32_t kSettleMs = 200;
 constexpr std::uint32_t kBreakMs = 100;
 constexpr std::uint32_t kBreakGapMs = 200;
-
-// Modes 0 and 3 talk to pads that need no wake-up on the line.
-bool WantsBreakPulses(std::int32_t mode) { return mode != 0 && mode != 3; }
 
 platform::Port Fail(platform::Port port) {
     ClosePort(&port);
@@ -33,7 +30,7 @@ platform::Port Fail(platform::Port port) {
 }  // namespace
 
 std::uint32_t PortOpenMs(std::int32_t mode) {
-    return kSettleMs + (WantsBreakPulses(mode) ? 2 * kBreakMs + kBreakGapMs : 0);
+    return kSettleMs + (ProtocolModeOf(mode).breakPulses ? 2 * kBreakMs + kBreakGapMs : 0);
 }
 
 platform::Port OpenPort(DriverState* state) {
@@ -62,22 +59,30 @@ platform::Port OpenPort(DriverState* state) {
 
     // A one-byte read returns as soon as a byte is there, or empty after
     // 50 ms of silence: the worker's read time-out. The port is never written.
-    const platform::LineTimeouts timeouts{0, 0, kReadTimeoutMs, 0, 0};
+    const platform::LineTimeouts timeouts{0, 0, kPortReadTimeoutMs, 0, 0};
     if (!serial.SetTimeouts(port, timeouts)) return Fail(port);
     if (!serial.SetQueueSizes(port, kQueueBytes, kQueueBytes)) return Fail(port);
     if (!serial.SetEventMask(port, 0)) return Fail(port);
 
     (void)serial.PurgeReceive(port);
-    clock.Sleep(kSettleMs);
+    // A stop or quit that comes during the pauses ends the open at once, so
+    // that the caller who asked for it need not sit out 600 ms: the port
+    // closes again (with the line out of break) and the open counts as
+    // failed.
+    auto interrupted = [&](std::uint32_t ms) {
+        return clock.PauseUnless(ms, state->hQuitEvent, state->hStopEvent);
+    };
+    if (interrupted(kSettleMs)) return Fail(port);
 
-    if (WantsBreakPulses(state->nProtocolMode)) {
+    if (ProtocolModeOf(state->nProtocolMode).breakPulses) {
         (void)serial.SetBreak(port, true);
-        clock.Sleep(kBreakMs);
+        const bool cut = interrupted(kBreakMs);
         (void)serial.SetBreak(port, false);
-        clock.Sleep(kBreakGapMs);
+        if (cut || interrupted(kBreakGapMs)) return Fail(port);
         (void)serial.SetBreak(port, true);
-        clock.Sleep(kBreakMs);
+        const bool cutAgain = interrupted(kBreakMs);
         (void)serial.SetBreak(port, false);
+        if (cutAgain) return Fail(port);
     }
     return port;
 }

@@ -4,9 +4,10 @@
 
 #include "api/device_info.h"
 #include "core/driver_state.h"
+#include "core/protocol_modes.h"
 
 UINT FillDefaultContext(LOGCONTEXTA* ctx) {
-    const PadGeometry g = GeometryForMode(g_DriverState.nProtocolMode);
+    const PadGeometry& g = ProtocolModeOf(g_DriverState.nProtocolMode).geometry;
     LOGCONTEXTA c{};
     std::memcpy(c.lcName, kDefaultContextName, sizeof kDefaultContextName);
     c.lcOptions = CXO_SYSTEM;

@@ -3,16 +3,12 @@
 #include <cstring>
 
 #include "core/driver_state.h"
+#include "core/protocol_modes.h"
 
 DeviceInfoBlock DeviceInfo{};
 
-PadGeometry GeometryForMode(int protocolMode) {
-    if (protocolMode == 2) return {1200, 600, 0x012C0011, 0x012C0011, 100};
-    return {4075, 2415, 0x043412B7, 0x04321B3C, 400};
-}
-
 void SetupDeviceInfo(DriverState* state) {
-    const PadGeometry g = GeometryForMode(state->nProtocolMode);
+    const PadGeometry& g = ProtocolModeOf(state->nProtocolMode).geometry;
     DeviceInfoBlock d{};
     std::memcpy(d.dvcName, kDeviceName, sizeof kDeviceName);
     d.dvcHardware = HWC_TOUCH | HWC_HARDPROX;

@@ -41,15 +41,5 @@ extern DeviceInfoBlock DeviceInfo;
 
 inline constexpr char kDeviceName[] = "inkSlab Device ";
 
-// The pad geometry of a protocol mode: mode 2 is the small pad.
-struct PadGeometry {
-    LONG nXLines;
-    LONG nYLines;
-    FIX32 fxXResolution;
-    FIX32 fxYResolution;
-    UINT nPacketRate;
-};
-PadGeometry GeometryForMode(int protocolMode);
-
 // Fills the DeviceInfo block for the protocol mode; once, at load.
 void SetupDeviceInfo(DriverState* state);

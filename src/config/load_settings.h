@@ -1,19 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
 struct DriverState;
 
-// Fills the five settings fields of the record from the registry.
+// Fills the five settings fields of the record from the registry: the
+// protocol mode, then the four that its settings family names.
 void LoadSettings(DriverState* state);
-
-// The value names that one protocol mode reads.
-struct SettingsFamily {
-    const char* pressureThreshold;
-    const char* sumLen;
-    const char* portSpeed;
-    const char* portName;
-};
-
-// Null for a mode that reads no family (its fields keep their values).
-const SettingsFamily* SettingsFamilyOf(std::int32_t mode);

@@ -9,16 +9,11 @@
 #include "decoding/frame_decoder.h"
 #include "decoding/key_masks.h"
 
-class CKey;
-
 class CLongFrameDecoder : public CFrameDecoder {
 public:
     static constexpr std::int32_t kFrameLength = 10;
 
-    // The module's decoder: the device key comes from PadSKey.
-    CLongFrameDecoder();
-    // A decoder that holds the given key and never touches the registry
-    // (tools, tests, benchmarks).
+    // A decoder that holds the given device key.
     explicit CLongFrameDecoder(const BYTE key[kKeyLength]);
 
     void Reset() override;
@@ -32,7 +27,6 @@ public:
     void Descramble();
     BOOL ChecksumOk() const;
 
-    void LoadKey();
     BOOL LearnKey();
 
     // Read-only views for tests and tools.
@@ -52,8 +46,3 @@ protected:
     std::int32_t m_prevFrameNumber;
     BOOL m_descramble;
 };
-
-// Reads PadSKey from an open key into dest, unmasked with the registry mask.
-// 1 when the value held exactly n bytes (n at most the key length); else 0
-// and dest is unchanged.
-BOOL ReadKeySetting(CKey& key, BYTE* dest, int n);

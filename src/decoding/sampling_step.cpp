@@ -1,17 +1,14 @@
 #include "decoding/sampling_step.h"
 
+#include "core/protocol_modes.h"
 #include "decoding/decoder_selection.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/long_frame_decoder.h"
 
-namespace {
-constexpr std::int32_t kModeKeyLearning = 3;
-}  // namespace
-
 void CSamplingStep::SelectMode(std::int32_t mode, std::int32_t pressureThreshold,
                                CFrameDecoder& shortDecoder, CLongFrameDecoder& longDecoder) {
     SampleFrom(SelectDecoderForMode(mode, shortDecoder, longDecoder), pressureThreshold);
-    if (mode == kModeKeyLearning) m_learner = &longDecoder;
+    if (ProtocolModeOf(mode).learnsKey) m_learner = &longDecoder;
 }
 
 void CSamplingStep::SampleFrom(CFrameDecoder& decoder, std::int32_t pressureThreshold) {
@@ -40,6 +37,18 @@ SamplingOutcome CSamplingStep::OnSilence() {
 }
 
 SamplingOutcome CSamplingStep::OnIdle() { return PassIfDue(); }
+
+SamplingOutcome CSamplingStep::OnLineLost() {
+    m_lastReadCount = 0;
+    m_readCountAtPass = 0;
+    m_frameReady = 0;
+    SamplingOutcome out;
+    if (m_learner || m_penUp) return out;
+    out.pen = PenChange::kUp;
+    out.penUpPoint = std::make_unique<CLine>(m_lastX, m_lastY, 0);
+    m_penUp = 1;
+    return out;
+}
 
 SamplingOutcome CSamplingStep::PassIfDue() {
     // A completed frame, or the line fell silent after a byte: one pass per

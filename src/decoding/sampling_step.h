@@ -41,8 +41,8 @@ struct SamplingOutcome {
 
 class CSamplingStep {
 public:
-    // The protocol mode's decoder (and its descrambling switch); mode 3
-    // learns the key instead of sampling.
+    // The protocol mode's decoder (and its descrambling switch); in the
+    // key-learning mode the passes learn the key instead of sampling.
     void SelectMode(std::int32_t mode, std::int32_t pressureThreshold,
                     CFrameDecoder& shortDecoder, CLongFrameDecoder& longDecoder);
     // Sample passes from the given decoder, as it stands.
@@ -60,6 +60,10 @@ public:
     // learning pass can be due then: while the line is silent after a frame
     // the learning step runs again at every round, on purpose.
     SamplingOutcome OnIdle();
+    // The line is gone (the pad unplugged) after the silence's own pass: a
+    // stroke still under way ends with its pen-up point, as no later byte
+    // can end it. No pass is due afterwards.
+    SamplingOutcome OnLineLost();
 
     // The pen state, which outlives the reader that owns this step: 1 up,
     // 0 down. The owner loads it before a step and stores it after.

@@ -37,6 +37,7 @@ HCTX WINAPI WTOpenA(HWND hWnd, LOGCONTEXTA* lpLogCtx, BOOL fEnable) {
     if (context == nullptr) return nullptr;
     std::memcpy(context, lpLogCtx, sizeof(LOGCONTEXTA));
     OpenContext.store(context);
+    MarkContextOpen();
     g_DriverState.hOwnerWnd.store(hWnd);
     const HCTX handle = AsHandle(context);
 
@@ -58,8 +59,11 @@ BOOL WINAPI WTClose(HCTX hCtx) {
     ApiTrace("WTClose");
     EndWorker();
     FlushQueue();
-    // The handle is only echoed: the context stays open for the packet calls.
-    if (const LOGCONTEXTA* context = OpenContext.load()) {
+    // Only a context that is open is announced as closed: a window whose
+    // close handler calls WTClose again would otherwise recurse without end.
+    // The handle is only echoed: the record stays for the packet calls.
+    const LOGCONTEXTA* context = OpenContext.load();
+    if (TakeContextOpen() && context != nullptr) {
         platform::SendToWindow(g_DriverState.hOwnerWnd.load(),
                                ContextMessage(context, WT_CTXCLOSE), AsWParam(hCtx),
                                static_cast<LPARAM>(context->lcStatus));
@@ -85,6 +89,7 @@ HCTX WINAPI WTRestore(HWND, LPVOID, BOOL) {
     LOGCONTEXTA* context = NewContextRecord();
     if (context == nullptr) return nullptr;
     OpenContext.store(context);
+    MarkContextOpen();
     return AsHandle(context);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/whole_file.h"
 #include "inkslab/command.h"
 
 namespace {
@@ -205,11 +206,12 @@ int FinishCapture(const CaptureOptions& o, CStatusLine& status, const CStrokeRec
                                    : "check the port, its speed and the protocol mode "
                                      "(inkslab config show, inkslab detect)"));
     }
-    if (!WriteFileText(o.svgPath, SignatureSvg(strokes, rect, recorder.MaxPressure()))) {
-        return CaptureFail(status, "cannot write " + o.svgPath);
-    }
-    if (!WriteFileText(o.csvPath, SignatureCsv(packets))) {
-        return CaptureFail(status, "cannot write " + o.csvPath);
+    // Each file whole or not at all: a full disk leaves the previous ones.
+    std::string writeError;
+    if (!WriteWholeFile(o.svgPath, SignatureSvg(strokes, rect, recorder.MaxPressure()),
+                        &writeError) ||
+        !WriteWholeFile(o.csvPath, SignatureCsv(packets), &writeError)) {
+        return CaptureFail(status, writeError);
     }
     const double seconds =
         packets.size() > 1 ? (packets.back().pkTime - packets.front().pkTime) / 1000.0 : 0.0;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "inkslab/capture_status.h"
-#include "wtcapture/signature_writer.h"
-#include "wtcapture/stroke_recorder.h"
+#include "common/signature_writer.h"
+#include "common/stroke_recorder.h"
 
 constexpr const char kCaptureName[] = "inkslab capture";
 

@@ -10,12 +10,14 @@
 #include "config/key.h"
 #include "config/load_settings.h"
 #include "config/setting_defaults.h"
+#include "config/stored_key.h"
 #include "core/driver_state.h"
+#include "core/protocol_modes.h"
 #include "decoding/key_masks.h"
+#include "common/key_hex.h"
 #include "inkslab/command.h"
 #include "inkslab/named_levels.h"
 #include "inkslab/tool_registry.h"
-#include "padsim/key_hex.h"
 
 namespace {
 
@@ -50,18 +52,22 @@ constexpr const char kUsage[] =
     "lengths (SumLen, bsSumLen, eSumLen) 19 H\xC3\xB6" "chste, 14 Hoch, 8 Mild or 4 Exakt.\n"
     "The driver takes any other value as Normal or Exakt.\n"
     "\n"
-    "Settings are read once, when the driver loads. Exit status: 0 done; 2 bad\n"
-    "usage or the registry could not be read or written.\n";
+    "Settings are read once, when the driver loads. Exit status: 0 done; 1 the\n"
+    "registry could not be read or written (the reason on standard error);\n"
+    "2 bad usage.\n";
 
 constexpr const char kName[] = "inkslab config";
 
-int Fail(const std::string& message) {
+// Exit status of a registry that cannot be read or written.
+constexpr int kExitStore = 1;
+
+int Fail(const std::string& message, int code = kExitStore) {
     std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
-    return kExitUsage;
+    return code;
 }
 
 int Usage(const std::string& message) {
-    return Fail(message + " (see inkslab config --help)");
+    return Fail(message + " (see inkslab config --help)", kExitUsage);
 }
 
 // Hex digits in pairs; blanks, commas, colons and dashes may separate bytes.
@@ -73,7 +79,7 @@ std::optional<std::vector<BYTE>> ParseHexBytes(const std::string& text) {
             if (high >= 0) return std::nullopt;  // half a byte
             continue;
         }
-        int v = padsim::HexDigit(c);
+        int v = tools::HexDigit(c);
         if (v < 0) return std::nullopt;
         if (high < 0) {
             high = v;
@@ -100,7 +106,7 @@ std::optional<std::uint32_t> ParseDword(const std::string& text) {
     if (i >= text.size()) return std::nullopt;
     std::uint64_t v = 0;
     for (; i < text.size(); ++i) {
-        int d = padsim::HexDigit(text[i]);
+        int d = tools::HexDigit(text[i]);
         if (d < 0 || static_cast<unsigned>(d) >= base) return std::nullopt;
         v = v * base + static_cast<unsigned>(d);
         if (v > (negative ? 0x80000000ull : 0xFFFFFFFFull)) return std::nullopt;
@@ -111,7 +117,18 @@ std::optional<std::uint32_t> ParseDword(const std::string& text) {
 // The reason a write through CKey failed, from the store.
 std::string WriteError(CToolRegistry& store, const std::string& what) {
     std::string why = store.LastError();
+    const std::string prefix = store.Where() + ": ";
+    if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());  // named once
     return "cannot " + what + " in " + store.Where() + (why.empty() ? "" : ": " + why);
+}
+
+// CKey makes the settings key, then opens it; the open's failure hides the
+// reason the key could not be made, so ask for it once more.
+int FailNoKey(CToolRegistry& store) {
+    platform::RegKey k = nullptr;
+    if (store.Registry().CreateKey(kSettingsKeyPath, &k) == platform::kRegSuccess)
+        store.Registry().CloseKey(k);
+    return Fail(WriteError(store, "open the settings key"));
 }
 
 // A field whose setting has named levels carries the level's name.
@@ -164,7 +181,7 @@ bool ReadStored(platform::RegKey key, const char* name, std::string* form) {
 int Show(CToolRegistry& store) {
     DriverState state{};  // zero, as at a fresh load
     LoadSettings(&state);
-    const SettingsFamily* family = SettingsFamilyOf(state.nProtocolMode);
+    const SettingsFamily* family = ProtocolModeOf(state.nProtocolMode).settings;
     PrintField("nProtocolMode", state.nProtocolMode, nullptr);
     PrintField("nPressureThreshold", state.nPressureThreshold,
                family ? family->pressureThreshold : nullptr);
@@ -174,11 +191,14 @@ int Show(CToolRegistry& store) {
 
     const std::string where = store.Where();
     std::printf("\n%s: %s\n", store.Kind(), where.empty() ? "(none)" : where.c_str());
+    // Why the file does not read, whether or not the key could be opened.
+    const std::string trouble = store.FileTrouble();
     CKey key;
     if (!key.IsOpen()) {
-        std::string why = store.LastError();
-        std::printf("the settings key could not be opened%s%s: every value is its default\n",
-                    why.empty() ? "" : ": ", why.c_str());
+        std::printf("the settings key could not be opened%s%s%s: every value is its default\n",
+                    trouble.empty() ? "" : " (", trouble.c_str(), trouble.empty() ? "" : ")");
+    } else if (!trouble.empty()) {
+        std::printf("warning: %s: the values on those lines are not read\n", trouble.c_str());
     }
     platform::RegKey raw = nullptr;
     if (store.Registry().OpenKey(kSettingsKeyPath, &raw) != platform::kRegSuccess) raw = nullptr;
@@ -274,7 +294,7 @@ int RunConfig(int argc, char** argv) {
             }
         }
         CKey key;
-        if (!key.IsOpen()) return Fail(WriteError(store, "open the settings key"));
+        if (!key.IsOpen()) return FailNoKey(store);
         BOOL ok = 0;
         if (type == "sz") {
             ok = key.WriteText(name.c_str(), value.c_str());
@@ -307,7 +327,7 @@ int RunConfig(int argc, char** argv) {
     if (command == "unset") {
         if (!expect(1)) return Usage("usage: unset NAME");
         CKey key;
-        if (!key.IsOpen()) return Fail(WriteError(store, "open the settings key"));
+        if (!key.IsOpen()) return FailNoKey(store);
         std::uint32_t size = 0;
         platform::RegKey k = nullptr;
         platform::IRegistry& reg = store.Registry();
@@ -325,11 +345,11 @@ int RunConfig(int argc, char** argv) {
         if (!bytes || bytes->size() != kKeyLength)
             return Usage("the device key is 10 hex digits, e.g. 0123456789");
         BYTE stored[kKeyLength];
-        for (int i = 0; i < kKeyLength; ++i) stored[i] = (*bytes)[i] ^ kRegistryMask[i];
+        ApplyRegistryMask(bytes->data(), stored, kKeyLength);
         CKey key;
-        if (!key.IsOpen()) return Fail(WriteError(store, "open the settings key"));
-        if (!key.WriteBinary("PadSKey", stored, kKeyLength))
-            return Fail(WriteError(store, "store PadSKey"));
+        if (!key.IsOpen()) return FailNoKey(store);
+        if (!key.WriteBinary(kStoredKeyValueName, stored, kKeyLength))
+            return Fail(WriteError(store, std::string("store ") + kStoredKeyValueName));
         return 0;
     }
     return Usage("unknown command '" + command + "'");

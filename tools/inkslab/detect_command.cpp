@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "config/key.h"
-#include "config/load_settings.h"
 #include "config/setting_defaults.h"
-#include "decoding/long_frame_decoder.h"
+#include "core/protocol_modes.h"
+#include "decoding/key_masks.h"
+#include "entry/device_key.h"
 #include "inkslab/command.h"
 #include "inkslab/frame_census.h"
 #include "inkslab/port_listener.h"
@@ -58,7 +59,7 @@ int Usage(const std::string& message) {
 std::vector<std::uint32_t> ModeSpeeds() {
     std::vector<std::uint32_t> speeds;
     for (int mode = 0; mode <= 3; ++mode) {
-        const SettingsFamily* family = SettingsFamilyOf(mode);
+        const SettingsFamily* family = ProtocolModeOf(mode).settings;
         for (const SettingDefault* d = SettingDefaults; family && d->name; ++d) {
             const auto speed = static_cast<std::uint32_t>(d->intValue);
             if (std::string(d->name) == family->portSpeed &&
@@ -70,7 +71,7 @@ std::vector<std::uint32_t> ModeSpeeds() {
 }
 
 std::uint32_t DefaultSpeedOf(int mode) {
-    const SettingsFamily* family = SettingsFamilyOf(mode);
+    const SettingsFamily* family = ProtocolModeOf(mode).settings;
     for (const SettingDefault* d = SettingDefaults; family && d->name; ++d)
         if (std::string(d->name) == family->portSpeed) return static_cast<std::uint32_t>(d->intValue);
     return 0;
@@ -164,7 +165,7 @@ void PrintPort(const PortListen& port, const PortFinding& f,
 
 // Stores what a driver load must read to serve the pad found.
 int Write(CToolRegistry& store, const PortFinding& f) {
-    const SettingsFamily* family = SettingsFamilyOf(f.verdict.mode);
+    const SettingsFamily* family = ProtocolModeOf(f.verdict.mode).settings;
     CKey key;
     const std::string port = "COM" + std::to_string(f.number);
     const std::string speed = std::to_string(f.speed);
@@ -217,9 +218,8 @@ int RunDetect(int argc, char** argv) {
     if (!store) return Usage(error);
 
     // The key the driver would descramble with, read as it reads it.
-    const CLongFrameDecoder configured;
     BYTE key[kKeyLength];
-    for (int i = 0; i < kKeyLength; ++i) key[i] = configured.Key()[i];
+    LoadDeviceKey(key);
 
     std::vector<int> numbers;
     for (int n = 1; n <= 9; ++n)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/line.h"
+#include "core/protocol_modes.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/long_frame_decoder.h"
 
@@ -37,6 +38,23 @@ bool IsZero(const BYTE key[kKeyLength]) {
     for (int i = 0; i < kKeyLength; ++i)
         if (key[i]) return false;
     return true;
+}
+
+// The protocol mode whose frames these are, from the driver's mode table.
+int ModeOf(EFrameKind kind) {
+    for (int mode = 0; mode <= 3; ++mode) {
+        const ProtocolMode& m = ProtocolModeOf(mode);
+        const bool matches =
+            kind == EFrameKind::Key ? m.learnsKey
+            : m.learnsKey           ? false
+            : kind == EFrameKind::Short
+                ? m.frames == FrameKind::kShort
+                : m.frames == FrameKind::kLong &&
+                      m.descrambling == (kind == EFrameKind::Scrambled ? Descrambling::kOn
+                                                                        : Descrambling::kOff);
+        if (matches) return mode;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -116,7 +134,6 @@ LineVerdict Judge(const LineCensus& census) {
     // key is not tried), so a tie is between kinds that both failed.
     static const EFrameKind kOrder[] = {EFrameKind::Plain, EFrameKind::Scrambled,
                                         EFrameKind::Short, EFrameKind::Key};
-    static const int kModeOf[] = {2, 1, 0, 3};  // by EFrameKind
     const FrameCount* best = nullptr;
     for (EFrameKind k : kOrder) {
         const FrameCount& c = census.Of(k);
@@ -128,7 +145,7 @@ LineVerdict Judge(const LineCensus& census) {
     v.count = *best;
     if (best->frames >= kMinFrames && best->Fraction() >= kMinFraction) {
         v.what = LineVerdict::EWhat::Pad;
-        v.mode = kModeOf[static_cast<int>(v.kind)];
+        v.mode = ModeOf(v.kind);
         return v;
     }
     const std::size_t frames = census.Of(EFrameKind::Plain).frames;

@@ -21,6 +21,8 @@ public:
     virtual std::string Where() const = 0;
     // The reason of the latest failed call; empty when it gave none.
     virtual std::string LastError() const = 0;
+    // Why the store does not read cleanly, one line; empty when it does.
+    virtual std::string FileTrouble() const = 0;
 
 protected:
     explicit CToolRegistry(platform::IRegistry* registry);

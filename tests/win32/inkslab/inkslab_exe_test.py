@@ -111,7 +111,7 @@ def scenario_registry(h):
     _, out, _ = h.inkslab("info")
     if "{0, 4075, 1," not in out:
         raise Failure("the DLL does not answer with mode 0's geometry after unset:\n" + out)
-    _, _, err = h.inkslab("config", "unset", "protocolMode", expect=2)
+    _, _, err = h.inkslab("config", "unset", "protocolMode", expect=1)
     if err.strip() != "inkslab config: protocolMode is not set":
         raise Failure("unset of a missing value: %r" % err)
 

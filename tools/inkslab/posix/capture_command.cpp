@@ -26,11 +26,11 @@
 #include "inkslab/capture_window.h"
 #include "inkslab/command.h"
 #include "inkslab/posix/simulated_pad.h"
-#include "padsim/key_hex.h"
-#include "wtcapture/capture_context.h"
-#include "wtcapture/capture_packet.h"
-#include "wtcapture/signature_writer.h"
-#include "wtcapture/stroke_recorder.h"
+#include "common/key_hex.h"
+#include "common/capture_context.h"
+#include "common/capture_packet.h"
+#include "common/signature_writer.h"
+#include "common/stroke_recorder.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ int RunCapture(const CaptureOptions& o) {
         if (!startSignal.Ready()) return CaptureFail(status, "cannot make a temporary folder");
         SimulationOptions sim;
         sim.mode = mode;
-        sim.keyHex = padsim::KeyHex(LongDecoder().Key());
+        sim.keyHex = tools::KeyHex(LongDecoder().Key());
         sim.samplesFile = o.samplesFile;
         sim.shape = o.shape;
         // The driver opens the port after WTOpenA has returned and discards

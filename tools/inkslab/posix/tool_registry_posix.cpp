@@ -1,19 +1,20 @@
 // On Linux the settings live in the .reg file that the driver finds.
 #include "inkslab/tool_registry.h"
-#include "platform/posix/reg_store.h"
+#include "platform/settings_file.h"
 
 namespace {
 
 class CFileToolRegistry : public CToolRegistry {
 public:
-    explicit CFileToolRegistry(const std::string& file)
-        : CToolRegistry(&m_store), m_store(file) {}
+    explicit CFileToolRegistry(std::unique_ptr<platform::ISettingsFile> file)
+        : CToolRegistry(file.get()), m_file(std::move(file)) {}
     const char* Kind() const override { return "registry file"; }
-    std::string Where() const override { return m_store.File(); }
-    std::string LastError() const override { return m_store.LastError(); }
+    std::string Where() const override { return m_file->File(); }
+    std::string LastError() const override { return m_file->LastError(); }
+    std::string FileTrouble() const override { return m_file->FileTrouble(); }
 
 private:
-    platform::CRegFileRegistry m_store;
+    std::unique_ptr<platform::ISettingsFile> m_file;
 };
 
 }  // namespace
@@ -24,5 +25,5 @@ std::unique_ptr<CToolRegistry> InstallToolRegistry(const std::optional<std::stri
         *error = "--registry needs a file name";
         return nullptr;
     }
-    return std::make_unique<CFileToolRegistry>(file.value_or(""));
+    return std::make_unique<CFileToolRegistry>(platform::OpenSettingsFile(file.value_or("")));
 }

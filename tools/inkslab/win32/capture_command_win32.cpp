@@ -13,11 +13,11 @@
 #include "inkslab/capture_status.h"
 #include "inkslab/command.h"
 #include "inkslab/tool_registry.h"
-#include "wtcapture/capture_context.h"
-#include "wtcapture/capture_packet.h"
+#include "common/capture_context.h"
+#include "common/capture_packet.h"
 #include "wtcapture/message_window.h"
-#include "wtcapture/signature_writer.h"
-#include "wtcapture/stroke_recorder.h"
+#include "common/signature_writer.h"
+#include "common/stroke_recorder.h"
 #include "wtcapture/wintab_library.h"
 
 namespace {

@@ -68,6 +68,9 @@ public:
         const long code = m_registry.LastResult();
         return code == platform::kRegSuccess ? std::string() : ErrorText(code);
     }
+    // The system keeps the registry readable; a value it cannot give is a
+    // failed call, said by LastError.
+    std::string FileTrouble() const override { return {}; }
 
 private:
     CRecordingRegistry m_registry;
