@@ -555,16 +555,32 @@ def threads_cpu_s(pid):
     return total / os.sysconf("SC_CLK_TCK")
 
 
+def client_pid(h):
+    """The client's own process: the one started, or (when Wine starts the
+    program through a launcher of its own, as for 64-bit programs) the one
+    whose command line names this run's record file."""
+    record = winpath(h.record)
+    for pid in [h.client.pid] + [int(d) for d in os.listdir("/proc") if d.isdigit()]:
+        try:
+            with open("/proc/%d/cmdline" % pid) as f:
+                args = f.read().split("\0")
+        except OSError:
+            continue
+        if "e2e_client" in args[0] and record in args:
+            return pid
+    raise Failure("the client's process was not found")
+
+
 def assert_idle(h, what, seconds=4.0, limit=0.01):
     """The worker takes no more than `limit` of a core while the pad is
     away: it must not spin on the dead port."""
-    tasks = len(os.listdir("/proc/%d/task" % h.client.pid))
-    with open("/proc/%d/cmdline" % h.client.pid) as f:
-        if "e2e_client" not in f.read() or tasks < 2:
-            raise Failure("the client's process is not the one watched (%d threads)" % tasks)
-    before = threads_cpu_s(h.client.pid)
+    pid = client_pid(h)
+    tasks = len(os.listdir("/proc/%d/task" % pid))
+    if tasks < 2:
+        raise Failure("the client runs no worker thread")
+    before = threads_cpu_s(pid)
     time.sleep(seconds)
-    share = (threads_cpu_s(h.client.pid) - before) / seconds
+    share = (threads_cpu_s(pid) - before) / seconds
     print("worker CPU while %s: %.2f %% of a core (%d threads)" % (what, 100 * share, tasks))
     if share > limit:
         raise Failure("the worker took %.1f %% of a core while %s" % (100 * share, what))
