@@ -163,6 +163,13 @@ public:
     virtual bool ReadWaiting(Port p, std::uint8_t* buffer, std::uint32_t size,
                              std::uint32_t* count) = 0;
     virtual void Close(Port p) = 0;
+    // Whether a port of this name exists, open or not: tells a port that is
+    // absent from one that another program holds. The driver never asks; the
+    // settings tool does. Lines that cannot tell (test fakes) say yes.
+    virtual bool Exists(const char* name) {
+        (void)name;
+        return true;
+    }
 };
 
 ISerial& Serial();

@@ -555,29 +555,36 @@ def threads_cpu_s(pid):
     return total / os.sysconf("SC_CLK_TCK")
 
 
-def client_pid(h):
-    """The client's own process: the one started, or (when Wine starts the
-    program through a launcher of its own, as for 64-bit programs) the one
-    whose command line names this run's record file."""
-    record = winpath(h.record)
-    for pid in [h.client.pid] + [int(d) for d in os.listdir("/proc") if d.isdigit()]:
+def windows_process(h):
+    """The process that runs the client: the one started, or, in a 64-bit
+    prefix, where `wine` hands the program to start.exe and the program runs
+    detached from both, the process whose command line names the client's
+    record file and that has the most threads."""
+    marker = winpath(h.record)
+    best, most = h.client.pid, 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
         try:
-            with open("/proc/%d/cmdline" % pid) as f:
-                args = f.read().split("\0")
+            with open("/proc/%s/cmdline" % entry) as f:
+                if marker not in f.read().replace("\0", " "):
+                    continue
+            tasks = len(os.listdir("/proc/%s/task" % entry))
         except OSError:
             continue
-        if "e2e_client" in args[0] and record in args:
-            return pid
-    raise Failure("the client's process was not found")
+        if tasks > most:
+            best, most = int(entry), tasks
+    return best
 
 
 def assert_idle(h, what, seconds=4.0, limit=0.01):
     """The worker takes no more than `limit` of a core while the pad is
     away: it must not spin on the dead port."""
-    pid = client_pid(h)
+    pid = windows_process(h)
     tasks = len(os.listdir("/proc/%d/task" % pid))
-    if tasks < 2:
-        raise Failure("the client runs no worker thread")
+    with open("/proc/%d/cmdline" % pid) as f:
+        if "e2e_client" not in f.read() or tasks < 2:
+            raise Failure("the client's process is not the one watched (%d threads)" % tasks)
     before = threads_cpu_s(pid)
     time.sleep(seconds)
     share = (threads_cpu_s(pid) - before) / seconds
