@@ -4,9 +4,11 @@
 
 #include "acquisition/packet_clock.h"
 #include "acquisition/serial_link.h"
+#include "core/context_messages.h"
 #include "core/driver_state.h"
 #include "core/line.h"
 #include "core/line_list.h"
+#include "core/profile.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/decoder_selection.h"
 #include "decoding/frame_decoder.h"
@@ -59,18 +61,27 @@ public:
     }
 
 private:
-    static HCTX CurrentContext() { return reinterpret_cast<HCTX>(OpenContext.load()); }
-
     // Both the context and the window are read afresh for every message:
     // WTOpenA may replace them while the worker runs.
-    void Post(UINT msg, WPARAM wParam, LPARAM lParam) {
-        platform::PostToWindow(m_state->hOwnerWnd.load(), msg, wParam, lParam);
+    void Post(UINT offset, WPARAM wParam, LPARAM lParam) {
+        platform::PostToWindow(m_state->hOwnerWnd.load(), WorkerMessage(OpenContext.load(), offset),
+                               wParam, lParam);
     }
     void PostProximity(LPARAM lParam) {
-        Post(WT_PROXIMITY, reinterpret_cast<WPARAM>(CurrentContext()), lParam);
+        Post(kOffsetProximity, reinterpret_cast<WPARAM>(OpenContext.load()), lParam);
     }
     void PostPacket() {
-        Post(WT_PACKET, kPacketWParam, reinterpret_cast<LPARAM>(CurrentContext()));
+        Post(kOffsetPacket, kPacketWParam, reinterpret_cast<LPARAM>(OpenContext.load()));
+    }
+    // A standard context that asks for cursor messages hears once, as the
+    // pen first enters it, that the pen is the cursor now.
+    void PostCursorChangeOnce() {
+        LOGCONTEXTA* context = OpenContext.load();
+        if (context == m_cursorAnnounced || !StandardProfile() ||
+            !(WorkerOptions(context) & CXO_CSRMESSAGES))
+            return;
+        m_cursorAnnounced = context;
+        Post(kOffsetCsrChange, kPacketWParam, reinterpret_cast<LPARAM>(context));
     }
 
     void SamplePass() {
@@ -93,13 +104,14 @@ private:
         if (g_bPenUp.load()) {
             PostProximity(kProximityEnter);
             m_bProximityPosted = 1;
+            PostCursorChangeOnce();
         }
         g_bPenUp.store(0);
         point->m_time = NextTimestamp(m_nStepHalfMs);
         point->TracePoint();
         m_lastPoint = *point;
-        QueueAppend(point);  // the queue owns it from here on
-        PostPacket();
+        // The queue owns it from here on; a full bounded queue drops it.
+        if (QueueAppend(point)) PostPacket();
     }
 
     void PenUp(CLine* point) {
@@ -110,8 +122,7 @@ private:
         auto* up = new CLine(m_lastPoint.m_x, m_lastPoint.m_y, 0);
         up->m_time = NextTimestamp(m_nStepHalfMs);
         up->TracePoint();
-        QueueAppend(up);
-        PostPacket();
+        if (QueueAppend(up)) PostPacket();
         PostProximity(kProximityLeave);
         m_bProximityPosted = 0;
         g_bPenUp.store(1);
@@ -194,6 +205,7 @@ private:
     std::uint32_t m_nPrevRead = 0;
     CLine m_lastPoint;  // X 0, Y 0 until the first pen-down point
     BOOL m_bProximityPosted = 0;
+    const LOGCONTEXTA* m_cursorAnnounced = nullptr;
 };
 
 }  // namespace

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "core/profile.h"
 
 struct DriverState;
 
-// Fills the five settings fields of the record from the registry.
+// Fills the settings fields of the record from the registry.
 void LoadSettings(DriverState* state);
 
 // The value names that one protocol mode reads.
@@ -17,3 +20,7 @@ struct SettingsFamily {
 
 // Null for a mode that reads no family (its fields keep their values).
 const SettingsFamily* SettingsFamilyOf(std::int32_t mode);
+
+// The Compatibility setting: "classic" or "standard" in any letter case;
+// anything else (the default "auto" included) is auto.
+ECompatibility ParseCompatibility(const std::string& text);
