@@ -1,4 +1,10 @@
-# Test helpers shared by every folder.
+# Helpers shared by every folder.
+
+# inkslab_version: the generated version header (inkslab_version.h).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/inkslab_version.h.in
+               ${CMAKE_BINARY_DIR}/generated/inkslab_version.h @ONLY)
+add_library(inkslab_version INTERFACE)
+target_include_directories(inkslab_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
 if(INKSLAB_WIN32)
     # GoogleTest from the Debian sources, built with the MinGW toolchain.
@@ -6,9 +12,17 @@ if(INKSLAB_WIN32)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+    # The 32-bit tree tests in a 32-bit Wine, the 64-bit tree in a 64-bit
+    # one (which runs 32-bit programs too, as 64-bit Windows does).
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(INKSLAB_WINEARCH win64)
+    else()
+        set(INKSLAB_WINEARCH win32)
+    endif()
     set(INKSLAB_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
     set(INKSLAB_WINE_ENV
         "WINEPREFIX=${INKSLAB_WINEPREFIX}"
+        "WINEARCH=${INKSLAB_WINEARCH}"
         "WINEDLLOVERRIDES=wintab32=n"
         "WINEDEBUG=-all")
 endif()
@@ -18,7 +32,7 @@ endif()
 # fixture with the same WINEPREFIX.
 function(inkslab_wine_prefix fixture dir)
     add_test(NAME ${fixture}_create COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix create ${dir})
-    set_tests_properties(${fixture}_create PROPERTIES
+    set_tests_properties(${fixture}_create PROPERTIES ENVIRONMENT "WINEARCH=${INKSLAB_WINEARCH}"
         FIXTURES_SETUP ${fixture} RESOURCE_LOCK ${fixture} TIMEOUT 300)
     add_test(NAME ${fixture}_stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix stop ${dir})
     set_tests_properties(${fixture}_stop PROPERTIES
@@ -46,6 +60,30 @@ if(NOT INKSLAB_FUZZ)
     endif()
     target_precompile_headers(inkslab_test_pch PRIVATE <gtest/gtest.h>)
 endif()
+
+# inkslab_exports_def(VAR DEF): the module definition for this tree. The
+# 32-bit one names each stdcall symbol with its @N decoration; x64 has one
+# calling convention and no decoration, so the 64-bit tree gets the same
+# names and ordinals with the decoration taken off.
+function(inkslab_exports_def var def)
+    if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(${var} ${def} PARENT_SCOPE)
+        return()
+    endif()
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+    file(READ ${def} text)
+    string(REGEX REPLACE "([A-Za-z_][A-Za-z0-9_]*)@[0-9]+" "\\1" text "${text}")
+    get_filename_component(name ${def} NAME)
+    set(out ${CMAKE_BINARY_DIR}/generated/${name})
+    set(old "")
+    if(EXISTS ${out})
+        file(READ ${out} old)
+    endif()
+    if(NOT old STREQUAL text)
+        file(WRITE ${out} "${text}")
+    endif()
+    set(${var} ${out} PARENT_SCOPE)
+endfunction()
 
 # inkslab_add_gtest(NAME sources... [LIBS libs...])
 # Native: one ctest entry per test case. Win32: the program runs under Wine

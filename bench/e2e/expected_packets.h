@@ -1,6 +1,9 @@
 // What the worker queues for a byte stream: the stream run through the
 // driver's own decoder (same settings, fresh from load), with the worker's
 // pen rules on top. Each packet notes the frame whose header completed it.
+// The pen rules are a model of their own on purpose, not the driver's
+// sampling step: an oracle that shared the code under test would agree with
+// its faults.
 #pragma once
 
 #include <cstdint>

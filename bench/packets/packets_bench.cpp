@@ -14,8 +14,8 @@
 
 #include "core/line.h"
 #include "core/line_list.h"
-#include "core/module.h"
-#include "core/wintab_api.h"
+#include "entry/module.h"
+#include "wintab/wintab_api.h"
 #include "support/fake_registry.h"
 
 namespace {

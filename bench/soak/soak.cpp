@@ -8,7 +8,9 @@
 // WTPacketsGet. Beside it, a second long-frame decoder of the same kind is
 // fed the very bytes written and driven by the worker's rules; what it
 // accepts is what the client must receive: every point exactly once, in
-// order, with its mapped position and pressure. Optionally the client stops
+// order, with its mapped position and pressure. That reference keeps its own
+// copy of the worker's pen rules on purpose, not the driver's sampling step:
+// an oracle that shared the code under test would agree with its faults. Optionally the client stops
 // fetching for a while, and the queue's growth is measured.
 //
 //   soak --seconds N [--pause-at S --pause-for P] [--quiet]
@@ -35,8 +37,8 @@
 #include "api/map_to_context.h"
 #include "core/line.h"
 #include "core/line_list.h"
-#include "core/module.h"
-#include "core/wintab_api.h"
+#include "entry/module.h"
+#include "wintab/wintab_api.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "frame_encoder.h"

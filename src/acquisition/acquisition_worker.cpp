@@ -1,6 +1,7 @@
 #include "acquisition/acquisition_worker.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "acquisition/packet_clock.h"
 #include "acquisition/serial_link.h"
@@ -10,15 +11,12 @@
 #include "core/line_list.h"
 #include "core/profile.h"
 #include "decoding/decoder_instances.h"
-#include "decoding/decoder_selection.h"
-#include "decoding/frame_decoder.h"
-#include "decoding/long_frame_decoder.h"
+#include "decoding/sampling_step.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr std::int32_t kModeShortFrames = 2;
-constexpr std::int32_t kModeKeyLearning = 3;
 
 // Time-stamp steps in half-milliseconds: 10 ms between points of the
 // short-frame pad (100/s), 2.5 ms for the others (400/s).
@@ -40,15 +38,11 @@ constexpr int kWaitRun = 2;
 // The worker's own state: created when the thread starts, gone when it ends.
 class CWorkerLoop {
 public:
-    explicit CWorkerLoop(DriverState* state) : m_state(state), m_decoder(SelectDecoder(state)) {}
+    explicit CWorkerLoop(DriverState* state) : m_state(state) { SelectMode(); }
 
     void Run() {
         m_state->bQuit = 0;
         for (;;) {
-            // A completed frame, or the line fell silent after a byte: one
-            // pass per silence, since the pass copies the empty read count.
-            if (m_bFrameReady || (m_nLastRead == 0 && m_nPrevRead != 0)) SamplePass();
-
             switch (platform::WaitAny(m_state->hQuitEvent, m_state->hStopEvent,
                                       m_state->hRunEvent)) {
                 case kWaitQuit: OnQuit(); break;
@@ -84,48 +78,45 @@ private:
         Post(kOffsetCsrChange, kPacketWParam, reinterpret_cast<LPARAM>(context));
     }
 
-    void SamplePass() {
-        m_nPrevRead = m_nLastRead;
-        if (m_state->nProtocolMode == kModeKeyLearning) {
-            // The frame flag stays: while the line is silent after a frame
-            // the learning step runs again at every pass.
-            (void)LongDecoder().LearnKey();
-            return;
-        }
-        m_bFrameReady = 0;
-        CLine* point = m_decoder->MakeSample(m_state->nPressureThreshold);
-        if (point->m_width != 0)
-            PenDown(point);
-        else
-            PenUp(point);
+    void SelectMode() {
+        m_step.SelectMode(m_state->nProtocolMode, m_state->nPressureThreshold, ShortDecoder(),
+                          LongDecoder());
     }
 
-    void PenDown(CLine* point) {
-        if (g_bPenUp.load()) {
-            PostProximity(kProximityEnter);
-            m_bProximityPosted = 1;
-            PostCursorChangeOnce();
+    // The step with the shared pen state loaded; Apply stores it back where
+    // the pen changes.
+    CSamplingStep& Step() {
+        m_step.SetPenUp(g_bPenUp.load());
+        return m_step;
+    }
+
+    void Apply(SamplingOutcome outcome) {
+        switch (outcome.pen) {
+            case PenChange::kDown:
+                if (outcome.enterProximity) {
+                    PostProximity(kProximityEnter);
+                    m_bProximityPosted = 1;
+                    PostCursorChangeOnce();
+                }
+                g_bPenUp.store(m_step.PenUp());
+                QueuePoint(outcome.TakePoint());
+                break;
+            case PenChange::kUp:
+                QueuePoint(outcome.TakePoint());
+                PostProximity(kProximityLeave);
+                m_bProximityPosted = 0;
+                g_bPenUp.store(m_step.PenUp());
+                break;
+            case PenChange::kNone:
+                break;
         }
-        g_bPenUp.store(0);
+    }
+
+    void QueuePoint(std::unique_ptr<CLine> point) {
         point->m_time = NextTimestamp(m_nStepHalfMs);
         point->TracePoint();
-        m_lastPoint = *point;
         // The queue owns it from here on; a full bounded queue drops it.
-        if (QueueAppend(point)) PostPacket();
-    }
-
-    void PenUp(CLine* point) {
-        delete point;
-        if (g_bPenUp.load()) return;
-        // The stroke ends with a point without pressure where the pen was
-        // last seen.
-        auto* up = new CLine(m_lastPoint.m_x, m_lastPoint.m_y, 0);
-        up->m_time = NextTimestamp(m_nStepHalfMs);
-        up->TracePoint();
-        if (QueueAppend(up)) PostPacket();
-        PostProximity(kProximityLeave);
-        m_bProximityPosted = 0;
-        g_bPenUp.store(1);
+        if (QueueAppend(point.release())) PostPacket();
     }
 
     // A stop or quit with an enter outstanding closes the proximity pair;
@@ -150,6 +141,7 @@ private:
         platform::ResetEvent(m_state->hStopEvent);
         platform::ResetEvent(m_state->hRequestEvent);
         PostLeaveIfOutstanding();
+        Apply(Step().OnIdle());
     }
 
     void OnRun() {
@@ -157,7 +149,7 @@ private:
             // OpenPort gives the resolution back when it fails, ClosePort
             // when the port closes.
             platform::Clock().BeginPeriod();
-            m_decoder = SelectDecoder(m_state);
+            SelectMode();
             m_nStepHalfMs = m_state->nProtocolMode == kModeShortFrames ? kStepHalfMsShortFrames
                                                                        : kStepHalfMsDefault;
             // The run counts as taken before the open, which takes 200 ms or
@@ -166,11 +158,12 @@ private:
             m_hPort = OpenPort(m_state);
             if (m_hPort == nullptr) {
                 platform::ResetEvent(m_state->hRunEvent);
+                Apply(Step().OnIdle());
                 return;
             }
             platform::ISerial& serial = platform::Serial();
             if (!serial.PurgeReceive(m_hPort)) (void)serial.ClearErrors(m_hPort);
-            m_decoder->ResetFilter(m_state->nSumLen);
+            m_step.ResetFilter(m_state->nSumLen);
         }
         platform::ResetEvent(m_state->hRequestEvent);
         ReadStep();
@@ -187,32 +180,23 @@ private:
             ok = serial.ReadByte(m_hPort, &byte, &count);
             (void)serial.ClearErrors(m_hPort);
         }
-        m_nLastRead = count;
         if (ok && count == 1) {
-            m_nPrevRead = m_nLastRead;
-            m_bFrameReady = m_decoder->PushByte(byte);
+            Apply(Step().OnByte(byte));
         } else {
             platform::Clock().Sleep(1);
+            Apply(Step().OnSilence());
         }
     }
 
     DriverState* m_state;
     platform::Port m_hPort = nullptr;
-    CFrameDecoder* m_decoder;
+    CSamplingStep m_step;
     std::uint32_t m_nStepHalfMs = kStepHalfMsDefault;
-    BOOL m_bFrameReady = 0;
-    std::uint32_t m_nLastRead = 0;
-    std::uint32_t m_nPrevRead = 0;
-    CLine m_lastPoint;  // X 0, Y 0 until the first pen-down point
     BOOL m_bProximityPosted = 0;
     const LOGCONTEXTA* m_cursorAnnounced = nullptr;
 };
 
 }  // namespace
-
-CFrameDecoder* SelectDecoder(DriverState* state) {
-    return &SelectDecoderForMode(state->nProtocolMode, ShortDecoder(), LongDecoder());
-}
 
 unsigned AcquisitionThreadProc(void* pParam) {
     CWorkerLoop loop(static_cast<DriverState*>(pParam));

@@ -11,7 +11,7 @@
 #include "api/wide_context.h"
 #include "core/api_trace.h"
 #include "core/profile.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

@@ -32,15 +32,20 @@ std::size_t PacketSize(WTPKT pktData) {
     std::size_t size = 0;
     for (const FieldSlot& f : kFields)
         if (pktData & f.bit) size += f.size;
+    // The application's record is aligned for its handle, and the 4-byte
+    // fields after pkContext leave a tail to fill (nothing on 32-bit builds).
+    if (pktData & PK_CONTEXT) size = (size + alignof(HCTX) - 1) / alignof(HCTX) * alignof(HCTX);
     return size;
 }
 
 BYTE* WritePacket(const FullPacket& pkt, WTPKT pktData, BYTE* out) {
     const BYTE* src = reinterpret_cast<const BYTE*>(&pkt);
+    BYTE* const end = out + PacketSize(pktData);
     for (const FieldSlot& f : kFields) {
         if (!(pktData & f.bit)) continue;
         std::memcpy(out, src + f.offset, f.size);
         out += f.size;
     }
-    return out;
+    std::memset(out, 0, static_cast<std::size_t>(end - out));
+    return end;
 }

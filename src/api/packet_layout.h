@@ -23,10 +23,13 @@ struct FullPacket {
     ORIENTATION pkOrientation;
 };
 
-// Bytes one packet takes for lcPktData (pkContext is a handle: 4 bytes on
-// 32-bit Windows, the largest packet there is 60 bytes).
+// Bytes one packet takes for lcPktData. pkContext is a handle: 4 bytes in a
+// 32-bit build (the largest packet is 60 bytes), 8 in a 64-bit one, where
+// applications declare PACKET with natural alignment, so that with
+// PK_CONTEXT selected a packet's size is a multiple of 8 (the largest is 64).
 std::size_t PacketSize(WTPKT pktData);
 
-// Writes the selected fields in ascending bit order, back to back; returns
-// the position after the last byte written.
+// Writes the selected fields in ascending bit order, back to back, and zeros
+// in the padding that ends a 64-bit packet with PK_CONTEXT; returns the
+// position after the packet.
 BYTE* WritePacket(const FullPacket& pkt, WTPKT pktData, BYTE* out);

@@ -2,7 +2,7 @@
 #include "api/fetch_packet.h"
 #include "core/api_trace.h"
 #include "core/driver_state.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 
 extern "C" int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     ApiTrace("WTPacketGets");

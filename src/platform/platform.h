@@ -192,4 +192,17 @@ public:
 IRegistry& Registry();
 void InstallRegistry(IRegistry* registry);  // nullptr restores the real one
 
+#if defined(_WIN32)
+// ---- the DLL's own life (Win32 only: the native library has no DLL entry) ---
+// True when the process's local heap can spare a block of `bytes`.
+bool LocalHeapCanSpare(std::uint32_t bytes);
+// The C++ run time linked into the DLL keeps a record of each thread that
+// runs its code and releases it only when that thread ends. The loading
+// thread normally outlives the DLL, so its record is noted at load and given
+// back at unload, unless the thread ended first.
+void NoteLoadingThreadRecord();
+void ThreadDetaching();         // forgets the record if the loading thread ends
+void ReleaseLoadingThreadRecord();
+#endif
+
 }  // namespace platform

@@ -6,13 +6,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "core/line.h"
-#include "decoding/decoder_selection.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/long_frame_decoder.h"
+#include "decoding/sampling_step.h"
 
 namespace {
 
@@ -33,58 +32,48 @@ void CheckDecoder(const CFrameDecoder& d) {
     Check(d.Count() >= 0 && d.Count() <= d.Window());
 }
 
-// The worker's loop state: bFrameReady, nLastRead, nPrevRead.
+// The worker's sampling step over both decoders, its outcomes checked.
 class CWorker {
 public:
     CWorker(int mode, std::int32_t threshold, const std::uint8_t key[kKeyLength])
         : m_long(key), m_mode(mode), m_threshold(threshold) {}
 
     void Open(std::int32_t window) {
-        m_decoder = &SelectDecoderForMode(m_mode, m_short, m_long);
-        m_decoder->ResetFilter(window);
-        CheckDecoder(*m_decoder);
+        m_step.SelectMode(m_mode, m_threshold, m_short, m_long);
+        m_step.ResetFilter(window);
+        CheckDecoder(*m_step.Decoder());
     }
 
-    void Byte(std::uint8_t b) {
-        Pass();
-        m_lastRead = 1;
-        m_prevRead = 1;
-        m_frameReady = m_decoder->PushByte(b) != 0;
-        CheckDecoder(*m_decoder);
-    }
-
-    void Silence() {
-        Pass();
-        m_lastRead = 0;
-    }
-
-    void Pass() {
-        if (!(m_frameReady || (m_lastRead == 0 && m_prevRead != 0))) return;
-        m_prevRead = m_lastRead;
-        if (m_mode == 3) {
-            const BOOL r = m_long.LearnKey();
-            Check(r == 0 || r == 1);
-            Check(m_long.LearnCount() >= 0);
-        } else {
-            m_frameReady = false;
-            std::unique_ptr<CLine> line(m_decoder->MakeSample(m_threshold));
-            // Averages of decoded positions stay on the pad.
-            Check(line->m_x >= -2047 && line->m_x <= 2048);
-            Check(line->m_y >= -2047 && line->m_y <= 2048);
-            Check(line->m_width <= 255);
-        }
-        CheckDecoder(*m_decoder);
-    }
+    void Byte(std::uint8_t b) { Check(m_step.OnByte(b)); }
+    void Silence() { Check(m_step.OnSilence()); }
+    void Idle() { Check(m_step.OnIdle()); }
 
 private:
+    void Check(const SamplingOutcome& pass) {
+        if (pass.passed && m_mode == 3) {
+            ::Check(pass.learned == 0 || pass.learned == 1);
+            ::Check(m_long.LearnCount() >= 0);
+            ::Check(!pass.sample && pass.pen == PenChange::kNone);
+        } else if (pass.passed) {
+            const CLine& line = *pass.sample;
+            // Averages of decoded positions stay on the pad.
+            ::Check(line.m_x >= -2047 && line.m_x <= 2048);
+            ::Check(line.m_y >= -2047 && line.m_y <= 2048);
+            ::Check(line.m_width <= 255);
+            // A pen-down point has pressure; a pen-up point has none.
+            ::Check((pass.pen == PenChange::kDown) == (line.m_width != 0));
+            if (pass.pen == PenChange::kUp) ::Check(pass.penUpPoint->m_width == 0);
+        } else {
+            ::Check(!pass.sample && pass.pen == PenChange::kNone);
+        }
+        CheckDecoder(*m_step.Decoder());
+    }
+
     CFrameDecoder m_short;
     CLongFrameDecoder m_long;
-    CFrameDecoder* m_decoder = nullptr;
+    CSamplingStep m_step;
     int m_mode;
     std::int32_t m_threshold;
-    bool m_frameReady = false;
-    std::uint32_t m_lastRead = 0;
-    std::uint32_t m_prevRead = 0;
 };
 
 }  // namespace
@@ -128,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         w.Silence();
-        w.Pass();
+        w.Idle();
     }
     return 0;
 }

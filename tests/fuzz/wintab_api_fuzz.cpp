@@ -10,7 +10,7 @@
 #include "api/device_info.h"
 #include "core/driver_state.h"
 #include "core/line_list.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 
@@ -41,6 +41,8 @@ std::size_t ExpectedPacketSize(WTPKT pktData) {
         if (!(pktData & (1u << bit))) continue;
         size += bit == 0 ? sizeof(HCTX) : bit == 12 ? 12 : 4;
     }
+    // A record with a handle is aligned for it (8 bytes in a 64-bit build).
+    if (pktData & 1) size = (size + alignof(HCTX) - 1) / alignof(HCTX) * alignof(HCTX);
     return size;
 }
 

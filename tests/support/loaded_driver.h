@@ -17,7 +17,7 @@
 #include "config/key.h"
 #include "core/driver_state.h"
 #include "core/line_list.h"
-#include "core/module.h"
+#include "entry/module.h"
 #include "decoding/key_masks.h"
 #include "support/fake_registry.h"
 #include "support/fake_serial.h"

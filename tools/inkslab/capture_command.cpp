@@ -18,8 +18,8 @@
 
 #include "acquisition/serial_link.h"
 #include "core/driver_state.h"
-#include "core/module.h"
-#include "core/wintab_api.h"
+#include "entry/module.h"
+#include "wintab/wintab_api.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/long_frame_decoder.h"
 #include "inkslab/capture_status.h"

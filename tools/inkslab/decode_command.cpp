@@ -7,16 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "core/line.h"
-#include "decoding/decoder_selection.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
+#include "decoding/sampling_step.h"
 #include "padsim/key_hex.h"
 
 namespace {
@@ -101,40 +100,39 @@ int ParseOptions(int argc, char** argv, Options* o) {
     return -1;
 }
 
-// One sample pass of the worker: a key-learning step in mode 3, else a
-// sample.
-class CSamplePass {
+// Prints what each pass of the worker's sampling step gives: a key-learning
+// step in mode 3, else the sample, pen-up samples included.
+class CPassPrinter {
 public:
-    CSamplePass(const Options& o, std::FILE* out)
-        : m_short(), m_long(o.key), m_mode(o.mode), m_threshold(o.threshold), m_out(out) {
+    CPassPrinter(const Options& o, std::FILE* out) : m_long(o.key), m_mode(o.mode), m_out(out) {
         // The worker's decoder selection at port open, then the filter reset.
-        m_decoder = &SelectDecoderForMode(m_mode, m_short, m_long);
-        m_decoder->ResetFilter(o.window);
+        m_step.SelectMode(o.mode, o.threshold, m_short, m_long);
+        m_step.ResetFilter(o.window);
         std::fputs(m_mode == 3 ? "result,key\n" : "x,y,width,speed,aux1,aux2\n", m_out);
     }
 
-    bool Push(BYTE b) { return m_decoder->PushByte(b); }
-
-    void Run() {
-        if (m_mode == 3) {
-            const BOOL result = m_long.LearnKey();
-            const BYTE* k = m_long.Key();
-            std::fprintf(m_out, "%d,%s\n", static_cast<int>(result), padsim::KeyHex(k).c_str());
-            return;
-        }
-        std::unique_ptr<CLine> line(m_decoder->MakeSample(m_threshold));
-        std::fprintf(m_out, "%d,%d,%u,%u,%d,%d\n", static_cast<int>(line->m_x),
-                     static_cast<int>(line->m_y), static_cast<unsigned>(line->m_width),
-                     static_cast<unsigned>(line->m_speed), static_cast<int>(line->m_aux1),
-                     static_cast<int>(line->m_aux2));
-    }
+    void OnByte(BYTE b) { Print(m_step.OnByte(b)); }
+    void OnSilence() { Print(m_step.OnSilence()); }
 
 private:
+    void Print(const SamplingOutcome& pass) {
+        if (!pass.passed) return;
+        if (m_mode == 3) {
+            std::fprintf(m_out, "%d,%s\n", static_cast<int>(pass.learned),
+                         padsim::KeyHex(m_long.Key()).c_str());
+            return;
+        }
+        const CLine& line = *pass.sample;
+        std::fprintf(m_out, "%d,%d,%u,%u,%d,%d\n", static_cast<int>(line.m_x),
+                     static_cast<int>(line.m_y), static_cast<unsigned>(line.m_width),
+                     static_cast<unsigned>(line.m_speed), static_cast<int>(line.m_aux1),
+                     static_cast<int>(line.m_aux2));
+    }
+
     CFrameDecoder m_short;
     CLongFrameDecoder m_long;
-    CFrameDecoder* m_decoder = nullptr;
+    CSamplingStep m_step;
     std::int32_t m_mode;
-    std::int32_t m_threshold;
     std::FILE* m_out;
 };
 
@@ -157,11 +155,10 @@ int RunDecode(int argc, char** argv) {
     if (readError)
         return Fail(std::string("cannot read '") + o.input + "': " + std::strerror(readErrno));
 
-    CSamplePass pass(o, stdout);
-    for (unsigned char b : stream)
-        if (pass.Push(b)) pass.Run();
-    // The line falls silent after data: the worker makes one more pass.
-    if (!stream.empty()) pass.Run();
+    CPassPrinter printer(o, stdout);
+    for (unsigned char b : stream) printer.OnByte(b);
+    // The line falls silent after the stream: after data, one more pass.
+    printer.OnSilence();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "inkslab decode: cannot write the output\n");
         return 1;

@@ -9,8 +9,8 @@
 
 #include "command.h"
 #include "core/driver_state.h"
-#include "core/module.h"
-#include "core/wintab_api.h"
+#include "entry/module.h"
+#include "wintab/wintab_api.h"
 #include "platform/posix/reg_store.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/driver_state.h"
-#include "core/module.h"
+#include "entry/module.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/long_frame_decoder.h"
 #include "inkslab/command.h"

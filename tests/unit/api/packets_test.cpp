@@ -8,7 +8,7 @@
 
 #include "core/driver_state.h"
 #include "core/line_list.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 #include "support/api_trace_record.h"
 
 namespace {
@@ -72,9 +72,14 @@ std::vector<Field> Fields(HCTX h, std::uint32_t time, std::uint16_t width, LONG 
             {PK_ORIENTATION, std::vector<std::uint8_t>(12, 0)}};
 }
 
+// One packet: the selected fields back to back; with pkContext, zeros up to
+// the handle's alignment (a 64-bit application's record; none on 32-bit).
 void Append(std::vector<std::uint8_t>& out, const std::vector<Field>& fields, WTPKT pktData) {
+    const std::size_t start = out.size();
     for (const Field& f : fields)
         if (pktData & f.bit) out.insert(out.end(), f.bytes.begin(), f.bytes.end());
+    if (pktData & PK_CONTEXT)
+        while ((out.size() - start) % alignof(HCTX) != 0) out.push_back(0);
 }
 
 TEST_F(PacketsTest, LayoutFollowsPktDataInAscendingBitOrder) {
@@ -106,6 +111,62 @@ TEST_F(PacketsTest, FullLayoutIsSixtyBytesOn32BitWindows) {
     for (std::size_t i = 0; i < size; ++i) ASSERT_NE(buf[i], kSentinel) << "byte " << i << " not written";
     EXPECT_EQ(buf[size], kSentinel);
     EXPECT_EQ(std::vector<std::uint8_t>(buf.begin() + size - 12, buf.begin() + size), std::vector<std::uint8_t>(12, 0));
+}
+
+// Packets as applications declare them, compiled for this build: the
+// driver's stride must be the record's size (4-byte fields after pkContext,
+// the record rounded up to 8 bytes in a 64-bit build) and the padding zero.
+TEST_F(PacketsTest, StrideIsTheSizeOfTheApplicationsRecord) {
+    struct ContextX {
+        HCTX pkContext;
+        LONG pkX;
+    };
+    struct ContextOrientation {
+        HCTX pkContext;
+        ORIENTATION pkOrientation;
+    };
+    struct ContextTimeX {
+        HCTX pkContext;
+        DWORD pkTime;
+        LONG pkX;
+    };
+    static_assert(sizeof(ContextX) == (sizeof(HCTX) == 8 ? 16 : 8));
+    static_assert(sizeof(ContextOrientation) == (sizeof(HCTX) == 8 ? 24 : 16));
+    static_assert(sizeof(ContextTimeX) == (sizeof(HCTX) == 8 ? 16 : 12));
+    const HCTX h = Handle(0x5A5A5A5A);
+    auto fetchTwo = [&](WTPKT pktData, auto sample) {
+        using Record = decltype(sample);
+        m_ctx.lcPktData = pktData;
+        Queue(0, 0, 1, 500);
+        Queue(-2037, 0, 1, 501);
+        std::vector<std::uint8_t> buf(3 * sizeof(Record), kSentinel);
+        EXPECT_EQ(WTPacketsGet(h, 2, buf.data()), 2);
+        EXPECT_EQ(std::vector<std::uint8_t>(buf.begin() + 2 * sizeof(Record), buf.end()),
+                  std::vector<std::uint8_t>(sizeof(Record), kSentinel))
+            << "written past two records";
+        Record r[2];
+        std::memcpy(r, buf.data(), sizeof r);
+        EXPECT_EQ(r[0].pkContext, h);
+        EXPECT_EQ(r[1].pkContext, h);
+        return std::vector<std::uint8_t>(buf.begin(), buf.begin() + 2 * sizeof(Record));
+    };
+    auto x = fetchTwo(PK_CONTEXT | PK_X, ContextX{});
+    ContextX cx[2];
+    std::memcpy(cx, x.data(), sizeof cx);
+    EXPECT_EQ(cx[0].pkX, 511);
+    EXPECT_EQ(cx[1].pkX, 0);
+    if (sizeof(HCTX) == 8) {
+        EXPECT_EQ(std::vector<std::uint8_t>(x.begin() + 12, x.begin() + 16), std::vector<std::uint8_t>(4, 0));
+        EXPECT_EQ(std::vector<std::uint8_t>(x.begin() + 28, x.begin() + 32), std::vector<std::uint8_t>(4, 0));
+    }
+    fetchTwo(PK_CONTEXT | PK_ORIENTATION, ContextOrientation{});
+    auto tx = fetchTwo(PK_CONTEXT | PK_TIME | PK_X, ContextTimeX{});
+    ContextTimeX ctx[2];
+    std::memcpy(ctx, tx.data(), sizeof ctx);
+    EXPECT_EQ(ctx[0].pkTime, 500u);
+    EXPECT_EQ(ctx[1].pkTime, 501u);
+    EXPECT_EQ(ctx[1].pkX, 0);
+    EXPECT_EQ(QueueCount(), 0);
 }
 
 TEST_F(PacketsTest, CountsTakeOldestPointsFirst) {

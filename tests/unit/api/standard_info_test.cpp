@@ -9,7 +9,7 @@
 
 #include "api/device_info.h"
 #include "core/driver_state.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "api/fetch_packet.h"
 #include "core/driver_state.h"
 #include "core/line_list.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

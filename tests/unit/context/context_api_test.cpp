@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 #include "support/api_trace_record.h"
 #include "support/loaded_driver.h"
 #include "support/pad_frames.h"

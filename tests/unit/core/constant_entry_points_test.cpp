@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 #include "support/api_trace_record.h"
 
 namespace {

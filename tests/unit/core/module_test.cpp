@@ -1,6 +1,6 @@
 // Loading and unloading the module: the state a fresh load leaves, what
 // unloading takes down, and a load refused when an event cannot be made.
-#include "core/module.h"
+#include "entry/module.h"
 
 #include <gtest/gtest.h>
 

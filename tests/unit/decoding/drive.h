@@ -1,4 +1,4 @@
-// Drives a decoder as the acquisition worker does: a sample for every
+// Drives a decoder through the worker's sampling step: a sample for every
 // completed frame, before the next byte.
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include "core/line.h"
 #include "decoding/frame_decoder.h"
+#include "decoding/sampling_step.h"
 #include "support/pad_frames.h"
 
 struct Sample {
@@ -20,15 +21,24 @@ inline std::ostream& operator<<(std::ostream& os, const Sample& s) {
               << s.aux1 << "," << s.aux2 << "}";
 }
 
+inline Sample AsSample(const CLine& line) {
+    return {line.m_x, line.m_y, line.m_width, line.m_speed, line.m_aux1, line.m_aux2};
+}
+
+// One sample straight from the decoder, as a pass makes it.
 inline Sample TakeSample(CFrameDecoder& d, int threshold) {
     std::unique_ptr<CLine> line(d.MakeSample(threshold));
-    return {line->m_x, line->m_y, line->m_width, line->m_speed, line->m_aux1, line->m_aux2};
+    return AsSample(*line);
 }
 
 inline std::vector<Sample> Feed(CFrameDecoder& d, const padframes::Bytes& bytes,
                                 int threshold = 5) {
+    CSamplingStep step;
+    step.SampleFrom(d, threshold);
     std::vector<Sample> out;
-    for (auto b : bytes)
-        if (d.PushByte(b)) out.push_back(TakeSample(d, threshold));
+    for (auto b : bytes) {
+        const SamplingOutcome pass = step.OnByte(b);
+        if (pass.passed) out.push_back(AsSample(*pass.sample));
+    }
     return out;
 }

@@ -15,8 +15,8 @@ constexpr std::uint8_t kZeroKey[5] = {};
 constexpr std::uint8_t kPadKey[5] = {0x11, 0x22, 0x33, 0x44, 0x55};
 constexpr std::uint8_t kOtherKey[5] = {0x11, 0x22, 0x33, 0x44, 0x56};
 
-// Drives the decoder as the worker does in key-learning mode: LearnKey for
-// every completed frame. Returns the results and learning counts, one per
+// Drives the decoder through the worker's sampling step in key-learning
+// mode: LearnKey for every completed frame. Returns the results and learning counts, one per
 // frame after the start-up one.
 struct Learned {
     std::vector<int> results, counts;
@@ -26,11 +26,14 @@ Learned Learn(CLongFrameDecoder& d, const std::vector<Bytes>& frames,
     Bytes in;
     for (const auto& f : frames) padframes::Append(in, f);
     in.push_back(finalHeader);
+    CSamplingStep step;
+    step.LearnFrom(d);
     Learned out;
     bool startUp = true;
     for (auto b : in) {
-        if (!d.PushByte(b)) continue;
-        const int r = d.LearnKey();
+        const SamplingOutcome pass = step.OnByte(b);
+        if (!pass.passed) continue;
+        const int r = pass.learned;
         if (startUp) {
             startUp = false;
             continue;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 #include "support/loaded_driver.h"
 #include "unit/worker/worker_frames.h"
 

@@ -7,7 +7,7 @@
 #include <climits>
 #include <string>
 
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 #include "support/loaded_driver.h"
 #include "unit/faults/misuse_table.h"
 #include "unit/worker/worker_frames.h"

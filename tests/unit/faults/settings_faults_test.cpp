@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/driver_state.h"
-#include "core/module.h"
-#include "core/wintab_api.h"
+#include "entry/module.h"
+#include "wintab/wintab_api.h"
 #include "support/fake_registry.h"
 #include "support/fake_serial.h"
 #include "support/loaded_driver.h"

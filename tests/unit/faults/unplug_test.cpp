@@ -14,8 +14,8 @@
 
 #include "core/driver_state.h"
 #include "core/line_list.h"
-#include "core/module.h"
-#include "core/wintab_api.h"
+#include "entry/module.h"
+#include "wintab/wintab_api.h"
 #include "support/fake_registry.h"
 #include "support/loaded_driver.h"
 #include "support/pad_frames.h"

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "acquisition/acquisition_worker.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/long_frame_decoder.h"
+#include "decoding/sampling_step.h"
 #include "support/loaded_driver.h"
 #include "unit/worker/worker_frames.h"
 
@@ -179,9 +180,9 @@ TEST(SelectDecoder, PicksTheDecoderAndDescramblingByMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         LongDecoder().SetDescramble(c.descrambleBefore);
-        DriverState state{};
-        state.nProtocolMode = c.mode;
-        CFrameDecoder* chosen = SelectDecoder(&state);
+        CSamplingStep step;
+        step.SelectMode(c.mode, 0, ShortDecoder(), LongDecoder());
+        CFrameDecoder* chosen = step.Decoder();
         EXPECT_EQ(chosen, c.longFrames ? static_cast<CFrameDecoder*>(&LongDecoder())
                                        : &ShortDecoder());
         EXPECT_EQ(LongDecoder().Descrambling(), c.descrambleAfter);

@@ -10,8 +10,8 @@
 #include "config/key.h"
 #include "config/load_settings.h"
 #include "core/driver_state.h"
-#include "core/module.h"
-#include "core/wintab_api.h"
+#include "entry/module.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

@@ -25,7 +25,8 @@
 
 namespace {
 
-// Every field the library can write: lcPktData 0x1FFF, 60 bytes. The
+// Every field the library can write: lcPktData 0x1FFF, 60 bytes (64 in a
+// 64-bit program: an 8-byte pkContext, the rest 4-byte fields after it). The
 // application's own PACKET, as every Wintab application declares it: the
 // test must not take the layout from the driver it checks.
 struct FullPacket {
@@ -43,7 +44,7 @@ struct FullPacket {
     UINT pkTangentPressure;
     ORIENTATION pkOrientation;
 };
-static_assert(sizeof(FullPacket) == 60, "thirteen fields, orientation last");
+static_assert(sizeof(FullPacket) == 56 + sizeof(HCTX), "thirteen fields, orientation last");
 constexpr WTPKT kFullPacketData = 0x1FFF;
 
 constexpr std::uint32_t kWaitLimitMs = 60000;

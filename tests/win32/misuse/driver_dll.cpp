@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -73,7 +74,7 @@ int HandleCount() {
     const auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
     if (!query) return 0;
-    struct Entry {  // SYSTEM_HANDLE_TABLE_ENTRY_INFO, 32-bit
+    struct Entry {  // SYSTEM_HANDLE_TABLE_ENTRY_INFO, natural alignment
         USHORT process;
         USHORT creatorBackTrace;
         UCHAR type;
@@ -95,7 +96,13 @@ int HandleCount() {
     if (status != 0) return 0;
     ULONG total = 0;
     std::memcpy(&total, buf.data(), sizeof total);
-    const auto* entries = reinterpret_cast<const Entry*>(buf.data() + sizeof(ULONG));
+    // The entries follow the count at their own alignment (8 bytes in a
+    // 64-bit process, where an entry holds an 8-byte pointer).
+    struct Table {
+        ULONG total;
+        Entry first;
+    };
+    const auto* entries = reinterpret_cast<const Entry*>(buf.data() + offsetof(Table, first));
     const USHORT me = static_cast<USHORT>(GetCurrentProcessId());
     int count = 0;
     for (ULONG i = 0; i < total; ++i)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver_dll.h"
+#include "inkslab_version.h"
 #include "process_host.h"
 
 namespace {
@@ -99,7 +100,8 @@ TEST_F(SmokeTest, TheLoadedModuleIsOursFromBesideTheProgram) {
     EXPECT_EQ(Lower(dll.substr(dll.find_last_of("\\/") + 1)), kDll);
     EXPECT_EQ(VersionString(dll, "ProductName"), "inkSlab Wintab driver");
     EXPECT_EQ(VersionString(dll, "OriginalFilename"), kDll);
-    EXPECT_FALSE(VersionString(dll, "FileVersion").empty());
+    EXPECT_EQ(VersionString(dll, "FileVersion"), INKSLAB_VERSION_TEXT);
+    EXPECT_EQ(VersionString(dll, "ProductVersion"), INKSLAB_VERSION_TEXT);
 
     // And it answers with our identification, which Wine's own does not.
     using Info = UINT(WINAPI*)(UINT, UINT, void*);
@@ -129,7 +131,7 @@ TEST_F(SmokeTest, ExportsNothingElse) {
     // Count the export table's entries in the loaded image.
     const auto* base = reinterpret_cast<const BYTE*>(m_module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     ASSERT_NE(dir.VirtualAddress, 0u);
     const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
@@ -199,8 +201,12 @@ TEST_F(SmokeTest, ConstantEntryPointsAnswerTheirConstantsWhateverTheArguments) {
 }
 
 // The calls above go through __stdcall pointers: had the callee not popped
-// its arguments, the stack would have drifted. Check that explicitly.
+// its arguments, the stack would have drifted. Check that explicitly. x64
+// has one calling convention, in which the caller always cleans up.
 TEST_F(SmokeTest, EntryPointsPopTheirOwnArguments) {
+#if !defined(__i386__)
+    GTEST_SKIP() << "no stdcall on x64";
+#else
     using Data = int(WINAPI*)(void*, UINT, UINT, int, void*, int*);
     const Data dataGet = Get<Data>("WTDataGet");
     ASSERT_NE(dataGet, nullptr);
@@ -209,6 +215,7 @@ TEST_F(SmokeTest, EntryPointsPopTheirOwnArguments) {
     for (int i = 0; i < 1000; ++i) dataGet(nullptr, 0, 0, 0, nullptr, nullptr);
     asm volatile("movl %%esp, %0" : "=r"(after));
     EXPECT_EQ(before, after);
+#endif
 }
 
 TEST(SmokeCycles, HundredLoadsAndUnloadsLeaveNoHandleOrThreadBehind) {

@@ -1,7 +1,7 @@
 // Entry points the driver accepts but does not implement: each traces and
 // returns its constant; arguments are not examined, buffers not written.
 #include "core/api_trace.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 
 extern "C" {
 

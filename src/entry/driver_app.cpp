@@ -1,10 +1,10 @@
-#include "core/driver_app.h"
+#include "entry/driver_app.h"
 
 #include "api/device_info.h"
 #include "config/load_settings.h"
 #include "core/driver_state.h"
 #include "core/line_list.h"
-#include "core/worker_control.h"
+#include "entry/worker_control.h"
 
 CDriverApp theApp;
 

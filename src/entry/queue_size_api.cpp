@@ -4,7 +4,7 @@
 #include "core/api_trace.h"
 #include "core/line_list.h"
 #include "core/profile.h"
-#include "core/wintab_api.h"
+#include "wintab/wintab_api.h"
 
 extern "C" {
 

@@ -1,4 +1,4 @@
-#include "core/worker_control.h"
+#include "entry/worker_control.h"
 
 #include "core/driver_state.h"
 #include "platform/platform.h"

@@ -11,9 +11,9 @@
 #include "core/driver_state.h"
 #include "core/line_list.h"
 #include "core/profile.h"
-#include "core/wintab_api.h"
-#include "core/worker_control.h"
+#include "entry/worker_control.h"
 #include "platform/platform.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

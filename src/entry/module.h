@@ -3,7 +3,7 @@
 // load and unload again.
 #pragma once
 
-// Plain types only: the Win32 DLL entry includes this beside <windows.h>.
+// Plain types only, so that any host can include it.
 
 // Builds the driver-wide objects and runs InitInstance. false: the load
 // failed and everything built has been taken down again.

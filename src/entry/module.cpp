@@ -1,8 +1,8 @@
-#include "core/module.h"
+#include "entry/module.h"
 
 #include "acquisition/packet_clock.h"
 #include "core/context_records.h"
-#include "core/driver_app.h"
+#include "entry/driver_app.h"
 #include "core/driver_state.h"
 #include "core/line_list.h"
 #include "decoding/decoder_instances.h"
