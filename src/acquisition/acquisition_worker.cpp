@@ -92,15 +92,24 @@ private:
 
     void Apply(SamplingOutcome outcome) {
         switch (outcome.pen) {
-            case PenChange::kDown:
+            case PenChange::kDown: {
+                // Standard clients fetch the first packet when the pen
+                // enters (to learn the cursor), so there it is queued
+                // before the enter is posted; classic keeps its order.
+                const bool queueFirst = outcome.enterProximity && StandardProfile();
+                const bool queued = queueFirst && QueuePoint(outcome.TakePoint(), false);
                 if (outcome.enterProximity) {
                     PostProximity(kProximityEnter);
                     m_bProximityPosted = 1;
                     PostCursorChangeOnce();
                 }
                 g_bPenUp.store(m_step.PenUp());
-                QueuePoint(outcome.TakePoint());
+                if (!queueFirst)
+                    QueuePoint(outcome.TakePoint());
+                else if (queued)
+                    PostPacket();
                 break;
+            }
             case PenChange::kUp:
                 QueuePoint(outcome.TakePoint());
                 PostProximity(kProximityLeave);
@@ -112,11 +121,15 @@ private:
         }
     }
 
-    void QueuePoint(std::unique_ptr<CLine> point) {
+    // Stamps and queues the point, and announces it unless told not to;
+    // false when a full bounded queue dropped it.
+    bool QueuePoint(std::unique_ptr<CLine> point, bool announce = true) {
         point->m_time = NextTimestamp(m_nStepHalfMs);
         point->TracePoint();
-        // The queue owns it from here on; a full bounded queue drops it.
-        if (QueueAppend(point.release())) PostPacket();
+        // The queue owns it from here on.
+        if (!QueueAppend(point.release())) return false;
+        if (announce) PostPacket();
+        return true;
     }
 
     // A stop or quit with an enter outstanding closes the proximity pair;
