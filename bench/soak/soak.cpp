@@ -231,7 +231,7 @@ padsim::Sample PenAt(std::uint64_t i) {
 
 std::string WriteSettings(const std::string& dir) {
     std::uint8_t stored[kKeyLength];
-    for (int i = 0; i < kKeyLength; ++i) stored[i] = kKey[i] ^ kRegistryMask[i];
+    ApplyRegistryMask(kKey, stored, kKeyLength);
     char key[64];
     std::snprintf(key, sizeof key, "%02x,%02x,%02x,%02x,%02x", stored[0], stored[1], stored[2],
                   stored[3], stored[4]);

@@ -10,18 +10,12 @@
 #include "core/line.h"
 #include "core/line_list.h"
 #include "core/profile.h"
+#include "core/protocol_modes.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/sampling_step.h"
 #include "platform/platform.h"
 
 namespace {
-
-constexpr std::int32_t kModeShortFrames = 2;
-
-// Time-stamp steps in half-milliseconds: 10 ms between points of the
-// short-frame pad (100/s), 2.5 ms for the others (400/s).
-constexpr std::uint32_t kStepHalfMsShortFrames = 20;
-constexpr std::uint32_t kStepHalfMsDefault = 5;
 
 // WT_PROXIMITY lParam: low word entering (1) or leaving (0) the context,
 // high word "hardware proximity changed".
@@ -78,9 +72,11 @@ private:
         Post(kOffsetCsrChange, kPacketWParam, reinterpret_cast<LPARAM>(context));
     }
 
+    // The protocol mode's decoder and the time-stamp step of its pad.
     void SelectMode() {
         m_step.SelectMode(m_state->nProtocolMode, m_state->nPressureThreshold, ShortDecoder(),
                           LongDecoder());
+        m_nStepHalfMs = ProtocolModeOf(m_state->nProtocolMode).stampStepHalfMs;
     }
 
     // The step with the shared pen state loaded; Apply stores it back where
@@ -163,8 +159,6 @@ private:
             // when the port closes.
             platform::Clock().BeginPeriod();
             SelectMode();
-            m_nStepHalfMs = m_state->nProtocolMode == kModeShortFrames ? kStepHalfMsShortFrames
-                                                                       : kStepHalfMsDefault;
             // The run counts as taken before the open, which takes 200 ms or
             // more: a failed open is never reported to the caller.
             platform::ResetEvent(m_state->hRequestEvent);
@@ -204,7 +198,7 @@ private:
     DriverState* m_state;
     platform::Port m_hPort = nullptr;
     CSamplingStep m_step;
-    std::uint32_t m_nStepHalfMs = kStepHalfMsDefault;
+    std::uint32_t m_nStepHalfMs = 0;
     BOOL m_bProximityPosted = 0;
     const LOGCONTEXTA* m_cursorAnnounced = nullptr;
 };

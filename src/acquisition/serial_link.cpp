@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/driver_state.h"
+#include "core/protocol_modes.h"
 
 namespace {
 // Flag word: keep the bits above fAbortOnError, clear the parity check, both
@@ -23,9 +24,6 @@ constexpr std::uint32_t kSettleMs = 200;
 constexpr std::uint32_t kBreakMs = 100;
 constexpr std::uint32_t kBreakGapMs = 200;
 
-// Modes 0 and 3 talk to pads that need no wake-up on the line.
-bool WantsBreakPulses(std::int32_t mode) { return mode != 0 && mode != 3; }
-
 platform::Port Fail(platform::Port port) {
     ClosePort(&port);
     return nullptr;
@@ -33,7 +31,7 @@ platform::Port Fail(platform::Port port) {
 }  // namespace
 
 std::uint32_t PortOpenMs(std::int32_t mode) {
-    return kSettleMs + (WantsBreakPulses(mode) ? 2 * kBreakMs + kBreakGapMs : 0);
+    return kSettleMs + (ProtocolModeOf(mode).breakPulses ? 2 * kBreakMs + kBreakGapMs : 0);
 }
 
 platform::Port OpenPort(DriverState* state) {
@@ -70,7 +68,7 @@ platform::Port OpenPort(DriverState* state) {
     (void)serial.PurgeReceive(port);
     clock.Sleep(kSettleMs);
 
-    if (WantsBreakPulses(state->nProtocolMode)) {
+    if (ProtocolModeOf(state->nProtocolMode).breakPulses) {
         (void)serial.SetBreak(port, true);
         clock.Sleep(kBreakMs);
         (void)serial.SetBreak(port, false);

@@ -4,22 +4,17 @@
 
 #include "api/standard_tables.h"
 #include "core/driver_state.h"
+#include "core/protocol_modes.h"
 
 DeviceInfoBlock DeviceInfo{};
 DeviceInfoBlock StandardDeviceInfo{};
 
-PadGeometry GeometryForMode(int protocolMode) {
-    if (protocolMode == 2) return {1200, 600, 0x012C0011, 0x012C0011, 100};
-    return {4075, 2415, 0x043412B7, 0x04321B3C, 400};
-}
-
 LONG PressureMaxForMode(int protocolMode) {
-    const bool longFrames = protocolMode == 0 || protocolMode == 1 || protocolMode == 3;
-    return longFrames ? 255 : 127;
+    return ProtocolModeOf(protocolMode).frames == FrameKind::kLong ? 255 : 127;
 }
 
 void SetupDeviceInfo(DriverState* state) {
-    const PadGeometry g = GeometryForMode(state->nProtocolMode);
+    const PadGeometry& g = ProtocolModeOf(state->nProtocolMode).geometry;
     DeviceInfoBlock d{};
     std::memcpy(d.dvcName, kDeviceName, sizeof kDeviceName);
     d.dvcHardware = HWC_TOUCH | HWC_HARDPROX;

@@ -43,15 +43,6 @@ extern DeviceInfoBlock StandardDeviceInfo;
 
 inline constexpr char kDeviceName[] = "inkSlab Device ";
 
-// The pad geometry of a protocol mode: mode 2 is the small pad.
-struct PadGeometry {
-    LONG nXLines;
-    LONG nYLines;
-    FIX32 fxXResolution;
-    FIX32 fxYResolution;
-    UINT nPacketRate;
-};
-PadGeometry GeometryForMode(int protocolMode);
 // The largest pressure the mode's frames carry: 255 in long frames, 127 in
 // short ones (mode 2 and the unknown modes).
 LONG PressureMaxForMode(int protocolMode);

@@ -7,6 +7,7 @@
 #include "api/standard_tables.h"
 #include "core/driver_state.h"
 #include "core/line_list.h"
+#include "core/protocol_modes.h"
 #include "core/profile.h"
 
 namespace {
@@ -21,7 +22,7 @@ DWORD MakeLong(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_c
 // change in relative mode), the point that ends a stroke says the pen left,
 // and the first packet after dropped points says so.
 void MakeStandard(const LOGCONTEXTA& ctx, const CLine& point, FullPacket* p) {
-    const PadGeometry g = GeometryForMode(g_DriverState.nProtocolMode);
+    const PadGeometry& g = ProtocolModeOf(g_DriverState.nProtocolMode).geometry;
     const MappedPoint m = MapToOutputRect(ctx, point.m_x, point.m_y, g.nXLines, g.nYLines);
     p->pkX = m.pkX;
     p->pkY = m.pkY;

@@ -7,13 +7,9 @@
 #include "config/key.h"
 #include "core/driver_state.h"
 #include "core/profile.h"
+#include "core/protocol_modes.h"
 
 namespace {
-
-// Mode 3 (key learning) still opens the port: it reads mode 0's names.
-constexpr SettingsFamily kPlain = {"lPresureTreshold", "SumLen", "PortSpeed", "PortNr"};
-constexpr SettingsFamily kBs = {"bslPresureTreshold", "bsSumLen", "bsPortSpeed", "bsPortNumber"};
-constexpr SettingsFamily kE = {"elPresureTreshold", "eSumLen", "ePortSpeed", "ePortNumber"};
 
 // "COMn": only the last character names the port; a non-digit gives 0.
 std::int32_t PortNumberOf(const std::string& name) {
@@ -37,22 +33,12 @@ ECompatibility ParseCompatibility(const std::string& text) {
     return ECompatibility::Auto;
 }
 
-const SettingsFamily* SettingsFamilyOf(std::int32_t mode) {
-    switch (mode) {
-        case 0: return &kPlain;
-        case 1: return &kBs;
-        case 2: return &kE;
-        case 3: return &kPlain;
-        default: return nullptr;
-    }
-}
-
 void LoadSettings(DriverState* state) {
     CKey key;
     state->nProtocolMode = key.ReadIntSetting("protocolMode");
     // Read in every protocol mode.
     state->eCompatibility = ParseCompatibility(key.ReadStringSetting("Compatibility"));
-    const SettingsFamily* family = SettingsFamilyOf(state->nProtocolMode);
+    const SettingsFamily* family = ProtocolModeOf(state->nProtocolMode).settings;
     if (!family) return;  // the four fields keep what they hold
     state->nPressureThreshold = key.ReadIntSetting(family->pressureThreshold);
     state->nSumLen = key.ReadIntSetting(family->sumLen);

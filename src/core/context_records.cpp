@@ -15,6 +15,7 @@ struct CContextRecord {
 
 // Pushed without a lock: the entry points take none of their own.
 std::atomic<CContextRecord*> g_pRecords{nullptr};
+std::atomic<bool> g_bContextOpen{false};
 
 }  // namespace
 
@@ -28,6 +29,7 @@ LOGCONTEXTA* NewContextRecord() {
 }
 
 void ReleaseContextRecords() {
+    g_bContextOpen.store(false);
     OpenContext.store(nullptr);
     CContextRecord* record = g_pRecords.exchange(nullptr);
     while (record != nullptr) {
@@ -36,3 +38,7 @@ void ReleaseContextRecords() {
         record = next;
     }
 }
+
+void MarkContextOpen() { g_bContextOpen.store(true); }
+
+bool TakeContextOpen() { return g_bContextOpen.exchange(false); }

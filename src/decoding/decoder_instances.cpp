@@ -8,10 +8,10 @@ CFrameDecoder* g_pShortDecoder = nullptr;
 CLongFrameDecoder* g_pLongDecoder = nullptr;
 }  // namespace
 
-void CreateDecoders() {
+void CreateDecoders(const BYTE deviceKey[kKeyLength]) {
     DestroyDecoders();  // a second load without an unload must not leak
     g_pShortDecoder = new CFrameDecoder;
-    g_pLongDecoder = new CLongFrameDecoder;
+    g_pLongDecoder = new CLongFrameDecoder(deviceKey);
 }
 
 void DestroyDecoders() {

@@ -1,7 +1,5 @@
-// Which decoder a protocol mode uses, and its descrambling switch: modes 0
-// and 1 the long-frame decoder with descrambling on and off, mode 3 the
-// long-frame decoder as it stands (key learning), every other mode the
-// short-frame decoder.
+// Which decoder a protocol mode uses, and its descrambling switch, as the
+// mode table gives them.
 #pragma once
 
 #include <cstdint>

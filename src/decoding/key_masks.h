@@ -11,6 +11,16 @@ constexpr int kKeyLength = 5;
 // the key is not stored in the clear.
 inline constexpr BYTE kRegistryMask[kKeyLength] = {0x5A, 0xC3, 0x1E, 0x97, 0x6D};
 
+// Masks a key for storing, or unmasks a stored one: the XOR is its own
+// inverse. n is at most kKeyLength.
+inline void ApplyRegistryMask(const BYTE* in, BYTE* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = in[i] ^ kRegistryMask[i];
+}
+
+// The stored key's bytes, unmasked into dest: 1 when there are exactly n
+// (n at most the key length); else 0 and dest is unchanged.
+BOOL UnmaskStoredKey(const BYTE* stored, DWORD count, BYTE* dest, int n);
+
 // Key frames (key-learning mode) carry the pad's key XORed with this mask.
 // Every byte is below 0x80, so a 7-bit key stays within the data-byte class
 // on the wire.

@@ -9,8 +9,6 @@
 #include "decoding/frame_decoder.h"
 #include "decoding/key_masks.h"
 
-class CKey;
-
 // The pad numbers its frames 0 .. 16383 and then starts again at 0.
 inline constexpr std::int32_t kFrameNumberCount = 16384;
 
@@ -18,10 +16,7 @@ class CLongFrameDecoder : public CFrameDecoder {
 public:
     static constexpr std::int32_t kFrameLength = 10;
 
-    // The module's decoder: the device key comes from PadSKey.
-    CLongFrameDecoder();
-    // A decoder that holds the given key and never touches the registry
-    // (tools, tests, benchmarks).
+    // A decoder that holds the given device key.
     explicit CLongFrameDecoder(const BYTE key[kKeyLength]);
 
     void Reset() override;
@@ -35,7 +30,6 @@ public:
     void Descramble();
     BOOL ChecksumOk() const;
 
-    void LoadKey();
     BOOL LearnKey();
 
     // Read-only views for tests and tools.
@@ -55,8 +49,3 @@ protected:
     std::int32_t m_prevFrameNumber;
     BOOL m_descramble;
 };
-
-// Reads PadSKey from an open key into dest, unmasked with the registry mask.
-// 1 when the value held exactly n bytes (n at most the key length); else 0
-// and dest is unchanged.
-BOOL ReadKeySetting(CKey& key, BYTE* dest, int n);

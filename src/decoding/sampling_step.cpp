@@ -1,17 +1,14 @@
 #include "decoding/sampling_step.h"
 
+#include "core/protocol_modes.h"
 #include "decoding/decoder_selection.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/long_frame_decoder.h"
 
-namespace {
-constexpr std::int32_t kModeKeyLearning = 3;
-}  // namespace
-
 void CSamplingStep::SelectMode(std::int32_t mode, std::int32_t pressureThreshold,
                                CFrameDecoder& shortDecoder, CLongFrameDecoder& longDecoder) {
     SampleFrom(SelectDecoderForMode(mode, shortDecoder, longDecoder), pressureThreshold);
-    if (mode == kModeKeyLearning) m_learner = &longDecoder;
+    if (ProtocolModeOf(mode).learnsKey) m_learner = &longDecoder;
 }
 
 void CSamplingStep::SampleFrom(CFrameDecoder& decoder, std::int32_t pressureThreshold) {

@@ -41,8 +41,8 @@ struct SamplingOutcome {
 
 class CSamplingStep {
 public:
-    // The protocol mode's decoder (and its descrambling switch); mode 3
-    // learns the key instead of sampling.
+    // The protocol mode's decoder (and its descrambling switch); in the
+    // key-learning mode the passes learn the key instead of sampling.
     void SelectMode(std::int32_t mode, std::int32_t pressureThreshold,
                     CFrameDecoder& shortDecoder, CLongFrameDecoder& longDecoder);
     // Sample passes from the given decoder, as it stands.

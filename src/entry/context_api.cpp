@@ -32,6 +32,7 @@ HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& from, BOOL fEnable) {
     ResetPacketButtons();
     g_bContextEnabled.store(fEnable != 0);
     OpenContext.store(context);
+    MarkContextOpen();
     g_DriverState.hOwnerWnd.store(hWnd);
     const HCTX handle = AsHandle(context);
 
@@ -97,8 +98,11 @@ BOOL WINAPI WTClose(HCTX hCtx) {
     ApiTrace("WTClose");
     EndWorker();
     FlushQueue();
-    // The handle is only echoed: the context stays open for the packet calls.
-    if (const LOGCONTEXTA* context = OpenContext.load()) {
+    // Only a context that is open is announced as closed: a window whose
+    // close handler calls WTClose again would otherwise recurse without end.
+    // The handle is only echoed: the record stays for the packet calls.
+    const LOGCONTEXTA* context = OpenContext.load();
+    if (TakeContextOpen() && context != nullptr) {
         platform::SendToWindow(g_DriverState.hOwnerWnd.load(),
                                ContextCallMessage(context, kOffsetCtxClose), AsWParam(hCtx),
                                static_cast<LPARAM>(context->lcStatus));
@@ -125,6 +129,7 @@ HCTX WINAPI WTRestore(HWND, LPVOID, BOOL) {
     LOGCONTEXTA* context = NewContextRecord();
     if (context == nullptr) return nullptr;
     OpenContext.store(context);
+    MarkContextOpen();
     return AsHandle(context);
 }
 

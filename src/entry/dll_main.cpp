@@ -8,25 +8,20 @@ namespace {
 // The loader's reasons for calling the entry.
 constexpr DWORD kProcessDetach = 0;
 constexpr DWORD kProcessAttach = 1;
-constexpr DWORD kThreadDetach = 3;
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(void* /*instance*/, DWORD reason, LPVOID reserved) {
+extern "C" BOOL WINAPI DllMain(void* instance, DWORD reason, LPVOID reserved) {
     switch (reason) {
     case kProcessAttach:
         // The load fails when the process's local heap cannot spare a small
         // block, as the framework's DLL entry checks.
         if (!platform::LocalHeapCanSpare(8192)) return 0;
-        platform::NoteLoadingThreadRecord();
         return DriverLoad() ? 1 : 0;
     case kProcessDetach:
         DriverUnload();
         // At process exit (reserved not null) nothing needs giving back.
-        if (!reserved) platform::ReleaseLoadingThreadRecord();
-        return 1;
-    case kThreadDetach:
-        platform::ThreadDetaching();
+        if (!reserved) platform::ReleaseRuntimeRecords(instance);
         return 1;
     default:
         return 1;

@@ -6,6 +6,7 @@
 #include "core/driver_state.h"
 #include "core/line_list.h"
 #include "decoding/decoder_instances.h"
+#include "entry/device_key.h"
 
 namespace {
 bool g_loaded = false;
@@ -22,9 +23,10 @@ bool DriverLoad() {
     ResetDriverState();
     ResetPacketClock();
     CreatePacketQueue();
-    // The long-frame decoder reads PadSKey while it is built, before
-    // InitInstance.
-    CreateDecoders();
+    // PadSKey is read while the decoders are built, before InitInstance.
+    BYTE deviceKey[kKeyLength];
+    LoadDeviceKey(deviceKey);
+    CreateDecoders(deviceKey);
     if (!theApp.InitInstance()) {
         theApp.ExitInstance();
         DestroyDriverObjects();

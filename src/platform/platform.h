@@ -196,13 +196,11 @@ void InstallRegistry(IRegistry* registry);  // nullptr restores the real one
 // ---- the DLL's own life (Win32 only: the native library has no DLL entry) ---
 // True when the process's local heap can spare a block of `bytes`.
 bool LocalHeapCanSpare(std::uint32_t bytes);
-// The C++ run time linked into the DLL keeps a record of each thread that
-// runs its code and releases it only when that thread ends. The loading
-// thread normally outlives the DLL, so its record is noted at load and given
-// back at unload, unless the thread ended first.
-void NoteLoadingThreadRecord();
-void ThreadDetaching();         // forgets the record if the loading thread ends
-void ReleaseLoadingThreadRecord();
+// Gives back what the C++ run time linked into the DLL keeps for the whole
+// module (its exception pool) and for the thread that frees the library
+// (which normally outlives it): called as a FreeLibrary unloads the DLL,
+// never at process exit.
+void ReleaseRuntimeRecords(void* module);
 #endif
 
 }  // namespace platform

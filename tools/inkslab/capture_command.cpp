@@ -26,11 +26,12 @@
 #include "inkslab/capture_window.h"
 #include "inkslab/command.h"
 #include "inkslab/simulated_pad.h"
-#include "padsim/key_hex.h"
-#include "wtcapture/capture_context.h"
-#include "wtcapture/capture_packet.h"
-#include "wtcapture/signature_writer.h"
-#include "wtcapture/stroke_recorder.h"
+#include "common/key_hex.h"
+#include "common/capture_context.h"
+#include "common/capture_packet.h"
+#include "common/signature_writer.h"
+#include "common/stroke_recorder.h"
+#include "common/whole_file.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ int RunCapture(const CaptureOptions& o) {
         if (!startSignal.Ready()) return Fail(status, "cannot make a temporary folder");
         SimulationOptions sim;
         sim.mode = mode;
-        sim.keyHex = padsim::KeyHex(LongDecoder().Key());
+        sim.keyHex = tools::KeyHex(LongDecoder().Key());
         sim.samplesFile = o.samplesFile;
         sim.shape = o.shape;
         // The driver opens the port after WTOpenA has returned and discards
@@ -425,11 +426,12 @@ int RunCapture(const CaptureOptions& o) {
                                    : "check the port, its speed and the protocol mode "
                                      "(inkslab config show)"));
     }
-    if (!WriteFileText(o.svgPath, SignatureSvg(strokes, rect, recorder.MaxPressure()))) {
-        return Fail(status, "cannot write " + o.svgPath);
-    }
-    if (!WriteFileText(o.csvPath, SignatureCsv(packets))) {
-        return Fail(status, "cannot write " + o.csvPath);
+    // Each file whole or not at all: a full disk leaves the previous ones.
+    std::string writeError;
+    if (!WriteWholeFile(o.svgPath, SignatureSvg(strokes, rect, recorder.MaxPressure()),
+                        &writeError) ||
+        !WriteWholeFile(o.csvPath, SignatureCsv(packets), &writeError)) {
+        return Fail(status, writeError);
     }
     const double seconds =
         packets.size() > 1 ? (packets.back().pkTime - packets.front().pkTime) / 1000.0 : 0.0;

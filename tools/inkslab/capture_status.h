@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <deque>
 
-#include "wtcapture/stroke_recorder.h"
+#include "common/stroke_recorder.h"
 
 using CaptureClock = std::chrono::steady_clock;
 

@@ -2,17 +2,20 @@
 // registry values in the forms the driver reads.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/key.h"
 #include "config/load_settings.h"
+#include "config/stored_key.h"
 #include "core/driver_state.h"
+#include "core/protocol_modes.h"
 #include "decoding/key_masks.h"
 #include "inkslab/command.h"
-#include "padsim/key_hex.h"
-#include "platform/posix/reg_store.h"
+#include "common/key_hex.h"
+#include "platform/settings_file.h"
 
 namespace {
 
@@ -40,18 +43,22 @@ constexpr const char kUsage[] =
     "                            ~/.config/inkslab/registry.reg\n"
     "  --help                    this text\n"
     "\n"
-    "Settings are read once, when the driver loads. Exit status: 0 done; 2 bad\n"
-    "usage or the registry file could not be read or written.\n";
+    "Settings are read once, when the driver loads. Exit status: 0 done; 1 the\n"
+    "registry file could not be read or written (the reason on standard error);\n"
+    "2 bad usage.\n";
 
 constexpr const char kName[] = "inkslab config";
 
-int Fail(const std::string& message) {
+// Exit status of a registry file that cannot be read or written.
+constexpr int kExitStore = 1;
+
+int Fail(const std::string& message, int code = kExitStore) {
     std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
-    return kExitUsage;
+    return code;
 }
 
 int Usage(const std::string& message) {
-    return Fail(message + " (see inkslab config --help)");
+    return Fail(message + " (see inkslab config --help)", kExitUsage);
 }
 
 // Hex digits in pairs; blanks, commas, colons and dashes may separate bytes.
@@ -63,7 +70,7 @@ std::optional<std::vector<BYTE>> ParseHexBytes(const std::string& text) {
             if (high >= 0) return std::nullopt;  // half a byte
             continue;
         }
-        int v = padsim::HexDigit(c);
+        int v = tools::HexDigit(c);
         if (v < 0) return std::nullopt;
         if (high < 0) {
             high = v;
@@ -90,7 +97,7 @@ std::optional<std::uint32_t> ParseDword(const std::string& text) {
     if (i >= text.size()) return std::nullopt;
     std::uint64_t v = 0;
     for (; i < text.size(); ++i) {
-        int d = padsim::HexDigit(text[i]);
+        int d = tools::HexDigit(text[i]);
         if (d < 0 || static_cast<unsigned>(d) >= base) return std::nullopt;
         v = v * base + static_cast<unsigned>(d);
         if (v > (negative ? 0x80000000ull : 0xFFFFFFFFull)) return std::nullopt;
@@ -99,12 +106,22 @@ std::optional<std::uint32_t> ParseDword(const std::string& text) {
 }
 
 // The reason a write through CKey failed, from the store.
-std::string WriteError(platform::CRegFileRegistry& store, const std::string& what) {
+std::string WriteError(platform::ISettingsFile& store, const std::string& what) {
     std::string why = store.LastError();
+    const std::string prefix = store.File() + ": ";
+    if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());  // named once
     return "cannot " + what + " in " + store.File() + (why.empty() ? "" : ": " + why);
 }
 
-int Show(platform::CRegFileRegistry& store) {
+// CKey makes the settings key, then opens it; the open's failure hides the
+// reason the key could not be made, so ask for it once more.
+int FailNoKey(platform::ISettingsFile& store) {
+    platform::RegKey k = nullptr;
+    if (store.CreateKey(kSettingsKeyPath, &k) == platform::kRegSuccess) store.CloseKey(k);
+    return Fail(WriteError(store, "open the settings key"));
+}
+
+int Show(platform::ISettingsFile& store) {
     DriverState state{};  // zero, as at a fresh load
     LoadSettings(&state);
     std::printf("nProtocolMode %d\n", static_cast<int>(state.nProtocolMode));
@@ -114,11 +131,14 @@ int Show(platform::CRegFileRegistry& store) {
     std::printf("nPortSpeed %u\n", static_cast<unsigned>(state.nPortSpeed));
 
     std::printf("\nregistry file: %s\n", store.File().empty() ? "(none)" : store.File().c_str());
+    // Why the file does not read, whether or not the key could be opened.
+    const std::string trouble = store.FileTrouble();
     CKey key;
     if (!key.IsOpen()) {
-        std::string why = store.LastError();
-        std::printf("the settings key could not be opened%s%s: every value is its default\n",
-                    why.empty() ? "" : ": ", why.c_str());
+        std::printf("the settings key could not be opened%s%s%s: every value is its default\n",
+                    trouble.empty() ? "" : " (", trouble.c_str(), trouble.empty() ? "" : ")");
+    } else if (!trouble.empty()) {
+        std::printf("warning: %s: the values on those lines are not read\n", trouble.c_str());
     }
     auto origin = [&](const char* field, const char* name) {
         std::string text;
@@ -128,7 +148,7 @@ int Show(platform::CRegFileRegistry& store) {
             std::printf("%-19s from %s (not set: default)\n", field, name);
     };
     origin("nProtocolMode", "protocolMode");
-    const SettingsFamily* family = SettingsFamilyOf(state.nProtocolMode);
+    const SettingsFamily* family = ProtocolModeOf(state.nProtocolMode).settings;
     if (!family) {
         std::printf("protocol mode %d reads no other setting: the other fields stay 0\n",
                     static_cast<int>(state.nProtocolMode));
@@ -172,7 +192,9 @@ int RunConfig(int argc, char** argv) {
     auto expect = [&](std::size_t n) { return words.size() == n + 1; };
     if (typeGiven && command != "set") return Usage("--type belongs to 'set'");
 
-    platform::CRegFileRegistry store(registry.value_or(""));
+    const std::unique_ptr<platform::ISettingsFile> file =
+        platform::OpenSettingsFile(registry.value_or(""));
+    platform::ISettingsFile& store = *file;
     platform::InstallRegistry(&store);
     struct Uninstall {
         ~Uninstall() { platform::InstallRegistry(nullptr); }
@@ -194,7 +216,7 @@ int RunConfig(int argc, char** argv) {
         const std::string& value = words[2];
         if (name.empty()) return Usage("the value name is empty");
         CKey key;
-        if (!key.IsOpen()) return Fail(WriteError(store, "open the settings key"));
+        if (!key.IsOpen()) return FailNoKey(store);
         BOOL ok = 0;
         if (type == "sz") {
             ok = key.WriteText(name.c_str(), value.c_str());
@@ -226,7 +248,7 @@ int RunConfig(int argc, char** argv) {
     if (command == "unset") {
         if (!expect(1)) return Usage("usage: unset NAME");
         CKey key;
-        if (!key.IsOpen()) return Fail(WriteError(store, "open the settings key"));
+        if (!key.IsOpen()) return FailNoKey(store);
         if (!key.DeleteValue(words[1].c_str())) {
             std::string why = store.LastError();
             if (why.empty()) return Fail(words[1] + " is not set");
@@ -240,11 +262,11 @@ int RunConfig(int argc, char** argv) {
         if (!bytes || bytes->size() != kKeyLength)
             return Usage("the device key is 10 hex digits, e.g. 0123456789");
         BYTE stored[kKeyLength];
-        for (int i = 0; i < kKeyLength; ++i) stored[i] = (*bytes)[i] ^ kRegistryMask[i];
+        ApplyRegistryMask(bytes->data(), stored, kKeyLength);
         CKey key;
-        if (!key.IsOpen()) return Fail(WriteError(store, "open the settings key"));
-        if (!key.WriteBinary("PadSKey", stored, kKeyLength))
-            return Fail(WriteError(store, "store PadSKey"));
+        if (!key.IsOpen()) return FailNoKey(store);
+        if (!key.WriteBinary(kStoredKeyValueName, stored, kKeyLength))
+            return Fail(WriteError(store, std::string("store ") + kStoredKeyValueName));
         return 0;
     }
     return Usage("unknown command '" + command + "'");

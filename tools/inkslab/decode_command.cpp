@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "command.h"
 #include "core/line.h"
+#include "core/protocol_modes.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "decoding/sampling_step.h"
-#include "padsim/key_hex.h"
+#include "common/key_hex.h"
 
 namespace {
 
@@ -36,7 +36,11 @@ constexpr const char kUsage[] =
     "  FILE           the recorded stream; - reads standard input\n"
     "  -h, --help     this text\n"
     "\n"
-    "exit codes: 0 decoded, 2 bad usage or unreadable input\n";
+    "Rows are printed as the stream is read; an input that cannot be read to its\n"
+    "end stops with a message after the rows so far.\n"
+    "\n"
+    "exit codes: 0 decoded, 1 the output could not be written, 2 bad usage or\n"
+    "unreadable input\n";
 
 struct Options {
     std::int32_t mode = 0;
@@ -86,7 +90,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 if (!ParseInt(value.c_str(), target))
                     return Fail("option " + arg + ": '" + value + "' is not a 32-bit integer");
             } else if (arg == "--key") {
-                if (!padsim::ParseKey(value.c_str(), o->key))
+                if (!tools::ParseKey(value.c_str(), o->key))
                     return Fail("option --key: '" + value + "' is not 10 hex digits");
             } else {
                 return Fail("unknown option '" + arg + "' (see inkslab decode --help)");
@@ -104,11 +108,12 @@ int ParseOptions(int argc, char** argv, Options* o) {
 // step in mode 3, else the sample, pen-up samples included.
 class CPassPrinter {
 public:
-    CPassPrinter(const Options& o, std::FILE* out) : m_long(o.key), m_mode(o.mode), m_out(out) {
+    CPassPrinter(const Options& o, std::FILE* out)
+        : m_long(o.key), m_learning(ProtocolModeOf(o.mode).learnsKey), m_out(out) {
         // The worker's decoder selection at port open, then the filter reset.
         m_step.SelectMode(o.mode, o.threshold, m_short, m_long);
         m_step.ResetFilter(o.window);
-        std::fputs(m_mode == 3 ? "result,key\n" : "x,y,width,speed,aux1,aux2\n", m_out);
+        std::fputs(m_learning ? "result,key\n" : "x,y,width,speed,aux1,aux2\n", m_out);
     }
 
     void OnByte(BYTE b) { Print(m_step.OnByte(b)); }
@@ -117,9 +122,9 @@ public:
 private:
     void Print(const SamplingOutcome& pass) {
         if (!pass.passed) return;
-        if (m_mode == 3) {
+        if (m_learning) {
             std::fprintf(m_out, "%d,%s\n", static_cast<int>(pass.learned),
-                         padsim::KeyHex(m_long.Key()).c_str());
+                         tools::KeyHex(m_long.Key()).c_str());
             return;
         }
         const CLine& line = *pass.sample;
@@ -132,7 +137,7 @@ private:
     CFrameDecoder m_short;
     CLongFrameDecoder m_long;
     CSamplingStep m_step;
-    std::int32_t m_mode;
+    bool m_learning;
     std::FILE* m_out;
 };
 
@@ -141,28 +146,35 @@ int RunDecode(int argc, char** argv) {
     const int parsed = ParseOptions(argc, argv, &o);
     if (parsed >= 0) return parsed;
 
-    // The whole stream first, so that a read error leaves no partial output.
+    // Streamed: rows go out as the bytes come in, so that an endless input
+    // (a device, a pipe) costs no more memory than a short one.
     const bool fromStdin = std::strcmp(o.input, "-") == 0;
     std::FILE* in = fromStdin ? stdin : std::fopen(o.input, "rb");
     if (!in) return Fail(std::string("cannot open '") + o.input + "': " + std::strerror(errno));
-    std::vector<unsigned char> stream;
+    auto outputFailed = [] {
+        std::fprintf(stderr, "inkslab decode: cannot write the output\n");
+        return 1;
+    };
+    CPassPrinter printer(o, stdout);
     unsigned char chunk[65536];
     std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) stream.insert(stream.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+        for (std::size_t i = 0; i < n; ++i) printer.OnByte(chunk[i]);
+        if (std::ferror(stdout)) {
+            if (!fromStdin) std::fclose(in);
+            return outputFailed();
+        }
+    }
     const int readErrno = errno;
     const bool readError = std::ferror(in) != 0;
     if (!fromStdin) std::fclose(in);
-    if (readError)
+    if (readError) {
+        std::fflush(stdout);  // the rows so far, then why it stopped
         return Fail(std::string("cannot read '") + o.input + "': " + std::strerror(readErrno));
-
-    CPassPrinter printer(o, stdout);
-    for (unsigned char b : stream) printer.OnByte(b);
+    }
     // The line falls silent after the stream: after data, one more pass.
     printer.OnSilence();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "inkslab decode: cannot write the output\n");
-        return 1;
-    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return outputFailed();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,7 @@
 #include "core/driver_state.h"
 #include "entry/module.h"
 #include "wintab/wintab_api.h"
-#include "platform/posix/reg_store.h"
+#include "platform/settings_file.h"
 
 namespace {
 
@@ -315,10 +316,10 @@ int RunInfo(int argc, char** argv) {
         return kExitUsage;
     }
     // The settings come from the named file for this call only.
-    std::optional<platform::CRegFileRegistry> store;
+    std::unique_ptr<platform::ISettingsFile> store;
     if (registry) {
-        store.emplace(*registry);
-        platform::InstallRegistry(&*store);
+        store = platform::OpenSettingsFile(*registry);
+        platform::InstallRegistry(store.get());
     }
     struct Uninstall {
         bool active;

@@ -13,7 +13,7 @@
 #include "decoding/long_frame_decoder.h"
 #include "inkslab/command.h"
 #include "inkslab/simulated_pad.h"
-#include "padsim/key_hex.h"
+#include "common/key_hex.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ bool ParseWhole(const std::string& text, long low, long high, long* out) {
 bool ReadConfiguredPad(int* mode, std::string* keyHex, int* portNumber) {
     if (!DriverLoad()) return false;
     *mode = g_DriverState.nProtocolMode;
-    *keyHex = padsim::KeyHex(LongDecoder().Key());
+    *keyHex = tools::KeyHex(LongDecoder().Key());
     *portNumber = g_DriverState.nPortNumber;
     DriverUnload();
     return true;

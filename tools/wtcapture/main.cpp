@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "capture_context.h"
-#include "capture_packet.h"
+#include "common/capture_context.h"
+#include "common/capture_packet.h"
 #include "message_window.h"
-#include "signature_writer.h"
-#include "stroke_recorder.h"
+#include "common/signature_writer.h"
+#include "common/stroke_recorder.h"
 #include "win32_host.h"
 #include "wintab_library.h"
 

@@ -1,6 +1,8 @@
 #include "platform/posix/reg_file.h"
 
 #include <cstdio>
+#include <map>
+#include <unordered_map>
 
 #include "platform/platform.h"
 
@@ -29,29 +31,46 @@ int HexDigit(char c) {
 
 // Decodes the file to one byte per character. UTF-16 characters beyond
 // Latin-1 have no byte: they are reported and the document is not clean.
+// Encodings the store cannot read at all give no text and one problem.
 std::string Decode(std::string_view bytes, RegDocument& doc) {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    auto unsupported = [&](const char* what) {
+        doc.problems.push_back(std::string("unsupported encoding: ") + what);
+        return std::string();
+    };
+    if (bytes.size() >= 4 && ((at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) ||
+                              (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF)))
+        return unsupported("UTF-32");
+    if (bytes.size() >= 2 && at(0) == 0xFE && at(1) == 0xFF)
+        return unsupported("UTF-16 big-endian");
+    if (bytes.size() >= 2 && at(0) == 0xFF && at(1) == 0xFE) {
         doc.encoding = Encoding::kUtf16Le;
         std::string out;
-        bool lossy = false;
+        out.reserve(bytes.size() / 2);
+        std::size_t line = 1;
+        bool reported = false;
         for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            unsigned u = static_cast<unsigned char>(bytes[i]) |
-                         (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+            unsigned u = at(i) | (static_cast<unsigned>(at(i + 1)) << 8);
             if (u > 0xFF) {
-                lossy = true;
+                if (!reported)
+                    doc.problems.push_back("line " + std::to_string(line) +
+                                           ": a character beyond Latin-1, which this store "
+                                           "keeps as one byte");
+                reported = true;
                 u = '?';
             }
+            if (u == '\n') ++line;
             out.push_back(static_cast<char>(u));
         }
-        if (bytes.size() % 2) lossy = true;
-        if (lossy) doc.problems.push_back("characters that have no single-byte form");
+        if (bytes.size() % 2) doc.problems.push_back("the UTF-16 text ends in half a character");
         return out;
     }
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         doc.encoding = Encoding::kUtf8Bom;
         return std::string(bytes.substr(3));
     }
+    if (bytes.size() >= 2 && (at(0) == 0 || at(1) == 0))
+        return unsupported("UTF-16 or UTF-32 without a byte-order mark");
     return std::string(bytes);
 }
 
@@ -104,8 +123,9 @@ bool ParseHexNumber(std::string_view s, std::uint32_t* out) {
     return true;
 }
 
-// `"name"=data` or `@=data`. deleted: the data was '-'.
-bool ParseValue(std::string_view line, RegValue* v, bool* deleted) {
+// `"name"=data` or `@=data`. deleted: the data was '-'. Returns why the
+// line does not read, or nullptr.
+const char* ParseValue(std::string_view line, RegValue* v, bool* deleted) {
     *deleted = false;
     std::size_t pos;
     if (line[0] == '@') {
@@ -113,23 +133,25 @@ bool ParseValue(std::string_view line, RegValue* v, bool* deleted) {
         pos = 1;
     } else {
         pos = ParseQuoted(line, &v->name);
-        if (pos == std::string_view::npos) return false;
+        if (pos == std::string_view::npos) return "the value's name has no closing quote";
     }
     std::string_view rest = TrimLeft(line.substr(pos));
-    if (rest.empty() || rest[0] != '=') return false;
+    if (rest.empty() || rest[0] != '=') return "no '=' after the value's name";
     rest = TrimRight(TrimLeft(rest.substr(1)));
     if (rest == "-") {
         *deleted = true;
-        return true;
+        return nullptr;
     }
     if (!rest.empty() && rest[0] == '"') {
         std::string text;
         std::size_t end = ParseQuoted(rest, &text);
-        if (end != rest.size()) return false;
+        if (end == std::string_view::npos)
+            return "a text without its closing quote, or an escape other than \\\\ and \\\"";
+        if (end != rest.size()) return "more after the text's closing quote";
         v->type = kRegSz;
         v->data.assign(text.begin(), text.end());
         v->data.push_back(0);
-        return true;
+        return nullptr;
     }
     auto startsWith = [&](std::string_view p) {
         if (rest.size() < p.size()) return false;
@@ -137,47 +159,34 @@ bool ParseValue(std::string_view line, RegValue* v, bool* deleted) {
             if (Lower(rest[i]) != p[i]) return false;
         return true;
     };
+    constexpr const char* kBadHex = "hex bytes that do not read (pairs of hex digits, commas between)";
     if (startsWith("dword:")) {
         std::uint32_t d;
-        if (!ParseHexNumber(rest.substr(6), &d)) return false;
+        if (!ParseHexNumber(rest.substr(6), &d)) return "a dword that is not 1 to 8 hex digits";
         v->type = kRegDword;
         v->data = {std::uint8_t(d), std::uint8_t(d >> 8), std::uint8_t(d >> 16),
                    std::uint8_t(d >> 24)};
-        return true;
+        return nullptr;
     }
     if (startsWith("hex:")) {
         v->type = kRegBinary;
-        return ParseHexList(rest.substr(4), &v->data);
+        return ParseHexList(rest.substr(4), &v->data) ? nullptr : kBadHex;
     }
     if (startsWith("hex(")) {
         std::size_t close = rest.find(')');
-        if (close == std::string_view::npos || close + 1 >= rest.size() || rest[close + 1] != ':')
-            return false;
-        if (!ParseHexNumber(rest.substr(4, close - 4), &v->type)) return false;
-        return ParseHexList(rest.substr(close + 2), &v->data);
+        if (close == std::string_view::npos || close + 1 >= rest.size() || rest[close + 1] != ':' ||
+            !ParseHexNumber(rest.substr(4, close - 4), &v->type))
+            return "a value type that is not hex(N):";
+        return ParseHexList(rest.substr(close + 2), &v->data) ? nullptr : kBadHex;
     }
-    return false;
+    return "data that is none of \"text\", dword:, hex: or hex(N):";
 }
 
-}  // namespace
-
-bool IsSameOrBelow(std::string_view key, std::string_view root) {
-    return SameName(key, root) || (key.size() > root.size() && key[root.size()] == '\\' &&
-                                   SameName(key.substr(0, root.size()), root));
+std::string LowerName(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = Lower(c);
+    return out;
 }
-
-std::size_t RemoveValue(RegDocument& doc, std::string_view key, std::string_view name) {
-    std::size_t removed = 0;
-    for (RegSection& s : doc.sections) {
-        if (!SameName(s.key, key)) continue;
-        removed += std::erase_if(s.entries, [&](const RegEntry& e) {
-            return !e.isComment && SameName(e.value.name, name);
-        });
-    }
-    return removed;
-}
-
-namespace {
 
 std::string Escape(std::string_view s) {
     std::string out;
@@ -197,22 +206,213 @@ bool IsPlainText(const RegValue& v) {
     return true;
 }
 
-void FormatValue(const RegValue& v, const char* nl, std::string& out) {
+// Builds the document in one pass. Values and sections that a later line
+// overrides or deletes are marked and dropped at the end, and found through
+// indexes by their lower-case names, so no line rescans what came before.
+class CParser {
+public:
+    explicit CParser(RegDocument& doc) : m_doc(doc) {}
+
+    void Run() {
+        const std::vector<std::string>& lines = m_doc.lines;
+        bool haveHeader = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::string_view content = TrimLeft(TrimRight(Bare(lines[i])));
+            if (content.empty()) continue;
+            if (!haveHeader) {
+                if (content != kHeader4 && content != kHeader5) {
+                    Problem(i, "not a registry file: it does not begin with REGEDIT4 or "
+                               "Windows Registry Editor Version 5.00");
+                    return;  // nothing after a bad header can be trusted
+                }
+                m_doc.header = std::string(content);
+                haveHeader = true;
+                continue;
+            }
+            if (content[0] == '[') {
+                KeyLine(i, content);
+                continue;
+            }
+            if (m_current != kNone) m_doc.sections[m_current].contentEnd = i + 1;
+            if (content[0] == ';') {
+                if (m_current != kNone)
+                    Append(m_current, RegEntry{true, std::string(content), {}, {i, 1}, {}});
+                else
+                    m_doc.leadingComments.emplace_back(content);
+                continue;
+            }
+            if (content[0] != '"' && content[0] != '@') {
+                Problem(i, "not a value, key or comment");
+                continue;
+            }
+            // Continuation lines: a trailing '\' joins the next line.
+            std::string joined(content);
+            const std::size_t first = i;
+            while (!joined.empty() && joined.back() == '\\') {
+                joined.pop_back();
+                if (i + 1 == lines.size()) break;  // the file ends: what was there
+                joined += TrimLeft(TrimRight(Bare(lines[++i])));
+            }
+            if (m_current == kNone) {
+                Problem(first, "a value outside a key");
+                continue;
+            }
+            m_doc.sections[m_current].valuesEnd = m_doc.sections[m_current].contentEnd = i + 1;
+            ValueLine(first, i + 1 - first, joined);
+        }
+        Compact();
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct Where {
+        std::size_t section;
+        std::size_t entry;
+    };
+
+    static std::string_view Bare(const std::string& line) {
+        std::string_view s(line);
+        if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
+        return s;
+    }
+
+    void Problem(std::size_t line, const char* why) {
+        m_doc.problems.push_back("line " + std::to_string(line + 1) + ": " + why);
+    }
+
+    void KeyLine(std::size_t i, std::string_view content) {
+        m_current = kNone;
+        if (content.back() != ']' || content.size() < 3) {
+            Problem(i, "a key line without its closing ]");
+            return;
+        }
+        std::string_view name = content.substr(1, content.size() - 2);
+        if (name[0] == '-') {
+            DeleteKey(LowerName(name.substr(1)));
+            return;
+        }
+        RegSection s;
+        s.key = std::string(name);
+        s.headerLine = i;
+        s.valuesEnd = s.contentEnd = i + 1;
+        m_current = m_doc.sections.size();
+        m_doc.sections.push_back(std::move(s));
+        m_deadSection.push_back(0);
+        m_deadEntries.emplace_back();
+        m_currentLower = LowerName(name);
+        m_sectionsOf[m_currentLower].push_back(m_current);
+    }
+
+    // [-key] deletes the key and every key below it.
+    void DeleteKey(const std::string& lower) {
+        auto kill = [&](std::map<std::string, std::vector<std::size_t>>::iterator it) {
+            for (std::size_t s : it->second) m_deadSection[s] = 1;
+            return m_sectionsOf.erase(it);
+        };
+        if (auto it = m_sectionsOf.find(lower); it != m_sectionsOf.end()) kill(it);
+        const std::string below = lower + '\\';
+        for (auto it = m_sectionsOf.lower_bound(below);
+             it != m_sectionsOf.end() && it->first.compare(0, below.size(), below) == 0;)
+            it = kill(it);
+    }
+
+    void ValueLine(std::size_t first, std::size_t count, std::string_view text) {
+        RegEntry e;
+        e.source = {first, count};
+        bool deleted = false;
+        if (const char* why = ParseValue(text, &e.value, &deleted)) {
+            Problem(first, why);
+            return;
+        }
+        // A later line wins, in whichever section of the same key it is.
+        auto& values = m_values[m_currentLower];
+        const std::string id = LowerName(e.value.name);
+        auto it = values.find(id);
+        if (it != values.end() && !m_deadSection[it->second.section] &&
+            !m_deadEntries[it->second.section][it->second.entry]) {
+            RegEntry& old = m_doc.sections[it->second.section].entries[it->second.entry];
+            m_deadEntries[it->second.section][it->second.entry] = 1;
+            if (!deleted) {
+                e.overridden = std::move(old.overridden);
+                e.overridden.push_back(old.source);
+            }
+        }
+        if (deleted) {
+            if (it != values.end()) values.erase(it);
+            return;
+        }
+        const Where at{m_current, m_doc.sections[m_current].entries.size()};
+        Append(m_current, std::move(e));
+        if (it != values.end())
+            it->second = at;
+        else
+            values.emplace(id, at);
+    }
+
+    void Append(std::size_t section, RegEntry e) {
+        m_doc.sections[section].entries.push_back(std::move(e));
+        m_deadEntries[section].push_back(0);
+    }
+
+    void Compact() {
+        std::vector<RegSection> kept;
+        for (std::size_t s = 0; s < m_doc.sections.size(); ++s) {
+            if (m_deadSection[s]) continue;
+            RegSection& section = m_doc.sections[s];
+            std::size_t n = 0;
+            for (std::size_t e = 0; e < section.entries.size(); ++e)
+                if (!m_deadEntries[s][e]) {
+                    if (n != e) section.entries[n] = std::move(section.entries[e]);
+                    ++n;
+                }
+            section.entries.resize(n);
+            kept.push_back(std::move(section));
+        }
+        m_doc.sections = std::move(kept);
+    }
+
+    RegDocument& m_doc;
+    std::size_t m_current = kNone;
+    std::string m_currentLower;  // its key in lower case
+    std::vector<char> m_deadSection;
+    std::vector<std::vector<char>> m_deadEntries;
+    // Lower-case key -> its live sections; ordered, so the keys below one
+    // are a range.
+    std::map<std::string, std::vector<std::size_t>> m_sectionsOf;
+    // Lower-case key -> lower-case name -> the entry that holds the value now.
+    std::unordered_map<std::string, std::unordered_map<std::string, Where>> m_values;
+};
+
+}  // namespace
+
+bool IsSameOrBelow(std::string_view key, std::string_view root) {
+    return SameName(key, root) || (key.size() > root.size() && key[root.size()] == '\\' &&
+                                   SameName(key.substr(0, root.size()), root));
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+std::string FormatValue(const RegValue& v, const char* nl) {
+    std::string out;
     std::string line = v.name.empty() ? "@=" : "\"" + Escape(v.name) + "\"=";
     if (v.type == kRegSz && IsPlainText(v)) {
         out += line + "\"" +
                Escape(std::string_view(reinterpret_cast<const char*>(v.data.data()),
                                        v.data.size() - 1)) +
                "\"" + nl;
-        return;
+        return out;
     }
     char buf[32];
     if (v.type == kRegDword && v.data.size() == 4) {
         std::uint32_t d = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) |
                           (static_cast<std::uint32_t>(v.data[3]) << 24);
         std::snprintf(buf, sizeof buf, "dword:%08x", d);
-        out += line + buf + nl;
-        return;
+        return line + buf + nl;
     }
     if (v.type == kRegBinary) {
         line += "hex:";
@@ -233,114 +433,54 @@ void FormatValue(const RegValue& v, const char* nl, std::string& out) {
         }
     }
     out += line + nl;
-}
-
-}  // namespace
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
+    return out;
 }
 
 RegDocument Parse(std::string_view bytes) {
     RegDocument doc;
     const std::string text = Decode(bytes, doc);
-    std::size_t firstNl = text.find('\n');
-    doc.crlf = firstNl == std::string::npos || (firstNl > 0 && text[firstNl - 1] == '\r');
-
-    std::vector<std::string_view> lines;
-    for (std::size_t pos = 0; pos <= text.size();) {
+    for (std::size_t pos = 0; pos < text.size();) {
         std::size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) nl = text.size();
-        lines.push_back(std::string_view(text).substr(pos, nl - pos));
-        pos = nl + 1;
+        nl = nl == std::string::npos ? text.size() : nl + 1;
+        doc.lines.push_back(text.substr(pos, nl - pos));
+        pos = nl;
     }
-
-    auto problem = [&](std::size_t line, const char* why) {
-        doc.problems.push_back("line " + std::to_string(line + 1) + ": " + why);
-    };
-
-    bool haveHeader = false;
-    RegSection* current = nullptr;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = TrimRight(lines[i]);
-        std::string_view content = TrimLeft(line);
-        if (content.empty()) continue;
-        if (!haveHeader) {
-            if (content != kHeader4 && content != kHeader5) {
-                problem(i, "not a registry file header");
-                return doc;  // nothing after a bad header can be trusted
-            }
-            doc.header = std::string(content);
-            haveHeader = true;
-            continue;
-        }
-        if (content[0] == ';') {
-            RegEntry e;
-            e.isComment = true;
-            e.comment = std::string(content);
-            if (current)
-                current->entries.push_back(std::move(e));
-            else
-                doc.leadingComments.push_back(std::move(e.comment));
-            continue;
-        }
-        if (content[0] == '[') {
-            current = nullptr;
-            if (content.back() != ']' || content.size() < 3) {
-                problem(i, "malformed key line");
-                continue;
-            }
-            std::string_view name = content.substr(1, content.size() - 2);
-            if (name[0] == '-') {
-                std::string gone(name.substr(1));
-                std::erase_if(doc.sections,
-                              [&](const RegSection& s) { return IsSameOrBelow(s.key, gone); });
-                continue;
-            }
-            doc.sections.push_back(RegSection{std::string(name), {}});
-            current = &doc.sections.back();
-            continue;
-        }
-        if (content[0] != '"' && content[0] != '@') {
-            problem(i, "not a value, key or comment");
-            continue;
-        }
-        // Continuation lines: a trailing '\' joins the next line.
-        std::string joined(content);
-        std::size_t first = i;
-        while (!joined.empty() && joined.back() == '\\' && i + 1 < lines.size()) {
-            joined.pop_back();
-            joined += TrimLeft(TrimRight(lines[++i]));
-        }
-        if (!current) {
-            problem(first, "value outside a key");
-            continue;
-        }
-        RegEntry e;
-        bool deleted = false;
-        if (!ParseValue(joined, &e.value, &deleted)) {
-            problem(first, "malformed value");
-            continue;
-        }
-        RemoveValue(doc, current->key, e.value.name);  // a later line wins
-        if (!deleted) current->entries.push_back(std::move(e));
+    if (!doc.lines.empty()) {
+        const std::string& first = doc.lines.front();
+        doc.crlf = first.back() != '\n' || (first.size() > 1 && first[first.size() - 2] == '\r');
     }
-    if (!haveHeader && !text.empty()) {
-        for (char c : text)
-            if (!IsBlank(c) && c != '\r' && c != '\n') {
-                doc.problems.push_back("no registry file header");
-                break;
-            }
-    }
+    if (doc.problems.empty() || doc.encoding == Encoding::kUtf16Le) CParser(doc).Run();
     return doc;
+}
+
+std::string Encode(const std::vector<std::string>& lines, Encoding encoding) {
+    std::size_t size = 0;
+    for (const std::string& l : lines) size += l.size();
+    std::string out;
+    switch (encoding) {
+        case Encoding::kBytes:
+        case Encoding::kUtf8Bom:
+            out.reserve(size + 3);
+            if (encoding == Encoding::kUtf8Bom) out = "\xEF\xBB\xBF";
+            for (const std::string& l : lines) out += l;
+            return out;
+        case Encoding::kUtf16Le:
+            out.reserve(2 * size + 2);
+            out = "\xFF\xFE";
+            for (const std::string& l : lines)
+                for (char c : l) {
+                    out.push_back(c);
+                    out.push_back('\0');
+                }
+            return out;
+    }
+    return out;
 }
 
 std::string Format(const RegDocument& doc) {
     const char* nl = doc.crlf ? "\r\n" : "\n";
-    std::string out = doc.header + nl + nl;
+    std::vector<std::string> lines{doc.header + nl + nl};
+    std::string& out = lines.front();
     for (const std::string& c : doc.leadingComments) out += c + nl;
     if (!doc.leadingComments.empty()) out += nl;
     for (const RegSection& s : doc.sections) {
@@ -349,23 +489,11 @@ std::string Format(const RegDocument& doc) {
             if (e.isComment)
                 out += e.comment + nl;
             else
-                FormatValue(e.value, nl, out);
+                out += FormatValue(e.value, nl);
         }
         out += nl;
     }
-    switch (doc.encoding) {
-        case Encoding::kBytes: return out;
-        case Encoding::kUtf8Bom: return "\xEF\xBB\xBF" + out;
-        case Encoding::kUtf16Le: {
-            std::string wide = "\xFF\xFE";
-            for (char c : out) {
-                wide.push_back(c);
-                wide.push_back('\0');
-            }
-            return wide;
-        }
-    }
-    return out;
+    return Encode(lines, doc.encoding);
 }
 
 }  // namespace platform::regfile

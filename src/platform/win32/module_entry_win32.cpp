@@ -1,26 +1,36 @@
 // The DLL entry's operating-system steps on Win32.
 #include <windows.h>
-#include <pthread.h>
 
 #include "platform/platform.h"
 
+// The C++ run time's clean-up of what it allocates once for the whole module
+// (the emergency pool for exceptions, about 4.5 KB). It is normally left to
+// the end of the process, so a library that is loaded and freed again would
+// leave one pool behind at every FreeLibrary.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
 namespace {
 
-// The C++ run time linked into this DLL (winpthreads) keeps a record of each
-// thread that runs its code, holding an event and a duplicate of the
-// thread's handle, and releases it only when that thread ends. The thread
-// that loads the library normally outlives it, so every load and FreeLibrary
-// would leave that pair behind. Note the loading thread's pair at load and
-// close it at unload, unless the thread ended first (the run time closed
-// them then).
-DWORD g_loadingThread = 0;
-HANDLE g_runtimeEvent = nullptr;
-HANDLE g_runtimeThread = nullptr;
-
-void ForgetRuntimeRecord() {
-    g_loadingThread = 0;
-    g_runtimeEvent = nullptr;
-    g_runtimeThread = nullptr;
+// The run time linked into this DLL (winpthreads, the C++ exception state)
+// keeps a record of each thread that runs its code - an event, a duplicate
+// of the thread's handle, its thread-specific values - and releases it from
+// its TLS callbacks when that thread ends. The thread that frees the library
+// normally outlives it, so every load and FreeLibrary would leave its record
+// behind (about 4 KB with the handles). Tell this module's callbacks that the
+// thread is leaving, as the loader would when it ends.
+void ReleaseThreadRecords(HINSTANCE self) {
+    // The module handle is the address of the loaded image.
+    auto* base = reinterpret_cast<unsigned char*>(self);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
+    if (dir.VirtualAddress == 0) return;
+    const auto* tls = reinterpret_cast<const IMAGE_TLS_DIRECTORY*>(base + dir.VirtualAddress);
+    auto* callback = reinterpret_cast<PIMAGE_TLS_CALLBACK*>(tls->AddressOfCallBacks);
+    for (; callback != nullptr && *callback != nullptr; ++callback)
+        (*callback)(self, DLL_THREAD_DETACH, nullptr);
 }
 
 }  // namespace
@@ -32,18 +42,7 @@ bool platform::LocalHeapCanSpare(std::uint32_t bytes) {
     return true;
 }
 
-void platform::NoteLoadingThreadRecord() {
-    g_loadingThread = GetCurrentThreadId();
-    g_runtimeEvent = static_cast<HANDLE>(pthread_getevent());
-    g_runtimeThread = static_cast<HANDLE>(pthread_gethandle(pthread_self()));
-}
-
-void platform::ThreadDetaching() {
-    if (GetCurrentThreadId() == g_loadingThread) ForgetRuntimeRecord();
-}
-
-void platform::ReleaseLoadingThreadRecord() {
-    if (g_runtimeEvent) CloseHandle(g_runtimeEvent);
-    if (g_runtimeThread) CloseHandle(g_runtimeThread);
-    ForgetRuntimeRecord();
+void platform::ReleaseRuntimeRecords(void* module) {
+    ReleaseThreadRecords(static_cast<HINSTANCE>(module));
+    __gnu_cxx::__freeres();
 }

@@ -147,8 +147,8 @@ TEST(RegFile, FormatReadsBackToTheSameDocument) {
         {"none", 0, {}},
         {"latin1", 1, Sz("H\xF6he")},
     };
-    for (const auto& v : values) s.entries.push_back({false, {}, v});
-    s.entries.push_back({true, "; a comment", {}});
+    for (const auto& v : values) s.entries.push_back({false, {}, v, {}, {}});
+    s.entries.push_back({true, "; a comment", {}, {}, {}});
     doc.sections.push_back(s);
     const std::string text = Format(doc);
     RegDocument back = Parse(text);

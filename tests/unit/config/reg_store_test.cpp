@@ -18,15 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::CRegFileRegistry;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-void WriteFile(const fs::path& p, const std::string& s) {
-    std::ofstream(p, std::ios::binary) << s;
-}
 
 class RegStoreTest : public ::testing::Test {
 protected:
@@ -67,10 +58,11 @@ TEST_F(RegStoreTest, WritesKeepTheFilesOtherContentAndLeaveNoTemporaryFile) {
         const BYTE k[] = {1, 2, 3, 4, 5};
         EXPECT_EQ(key.WriteBinary("PadSKey", k, 5), 1);
     }
+    // Only the changed line and the added one differ.
     EXPECT_EQ(ReadFile(m_file),
-              "REGEDIT4\n\n; my pad\n\n[HKEY_LOCAL_MACHINE\\Other]\n\"keep\"=\"me\"\n\n"
+              "REGEDIT4\n\n; my pad\n[HKEY_LOCAL_MACHINE\\Other]\n\"keep\"=\"me\"\n\n"
               "[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\n\"PortNr\"=\"COM5\"\n"
-              "; the fast line\n\"PortSpeed\"=\"115200\"\n\"PadSKey\"=hex:01,02,03,04,05\n\n");
+              "; the fast line\n\"PortSpeed\"=\"115200\"\n\"PadSKey\"=hex:01,02,03,04,05\n");
     int entries = 0;
     for (auto& e : fs::directory_iterator(m_dir)) {
         (void)e;

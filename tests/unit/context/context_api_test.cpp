@@ -97,8 +97,9 @@ TEST_F(ContextApiTest, OpenTwiceRestartsThePortUnderTheNewHandle) {
     EXPECT_EQ(m_driver.m_window.Messages(), messages);
 }
 
-// The second close flushes and announces again and leaves no request
-// behind; an open after it starts a fresh worker that works.
+// The second close flushes but announces nothing: the context is no longer
+// open. It leaves no request behind; an open after it starts a fresh worker
+// that works.
 TEST_F(ContextApiTest, CloseTwiceThenOpenAgain) {
     HCTX h1 = WTOpenA(m_driver.Window(), &m_ctx, 1);
     ASSERT_TRUE(m_driver.m_line.WaitForReads(1));
@@ -115,7 +116,7 @@ TEST_F(ContextApiTest, CloseTwiceThenOpenAgain) {
     WTClose(h2);
     std::vector<RecordedMessage> messages = {
         OpenMsg(h1, 0x40, 0x3), OpenProximityMsg(h1, 0x40), CloseMsg(h1, 0x40, 0x3),
-        CloseMsg(h1, 0x40, 0x3), OpenMsg(h2, 0x40, 0x3), OpenProximityMsg(h2, 0x40),
+        OpenMsg(h2, 0x40, 0x3), OpenProximityMsg(h2, 0x40),
         CloseMsg(h2, 0x40, 0x3)};
     EXPECT_EQ(m_driver.m_window.Messages(), messages);
 }
@@ -126,6 +127,36 @@ TEST_F(ContextApiTest, CloseEchoesWhateverHandleItIsGiven) {
     WTClose(wrong);
     EXPECT_EQ(m_driver.m_window.Messages().back(), CloseMsg(wrong, 0x40, 0x3));
     EXPECT_EQ(OpenContext.load(), reinterpret_cast<LOGCONTEXTA*>(h));
+}
+
+// A window whose close handler closes again (as a tidy application may):
+// the inner WTClose finds no open context and sends nothing, so there is
+// no recursion; its result is still TRUE.
+class CReclosingWindow : public CRecordingWindow {
+public:
+    std::intptr_t Send(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override {
+        CRecordingWindow::Send(msg, wParam, lParam);
+        if (msg == 0x40 + WT_CTXCLOSE && ++m_depth < 100)
+            m_innerResults.push_back(WTClose(reinterpret_cast<HCTX>(wParam)));
+        return 0;
+    }
+    int m_depth = 0;
+    std::vector<BOOL> m_innerResults;
+};
+
+TEST_F(ContextApiTest, CloseFromTheCloseHandlerSendsNoSecondClose) {
+    CReclosingWindow window;
+    HCTX h = WTOpenA(&window, &m_ctx, 1);
+    ASSERT_TRUE(m_driver.m_line.WaitForReads(1));
+    EXPECT_EQ(WTClose(h), 1);
+    EXPECT_EQ(window.m_innerResults, std::vector<BOOL>{1});
+    std::vector<RecordedMessage> messages = {OpenMsg(h, 0x40, 0x3), OpenProximityMsg(h, 0x40),
+                                             CloseMsg(h, 0x40, 0x3)};
+    EXPECT_EQ(window.Messages(), messages);
+    // Opened again, it is announced again.
+    HCTX h2 = WTOpenA(&window, &m_ctx, 0);
+    EXPECT_EQ(WTClose(h2), 1);
+    EXPECT_EQ(window.Messages().back(), CloseMsg(h2, 0x40, 0x3));
 }
 
 TEST_F(ContextApiTest, CloseBeforeAnyOpenSendsNothing) {

@@ -9,6 +9,7 @@
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "drive.h"
+#include "entry/device_key.h"
 #include "support/fake_registry.h"
 
 namespace {
@@ -31,7 +32,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(KeyLoading, ConstructionLoadsOnlyAFiveByteKey) {
+TEST_F(KeyLoading, LoaderTakesOnlyAFiveByteKey) {
     const std::uint8_t zero[5] = {};
     struct Case {
         const char* what;
@@ -49,7 +50,9 @@ TEST_F(KeyLoading, ConstructionLoadsOnlyAFiveByteKey) {
         platform::InstallRegistry(&registry);
         if (c.present) registry.SetBinary(kSettingsKeyPath, "PadSKey", Stored(kPadKey, c.length));
         {
-            CLongFrameDecoder d;
+            BYTE loaded[5];
+            LoadDeviceKey(loaded);
+            CLongFrameDecoder d(loaded);
             EXPECT_EQ(0, std::memcmp(d.Key(), c.expected, 5));
         }
         EXPECT_EQ(registry.OpenHandles(), 0u) << "the key is closed again";
@@ -70,7 +73,9 @@ TEST_F(KeyLoading, ReadKeySettingLeavesDestinationOnFailure) {
 }
 
 TEST_F(KeyLoading, ModeZeroWithoutKeyReadsPlainFrames) {
-    CLongFrameDecoder d;
+    BYTE loaded[5];
+    LoadDeviceKey(loaded);
+    CLongFrameDecoder d(loaded);
     CFrameDecoder unused;
     CFrameDecoder& chosen = SelectDecoderForMode(0, unused, d);
     EXPECT_EQ(&chosen, &d);
@@ -85,7 +90,9 @@ TEST_F(KeyLoading, ModeZeroWithoutKeyReadsPlainFrames) {
 
 TEST_F(KeyLoading, ModuleDecodersHoldTheStoredKey) {
     StoreKey(Stored(kPadKey, 5));
-    CreateDecoders();
+    BYTE loaded[5];
+    LoadDeviceKey(loaded);
+    CreateDecoders(loaded);
     EXPECT_EQ(0, std::memcmp(LongDecoder().Key(), kPadKey, 5));
     EXPECT_EQ(ShortDecoder().Window(), 1);
     DestroyDecoders();

@@ -427,7 +427,7 @@ def context_control(h):
     h.burst(pad, "s3", "h2", window, threshold, speed)
     h.touch("d3")
     h.expect_close("h2", "h2")
-    h.expect_close("h2", "h2")
+    h.expect("CALL close h2 1")  # no longer open: no second WT_CTXCLOSE
     h.await_client("closed")
     pad.stop()
     pad = h.pad("stream4", mode, strokes(8, count=2), speed)

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "signature_writer.h"
-#include "stroke_recorder.h"
+#include "common/signature_writer.h"
+#include "common/stroke_recorder.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "driver_dll.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstddef>
 #include <cstring>
@@ -122,6 +123,15 @@ std::size_t HeapInUse() {
         HeapUnlock(h);
     }
     return busy;
+}
+
+std::size_t PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX c{};
+    c.cb = sizeof c;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&c),
+                              sizeof c))
+        return 0;
+    return c.PrivateUsage != 0 ? c.PrivateUsage : c.PagefileUsage;
 }
 
 namespace {

@@ -24,6 +24,9 @@ int PumpOwnerWindow();  // messages delivered
 
 int HandleCount();         // handles open in this process; 0 when they cannot be counted
 std::size_t HeapInUse();   // busy bytes of every heap of the process (HeapWalk)
+// Private bytes (GetProcessMemoryInfo's PrivateUsage; Wine 8 reports 0 there
+// and the same figure as PagefileUsage, which is then taken).
+std::size_t PrivateBytes();
 
 // A text value under the driver's settings key of the current user (the
 // driver reads it at its next load), and its removal.

@@ -1,4 +1,4 @@
-#include "stroke_recorder.h"
+#include "common/stroke_recorder.h"
 
 void CStrokeRecorder::AddPacket(const CapturePacket& packet) {
     m_packets.push_back(packet);

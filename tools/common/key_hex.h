@@ -1,15 +1,14 @@
 // Hex digits and the device key as text (10 hex digits), as padsim and the
-// inkslab tools take and print it. Inline: inkslab's commands are also built
-// on their own, without the padsim library.
+// inkslab tools take and print it.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "frame_encoder.h"
+namespace tools {
 
-namespace padsim {
+constexpr int kKeyBytes = 5;  // a device key, as the pads and the driver hold it
 
 // The value of one hex digit (either case), or -1.
 inline int HexDigit(char c) {
@@ -20,9 +19,9 @@ inline int HexDigit(char c) {
 }
 
 // Exactly 10 hex digits, nothing else; key may be partly written on false.
-inline bool ParseKey(const char* text, std::uint8_t key[kKeyLength]) {
-    if (std::strlen(text) != 2 * kKeyLength) return false;
-    for (int i = 0; i < kKeyLength; ++i) {
+inline bool ParseKey(const char* text, std::uint8_t key[kKeyBytes]) {
+    if (std::strlen(text) != 2 * kKeyBytes) return false;
+    for (int i = 0; i < kKeyBytes; ++i) {
         const int hi = HexDigit(text[2 * i]);
         const int lo = HexDigit(text[2 * i + 1]);
         if (hi < 0 || lo < 0) return false;
@@ -32,14 +31,14 @@ inline bool ParseKey(const char* text, std::uint8_t key[kKeyLength]) {
 }
 
 // The key as 10 lowercase hex digits.
-inline std::string KeyHex(const std::uint8_t key[kKeyLength]) {
+inline std::string KeyHex(const std::uint8_t key[kKeyBytes]) {
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;
-    for (int i = 0; i < kKeyLength; ++i) {
+    for (int i = 0; i < kKeyBytes; ++i) {
         hex += kDigits[key[i] >> 4];
         hex += kDigits[key[i] & 0x0F];
     }
     return hex;
 }
 
-}  // namespace padsim
+}  // namespace tools

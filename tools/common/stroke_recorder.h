@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "capture_packet.h"
+#include "common/capture_packet.h"
 
 class CStrokeRecorder {
 public:

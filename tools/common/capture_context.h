@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "capture_packet.h"
-#include "signature_writer.h"
+#include "common/capture_packet.h"
+#include "common/signature_writer.h"
 #include "wintab/wintab.h"
 
 // ctx holds the default context, with a non-empty input area (the caller

@@ -1,0 +1,42 @@
+#include "core/protocol_modes.h"
+
+namespace {
+
+// Mode 3 (key learning) still opens the port: it reads mode 0's names.
+constexpr SettingsFamily kPlainNames = {"lPresureTreshold", "SumLen", "PortSpeed", "PortNr"};
+constexpr SettingsFamily kBsNames = {"bslPresureTreshold", "bsSumLen", "bsPortSpeed",
+                                     "bsPortNumber"};
+constexpr SettingsFamily kENames = {"elPresureTreshold", "eSumLen", "ePortSpeed", "ePortNumber"};
+
+// The large pad sends 400 points a second (a 2.5 ms step), the small one 100
+// (10 ms).
+constexpr PadGeometry kLargePad = {4075, 2415, 0x043412B7, 0x04321B3C, 400};
+constexpr PadGeometry kSmallPad = {1200, 600, 0x012C0011, 0x012C0011, 100};
+constexpr std::uint32_t kLargePadStep = 5;
+constexpr std::uint32_t kSmallPadStep = 20;
+
+// Modes 0 and 3 talk to pads that need no wake-up on the line.
+constexpr ProtocolMode kModes[] = {
+    // 0: long frames, scrambled with the device key
+    {FrameKind::kLong, Descrambling::kOn, false, &kPlainNames, false, kLargePadStep, kLargePad},
+    // 1: long frames, plain
+    {FrameKind::kLong, Descrambling::kOff, false, &kBsNames, true, kLargePadStep, kLargePad},
+    // 2: short frames, the small pad
+    {FrameKind::kShort, Descrambling::kUntouched, false, &kENames, true, kSmallPadStep, kSmallPad},
+    // 3: key learning on long frames; the descrambling switch stays as it was
+    {FrameKind::kLong, Descrambling::kUntouched, true, &kPlainNames, false, kLargePadStep,
+     kLargePad},
+};
+
+// Any other value reads this row: short frames, no settings, break pulses,
+// and the large pad's step and geometry. The mix is kept as it is on purpose.
+constexpr ProtocolMode kOtherModes = {FrameKind::kShort, Descrambling::kUntouched, false, nullptr,
+                                      true, kLargePadStep, kLargePad};
+
+}  // namespace
+
+const ProtocolMode& ProtocolModeOf(std::int32_t mode) {
+    if (mode >= 0 && mode < static_cast<std::int32_t>(sizeof kModes / sizeof kModes[0]))
+        return kModes[mode];
+    return kOtherModes;
+}

@@ -1,0 +1,45 @@
+// What a protocol mode means to every part of the driver: one row for each
+// of the modes 0..3, and one row that every other value reads.
+#pragma once
+
+#include <cstdint>
+
+#include "wintab/wintab.h"
+
+enum class FrameKind {
+    kShort,  // 6-byte frames
+    kLong,   // 10-byte frames with frame number, auxiliary byte and checksum
+};
+
+// The long-frame decoder's descrambling switch as the mode sets it.
+enum class Descrambling { kOn, kOff, kUntouched };
+
+// The registry value names that a mode reads its settings from.
+struct SettingsFamily {
+    const char* pressureThreshold;
+    const char* sumLen;
+    const char* portSpeed;
+    const char* portName;
+};
+
+// The pad as the device answers describe it.
+struct PadGeometry {
+    LONG nXLines;
+    LONG nYLines;
+    FIX32 fxXResolution;
+    FIX32 fxYResolution;
+    UINT nPacketRate;
+};
+
+struct ProtocolMode {
+    FrameKind frames;
+    Descrambling descrambling;
+    bool learnsKey;  // each frame teaches the device key; no samples are made
+    // Null: the mode reads no family and the four fields keep their values.
+    const SettingsFamily* settings;
+    bool breakPulses;  // the port's open wakes the pad with two break pulses
+    std::uint32_t stampStepHalfMs;  // nominal interval of the points' time stamps
+    PadGeometry geometry;
+};
+
+const ProtocolMode& ProtocolModeOf(std::int32_t mode);
