@@ -23,6 +23,7 @@ void ResetDriverState() {
     g_DriverState.bQuit = 0;
     g_bWideEntryCalled.store(0);
     g_bContextEnabled.store(0);
+    g_DriverState.bRequestPosted.store(0);
     OpenContext.store(nullptr);
     g_pWorkerThread = nullptr;
     g_bPenUp.store(1);

@@ -1,20 +1,18 @@
 // inkslab info: what WTInfoA answers an application, for the protocol mode
 // the settings configure, as a table of raw numbers and their meaning; in
 // the classic profile (what applications written for this driver see) or
-// the standard one (what widely used Wintab applications see).
+// the standard one (what widely used Wintab applications see). The answers
+// come from the driver as the platform has it (info_driver.h).
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "command.h"
-#include "core/driver_state.h"
-#include "entry/module.h"
-#include "wintab/wintab_api.h"
-#include "platform/settings_file.h"
+#include "inkslab/command.h"
+#include "inkslab/info_driver.h"
+#include "inkslab/tool_registry.h"
 
 namespace {
 
@@ -164,9 +162,9 @@ std::string AxisMeaning(const BYTE* p) {
     return s;
 }
 
-void PrintRow(UINT category, const Row& row) {
+void PrintRow(CInfoDriver& driver, UINT category, const Row& row) {
     BYTE buf[1000] = {};
-    const UINT size = WTInfoA(category, row.index, buf);
+    const UINT size = driver.Info(category, row.index, buf);
     std::string raw, meaning = g_bStandard && row.standard ? row.standard : row.meaning;
     auto add = [&meaning](const std::string& more) {
         if (!meaning.empty()) meaning.append("; ");
@@ -227,9 +225,9 @@ void PrintRow(UINT category, const Row& row) {
     std::printf("  %5u  %-16s %5u  %-34s %s\n", row.index, row.name, size, raw.c_str(), meaning.c_str());
 }
 
-void PrintDefaultContext(UINT category) {
+void PrintDefaultContext(CInfoDriver& driver, UINT category) {
     LOGCONTEXTA c{};
-    const UINT size = WTInfoA(category, 0, &c);
+    const UINT size = driver.Info(category, 0, &c);
     if (!g_bStandard)
         std::printf("\nDefault context (WTI_DEFCONTEXT, 3; WTI_DEFSYSCTX, 4 is the same): %u bytes\n", size);
     else if (category == 3)
@@ -275,13 +273,15 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: inkslab info [--registry FILE] [--profile classic|standard]\n\n"
                  "Prints what WTInfoA answers an application (interface, status, device,\n"
-                 "cursor and default context) for the protocol mode in the settings.\n\n"
+                 "cursor and default context) for the protocol mode in the settings. On\n"
+                 "Windows it loads wintab32.dll as an application does (the copy beside\n"
+                 "inkslab.exe first, else the system folder's).\n\n"
                  "options:\n"
                  "  --profile P       classic (the default): the answers applications written\n"
                  "                    for this driver see; standard: the answers Qt, GTK,\n"
                  "                    Krita, Blender and Java applications see (Compatibility\n"
                  "                    standard, or auto once a wide entry point was called)\n"
-                 "  --registry FILE   read the settings from this registry file instead of\n"
+                 "  --registry FILE   (Linux) read the settings from this registry file instead of\n"
                  "                    $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
                  "                    else ~/.config/inkslab/registry.reg\n"
                  "  -h, --help        this text\n\n"
@@ -315,25 +315,24 @@ int RunInfo(int argc, char** argv) {
         std::fprintf(stderr, "inkslab info: unexpected argument '%s' (see inkslab info --help)\n", argv[i]);
         return kExitUsage;
     }
-    // The settings come from the named file for this call only.
-    std::unique_ptr<platform::ISettingsFile> store;
-    if (registry) {
-        store = platform::OpenSettingsFile(*registry);
-        platform::InstallRegistry(store.get());
+    std::string error;
+    auto store = InstallToolRegistry(registry, &error);
+    if (!store) {
+        std::fprintf(stderr, "inkslab info: %s (see inkslab info --help)\n", error.c_str());
+        return kExitUsage;
     }
-    struct Uninstall {
-        bool active;
-        ~Uninstall() {
-            if (active) platform::InstallRegistry(nullptr);
-        }
-    } uninstall{registry.has_value()};
-    if (!DriverLoad()) {
-        std::fprintf(stderr, "inkslab info: the driver did not load\n");
+    CInfoDriver driver;
+    if (!driver.Load(&error)) {
+        std::fprintf(stderr, "inkslab info: the driver did not load: %s\n", error.c_str());
         return 1;
     }
-    // The profile answers as the setting would have it, for this call only.
-    g_DriverState.eCompatibility = g_bStandard ? ECompatibility::Standard : ECompatibility::Classic;
-    const int mode = g_DriverState.nProtocolMode;
+    // The profile asked for answers from here on, as far as the settings
+    // let it (the DLL's own setting decides on Windows).
+    if (!driver.UseProfile(g_bStandard, &error)) {
+        std::fprintf(stderr, "inkslab info: %s\n", error.c_str());
+        return 1;
+    }
+    const int mode = driver.ProtocolMode();
     std::printf("inkSlab driver answers for protocol mode %d (%s pad geometry), %s profile\n", mode,
                 mode == 2 ? "small, 1200 x 600" : "large, 4075 x 2415",
                 g_bStandard ? "standard" : "classic");
@@ -341,25 +340,24 @@ int RunInfo(int argc, char** argv) {
         std::printf("A query with a null buffer answers the size of its answer.\n");
     else
         std::printf("Any query with a null buffer answers %u (the size that holds every answer).\n",
-                    WTInfoA(0, 0, nullptr));
+                    driver.Info(0, 0, nullptr));
     auto header = [](const char* title) {
         std::printf("\n%s\n  %5s  %-16s %5s  %-34s %s\n", title, "index", "item", "size", "raw", "meaning");
     };
     for (const Section& s : kSections) {
         if (g_bStandard && s.category == 200) break;  // the three cursors follow
         header(s.title);
-        for (std::size_t i = 0; i < s.count; ++i) PrintRow(s.category, s.rows[i]);
+        for (std::size_t i = 0; i < s.count; ++i) PrintRow(driver, s.category, s.rows[i]);
     }
     if (g_bStandard) {
         for (UINT cursor = 0; cursor < 3; ++cursor) {
             header(kStandardCursors[cursor]);
-            for (const Row& row : kCursor) PrintRow(200 + cursor, row);
-            for (const Row& row : kCursorStandard) PrintRow(200 + cursor, row);
+            for (const Row& row : kCursor) PrintRow(driver, 200 + cursor, row);
+            for (const Row& row : kCursorStandard) PrintRow(driver, 200 + cursor, row);
         }
     }
-    PrintDefaultContext(3);
-    if (g_bStandard) PrintDefaultContext(4);
-    DriverUnload();
+    PrintDefaultContext(driver, 3);
+    if (g_bStandard) PrintDefaultContext(driver, 4);
     return 0;
 }
 

@@ -1,11 +1,18 @@
-// inkslab: the Linux command line of the driver.
+// inkslab: the command line of the driver, on Linux and on Windows.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "command.h"
+#include "inkslab_version.h"
 
 namespace {
+#if defined(_WIN32)
+constexpr const char kBuild[] = "Windows build: the driver is wintab32.dll";
+#else
+constexpr const char kBuild[] = "native build";
+#endif
+
 std::vector<InkslabCommand>& Commands() {
     static std::vector<InkslabCommand> commands;
     return commands;
@@ -14,9 +21,11 @@ std::vector<InkslabCommand>& Commands() {
 void PrintHelp(std::FILE* out) {
     std::fprintf(out,
                  "usage: inkslab COMMAND [OPTIONS]\n\n"
-                 "The inkSlab signature pad driver's tools (native build).\n\ncommands:\n");
+                 "The inkSlab signature pad driver's tools (%s).\n\ncommands:\n",
+                 kBuild);
     for (const auto& c : Commands()) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
-    std::fprintf(out, "\n'inkslab COMMAND --help' describes a command's options.\n");
+    std::fprintf(out, "\n'inkslab COMMAND --help' describes a command's options;"
+                      " 'inkslab --version' prints the version.\n");
 }
 }  // namespace
 
@@ -32,6 +41,10 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
         !std::strcmp(argv[1], "help")) {
         PrintHelp(stdout);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("inkslab %s\n", INKSLAB_VERSION_TEXT);
         return 0;
     }
     for (const auto& c : Commands())

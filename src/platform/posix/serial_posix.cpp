@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -218,8 +219,35 @@ public:
         return Unsupported(errno);
     }
 
-    // termios keeps no error state that a read must clear.
-    bool ClearErrors(Port p) override { return Valid(p); }
+    // termios keeps no error state that a read must clear; the waiting
+    // count is the terminal's input queue.
+    bool ClearErrors(Port p, std::uint32_t* waiting) override {
+        if (waiting) *waiting = 0;
+        if (!Valid(p)) return false;
+        if (waiting == nullptr) return true;
+        int n = 0;
+        if (ioctl(p->fd, FIONREAD, &n) != 0) return false;
+        *waiting = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+        return true;
+    }
+
+    // The descriptor is non-blocking and the terminal raw without a
+    // minimum count: a read takes what is there and never waits.
+    bool ReadWaiting(Port p, std::uint8_t* buffer, std::uint32_t size,
+                     std::uint32_t* count) override {
+        if (count) *count = 0;
+        if (!Valid(p) || buffer == nullptr || count == nullptr) return false;
+        if (size == 0) return true;
+        for (;;) {
+            ssize_t n = ::read(p->fd, buffer, size);
+            if (n >= 0) {
+                *count = static_cast<std::uint32_t>(n);
+                return true;
+            }
+            if (errno == EINTR) continue;
+            return errno == EAGAIN;
+        }
+    }
 
     bool ReadByte(Port p, std::uint8_t* byte, std::uint32_t* count) override {
         if (count) *count = 0;
@@ -260,6 +288,13 @@ public:
             if (r == 0) return true;  // time-out: no byte
             polled = true;
         }
+    }
+
+    // The device the name maps to is there (a link is followed).
+    bool Exists(const char* name) override {
+        std::string path;
+        struct stat st {};
+        return DevicePath(name, &path) && ::stat(path.c_str(), &st) == 0;
     }
 
     void Close(Port p) override {

@@ -12,7 +12,7 @@
 #include "decoding/decoder_instances.h"
 #include "decoding/long_frame_decoder.h"
 #include "inkslab/command.h"
-#include "inkslab/simulated_pad.h"
+#include "inkslab/posix/simulated_pad.h"
 #include "common/key_hex.h"
 
 namespace {
