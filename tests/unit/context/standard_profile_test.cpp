@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,51 @@ TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
         enter, Posted(kBase + 7, 1, AsLParam(h)), packet, packet, packet, leave,
         enter, packet, packet, leave, Sent(kBase + 2, AsWParam(h), 0)};
     EXPECT_EQ(m_driver.m_window.Messages(), messages);
+}
+
+// Notes how many points are queued as each proximity enter is posted.
+class CEnterWatchingWindow : public CRecordingWindow {
+public:
+    bool Post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override {
+        if (msg % 0x10 == WT_PROXIMITY % 0x10 && lParam == kProximityEnter) {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_queuedAtEnter.push_back(QueueCount());
+        }
+        return CRecordingWindow::Post(msg, wParam, lParam);
+    }
+    std::vector<int> QueuedAtEnter() const {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return m_queuedAtEnter;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<int> m_queuedAtEnter;
+};
+
+TEST(StrokeStart, StandardQueuesTheFirstPointBeforeTheEnterClassicAfter) {
+    // Qt fetches one packet when the pen enters, to learn the cursor, and
+    // ignores an enter without one.
+    for (const char* profile : {"standard", "classic"}) {
+        SCOPED_TRACE(profile);
+        DriverSettings s;
+        s.compatibility = profile;
+        CLoadedDriver driver(s);
+        CEnterWatchingWindow window;
+        LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
+        HCTX h = WTOpenA(&window, &ctx, 1);
+        padframes::Bytes frames = padframes::LongFrame(5, 6, 50, 1);
+        padframes::Append(frames, padframes::LongFrame(7, 8, 50, 2));
+        padframes::Append(frames, padframes::LongFrame(7, 8, 0, 3));
+        padframes::Append(frames, padframes::LongFrame(9, 9, 50, 4));
+        padframes::Append(frames, padframes::LongFrame(9, 9, 0, 5));
+        driver.m_line.AddBytesAfter(700, frames);
+        ASSERT_TRUE(window.WaitForCount(10));
+        WTClose(h);
+        const int before = std::string(profile) == "standard" ? 1 : 0;
+        // The second stroke finds the first one's points still queued.
+        EXPECT_EQ(window.QueuedAtEnter(), (std::vector<int>{before, 3 + before}));
+    }
 }
 
 TEST_F(StandardContextTest, NoCursorMessageUnlessAskedFor) {
