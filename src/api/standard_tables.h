@@ -18,7 +18,7 @@ inline constexpr UINT kPenCursor = 1;  // pkCursor % 3 == 1 is a pen to clients
 inline constexpr UINT kPenCursorType = 0x0802;
 inline constexpr UINT kEraserCursorType = 0x080A;
 
-// Spec version answered by the standard profile (1.4).
+// The Wintab version the standard profile answers (1.4).
 inline constexpr WORD kStandardSpecVersion = 0x0104;
 
 // One cursor's answers, by CSR_ index.
