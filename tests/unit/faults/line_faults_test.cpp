@@ -12,7 +12,7 @@
 
 #include "wintab/wintab_api.h"
 #include "support/loaded_driver.h"
-#include "unit/worker/worker_frames.h"
+#include "unit/acquisition/worker_frames.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/posix/reg_store.h"
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "decoding/long_frame_decoder.h"
 #include "decoding/sampling_step.h"
 #include "support/loaded_driver.h"
-#include "unit/worker/worker_frames.h"
+#include "unit/acquisition/worker_frames.h"
 
 namespace {
 
