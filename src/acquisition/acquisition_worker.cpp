@@ -143,6 +143,9 @@ private:
                 Apply(Step().OnIdle());
                 return;
             }
+            // OpenPort purged the line before its pause already; this second
+            // purge, after the pause and the break pulses, is kept on purpose:
+            // what the pad sent while it woke up is dropped too.
             platform::ISerial& serial = platform::Serial();
             if (!serial.PurgeReceive(m_hPort)) (void)serial.ClearErrors(m_hPort);
             m_step.ResetFilter(m_state->nSumLen);

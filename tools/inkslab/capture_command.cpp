@@ -118,17 +118,6 @@ bool ParseNumber(const std::string& text, double low, double high, double* out) 
     return true;
 }
 
-bool ParseWhole(const std::string& text, long low, long high, long* out) {
-    long value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || value < low || value > high) {
-        return false;
-    }
-    *out = value;
-    return true;
-}
-
 // 0: parsed; 1: --help printed; otherwise the exit code of a usage error.
 int ParseOptions(int argc, char** argv, CaptureOptions* o) {
     for (int i = 1; i < argc; ++i) {

@@ -52,13 +52,10 @@ int Fail(const std::string& message) {
     return kExitUsage;
 }
 
-bool ParseInt(const char* text, std::int32_t* out) {
-    if (!*text) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno || *end || v < INT32_MIN || v > INT32_MAX) return false;
-    *out = static_cast<std::int32_t>(v);
+bool ParseInt(const std::string& text, std::int32_t* out) {
+    long value = 0;
+    if (!ParseWhole(text, INT32_MIN, INT32_MAX, &value)) return false;
+    *out = static_cast<std::int32_t>(value);
     return true;
 }
 
@@ -84,7 +81,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
             if (arg == "--mode" || arg == "--threshold" || arg == "--window") {
                 std::int32_t* target =
                     arg == "--mode" ? &o->mode : arg == "--threshold" ? &o->threshold : &o->window;
-                if (!ParseInt(value.c_str(), target))
+                if (!ParseInt(value, target))
                     return Fail("option " + arg + ": '" + value + "' is not a 32-bit integer");
             } else if (arg == "--key") {
                 if (!tools::ParseKey(value.c_str(), o->key))

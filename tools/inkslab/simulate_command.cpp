@@ -68,16 +68,6 @@ int Usage(const std::string& message) {
     return kExitUsage;
 }
 
-bool ParseWhole(const std::string& text, long low, long high, long* out) {
-    char* end = nullptr;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end != text.c_str() + text.size() || value < low || value > high) {
-        return false;
-    }
-    *out = value;
-    return true;
-}
-
 // The configured pad: protocol mode and device key, as a library load
 // reads them.
 bool ReadConfiguredPad(int* mode, std::string* keyHex, int* portNumber) {
