@@ -58,7 +58,13 @@ public:
     bool SetEventMask(platform::Port p, std::uint32_t mask) override { return m_real.SetEventMask(p, mask); }
     bool PurgeReceive(platform::Port p) override { return m_real.PurgeReceive(p); }
     bool SetBreak(platform::Port p, bool on) override { return m_real.SetBreak(p, on); }
-    bool ClearErrors(platform::Port p) override { return m_real.ClearErrors(p); }
+    bool ClearErrors(platform::Port p, std::uint32_t* waiting) override {
+        return m_real.ClearErrors(p, waiting);
+    }
+    bool ReadWaiting(platform::Port p, std::uint8_t* buffer, std::uint32_t size,
+                     std::uint32_t* count) override {
+        return m_real.ReadWaiting(p, buffer, size, count);
+    }
     bool ReadByte(platform::Port p, std::uint8_t* byte, std::uint32_t* count) override {
         if (!m_reading.load(std::memory_order_relaxed)) {
             m_tid = static_cast<long>(syscall(SYS_gettid));

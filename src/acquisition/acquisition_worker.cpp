@@ -27,6 +27,18 @@ constexpr int kWaitQuit = 0;
 constexpr int kWaitStop = 1;
 constexpr int kWaitRun = 2;
 
+// Bytes taken in one read of what is waiting; the port's input queue holds
+// 32,000.
+constexpr std::uint32_t kBurstBytes = 4096;
+// A port that has gone (the pad unplugged, the device node removed) answers
+// every read at once with nothing, or fails: so many such reads in a row,
+// or a failed error query, and the port is taken as gone.
+constexpr int kInstantEmptyReadsForGone = 16;
+// A read that came back empty in less than this was not a time-out.
+constexpr std::uint32_t kInstantReadMs = kPortReadTimeoutMs / 2;
+// How often a gone port is tried again.
+constexpr std::uint32_t kReopenEveryMs = 1000;
+
 // The worker's own state: created when the thread starts, gone when it ends.
 class CWorkerLoop {
 public:
@@ -35,6 +47,16 @@ public:
     void Run() {
         m_state->bQuit = 0;
         for (;;) {
+            // While bytes flow (the latest read gave one, or bytes that
+            // arrived together are being handed over one at a time as if
+            // each had been read alone), the events are looked at before the
+            // next byte only when a request has been posted since the last
+            // look: without one the wait would find the run event alone. An
+            // empty read always goes through the wait.
+            if (m_bStreaming && !m_state->bRequestPosted.exchange(0)) {
+                ReadStep();
+                continue;
+            }
             switch (platform::WaitAny(m_state->hQuitEvent, m_state->hStopEvent,
                                       m_state->hRunEvent)) {
                 case kWaitQuit: OnQuit(); break;
@@ -111,8 +133,17 @@ private:
         m_bProximityPosted = 0;
     }
 
+    void DiscardBuffered() {
+        m_nNext = m_nBuffered = 0;
+        m_bStreaming = false;
+    }
+
+    void FeedBufferedByte() { Apply(Step().OnByte(m_buffer[m_nNext++])); }
+
     void OnQuit() {
         ClosePort(&m_hPort);
+        DiscardBuffered();
+        m_bPortGone = false;
         m_state->bQuit = 1;
         platform::ResetEvent(m_state->hRequestEvent);
         platform::ResetEvent(m_state->hQuitEvent);
@@ -121,6 +152,8 @@ private:
 
     void OnStop() {
         ClosePort(&m_hPort);
+        DiscardBuffered();
+        m_bPortGone = false;
         platform::ResetEvent(m_state->hRunEvent);
         platform::ResetEvent(m_state->hStopEvent);
         platform::ResetEvent(m_state->hRequestEvent);
@@ -130,47 +163,112 @@ private:
 
     void OnRun() {
         if (m_hPort == nullptr) {
-            // OpenPort gives the resolution back when it fails, ClosePort
-            // when the port closes.
-            platform::Clock().BeginPeriod();
-            SelectMode();
-            // The run counts as taken before the open, which takes 200 ms or
-            // more: a failed open is never reported to the caller.
-            platform::ResetEvent(m_state->hRequestEvent);
-            m_hPort = OpenPort(m_state);
-            if (m_hPort == nullptr) {
+            if (m_bPortGone) {
+                ReopenGonePort();
+                return;
+            }
+            if (!OpenForRun()) {
                 platform::ResetEvent(m_state->hRunEvent);
                 Apply(Step().OnIdle());
                 return;
             }
-            // OpenPort purged the line before its pause already; this second
-            // purge, after the pause and the break pulses, is kept on purpose:
-            // what the pad sent while it woke up is dropped too.
-            platform::ISerial& serial = platform::Serial();
-            if (!serial.PurgeReceive(m_hPort)) (void)serial.ClearErrors(m_hPort);
-            m_step.ResetFilter(m_state->nSumLen);
         }
         platform::ResetEvent(m_state->hRequestEvent);
         ReadStep();
     }
 
-    void ReadStep() {
+    // The open of a run: the port, then the line purged and the averaging
+    // started afresh.
+    bool OpenForRun() {
+        // OpenPort gives the resolution back when it fails, ClosePort
+        // when the port closes.
+        platform::Clock().BeginPeriod();
+        SelectMode();
+        // The run counts as taken before the open, which takes 200 ms or
+        // more: a failed open is never reported to the caller.
+        platform::ResetEvent(m_state->hRequestEvent);
+        DiscardBuffered();
+        m_nInstantEmptyReads = 0;
+        m_hPort = OpenPort(m_state);
+        if (m_hPort == nullptr) return false;
+        // OpenPort purged the line before its pause already; this second
+        // purge, after the pause and the break pulses, is kept on purpose:
+        // what the pad sent while it woke up is dropped too.
         platform::ISerial& serial = platform::Serial();
+        if (!serial.PurgeReceive(m_hPort)) (void)serial.ClearErrors(m_hPort, nullptr);
+        m_step.ResetFilter(m_state->nSumLen);
+        return true;
+    }
+
+    // The run stays asked for while the port is gone: about once a second
+    // the same open as a run's is tried, and reading resumes once it works.
+    // The pause before each try gives way at once to a request.
+    void ReopenGonePort() {
+        platform::ResetEvent(m_state->hRequestEvent);
+        platform::IClock& clock = platform::Clock();
+        const std::uint32_t since = clock.NowMs() - m_nGoneSinceMs;
+        if (since < kReopenEveryMs &&
+            clock.PauseUnless(kReopenEveryMs - since, m_state->hQuitEvent, m_state->hRequestEvent))
+            return;
+        m_nGoneSinceMs = clock.NowMs();
+        if (OpenForRun()) m_bPortGone = false;
+    }
+
+    // The pad went away: the stroke under way ends as a silence would end it
+    // (its pen-up point and leave message), and the port is closed until
+    // it can be opened again.
+    void OnPortGone() {
+        ClosePort(&m_hPort);
+        DiscardBuffered();
+        m_bPortGone = true;
+        m_nGoneSinceMs = platform::Clock().NowMs();
+        Apply(Step().OnSilence());
+        Apply(Step().OnLineLost());
+    }
+
+    void ReadStep() {
+        if (m_nNext < m_nBuffered) {
+            FeedBufferedByte();
+            return;
+        }
+        platform::ISerial& serial = platform::Serial();
+        platform::IClock& clock = platform::Clock();
         std::uint8_t byte = 0;
         std::uint32_t count = 0;
+        std::uint32_t waiting = 0;
         // Reached without an open port only when the wait itself failed;
         // that reads as a failed read.
         bool ok = false;
+        bool errorsCleared = true;
+        const std::uint32_t start = clock.NowMs();
         if (m_hPort != nullptr) {
             ok = serial.ReadByte(m_hPort, &byte, &count);
-            (void)serial.ClearErrors(m_hPort);
+            errorsCleared = serial.ClearErrors(m_hPort, &waiting);
         }
-        if (ok && count == 1) {
+        m_bStreaming = ok && count == 1;
+        if (m_bStreaming) {
+            m_nInstantEmptyReads = 0;
             Apply(Step().OnByte(byte));
-        } else {
-            platform::Clock().Sleep(1);
-            Apply(Step().OnSilence());
+            if (waiting > 0 && m_hPort != nullptr) {
+                std::uint32_t got = 0;
+                if (serial.ReadWaiting(m_hPort, m_buffer, waiting < kBurstBytes ? waiting : kBurstBytes,
+                                       &got)) {
+                    m_nNext = 0;
+                    m_nBuffered = got;
+                }
+            }
+            return;
         }
+        if (m_hPort != nullptr) {
+            const bool instant = clock.NowMs() - start < kInstantReadMs;
+            m_nInstantEmptyReads = instant ? m_nInstantEmptyReads + 1 : 0;
+            if (!errorsCleared || m_nInstantEmptyReads >= kInstantEmptyReadsForGone) {
+                OnPortGone();
+                return;
+            }
+        }
+        clock.Sleep(1);
+        Apply(Step().OnSilence());
     }
 
     DriverState* m_state;
@@ -178,6 +276,14 @@ private:
     CSamplingStep m_step;
     std::uint32_t m_nStepHalfMs = 0;
     BOOL m_bProximityPosted = 0;
+    // What the latest read of waiting bytes gave, and the next to hand over.
+    std::uint8_t m_buffer[kBurstBytes];
+    std::uint32_t m_nBuffered = 0;
+    std::uint32_t m_nNext = 0;
+    bool m_bStreaming = false;  // the port is open and the latest read gave a byte
+    int m_nInstantEmptyReads = 0;
+    bool m_bPortGone = false;  // the run stands, the port is to be opened again
+    std::uint32_t m_nGoneSinceMs = 0;
 };
 
 }  // namespace

@@ -18,7 +18,6 @@ constexpr std::uint32_t kCloseKeepMask = ~platform::kDtrRtsMask;  // 0xFFFFCFCF
 constexpr std::uint8_t kNoParity = 0;
 constexpr std::uint8_t kOneStopBit = 0;
 
-constexpr std::uint32_t kReadTimeoutMs = 50;
 constexpr std::uint32_t kQueueBytes = 32000;
 constexpr std::uint32_t kSettleMs = 200;
 constexpr std::uint32_t kBreakMs = 100;
@@ -60,22 +59,30 @@ platform::Port OpenPort(DriverState* state) {
 
     // A one-byte read returns as soon as a byte is there, or empty after
     // 50 ms of silence: the worker's read time-out. The port is never written.
-    const platform::LineTimeouts timeouts{0, 0, kReadTimeoutMs, 0, 0};
+    const platform::LineTimeouts timeouts{0, 0, kPortReadTimeoutMs, 0, 0};
     if (!serial.SetTimeouts(port, timeouts)) return Fail(port);
     if (!serial.SetQueueSizes(port, kQueueBytes, kQueueBytes)) return Fail(port);
     if (!serial.SetEventMask(port, 0)) return Fail(port);
 
     (void)serial.PurgeReceive(port);
-    clock.Sleep(kSettleMs);
+    // A stop or quit that comes during the pauses ends the open at once, so
+    // that the caller who asked for it need not sit out 600 ms: the port
+    // closes again (with the line out of break) and the open counts as
+    // failed.
+    auto interrupted = [&](std::uint32_t ms) {
+        return clock.PauseUnless(ms, state->hQuitEvent, state->hStopEvent);
+    };
+    if (interrupted(kSettleMs)) return Fail(port);
 
     if (ProtocolModeOf(state->nProtocolMode).breakPulses) {
         (void)serial.SetBreak(port, true);
-        clock.Sleep(kBreakMs);
+        const bool cut = interrupted(kBreakMs);
         (void)serial.SetBreak(port, false);
-        clock.Sleep(kBreakGapMs);
+        if (cut || interrupted(kBreakGapMs)) return Fail(port);
         (void)serial.SetBreak(port, true);
-        clock.Sleep(kBreakMs);
+        const bool cutAgain = interrupted(kBreakMs);
         (void)serial.SetBreak(port, false);
+        if (cutAgain) return Fail(port);
     }
     return port;
 }

@@ -2,8 +2,11 @@
 #include "platform/platform.h"
 struct DriverState;
 // Opens and configures "COM<nPortNumber>"; nullptr (INVALID_HANDLE_VALUE)
-// on failure, with the 1 ms timer resolution given back.
+// on failure, with the 1 ms timer resolution given back. A stop or quit
+// request set during its pauses ends it early, as a failure.
 platform::Port OpenPort(DriverState* state);
+// A one-byte read returns empty after this much silence.
+constexpr std::uint32_t kPortReadTimeoutMs = 50;
 // How long OpenPort keeps the line before the worker reads: the settling
 // pause, and the break pulses in the modes that send them. What the port
 // received before that is discarded.

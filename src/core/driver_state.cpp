@@ -18,6 +18,7 @@ void ResetDriverState() {
     g_DriverState.nPortSpeed = 0;
     g_DriverState.nProtocolMode = 0;
     g_DriverState.bQuit = 0;
+    g_DriverState.bRequestPosted.store(0);
     OpenContext.store(nullptr);
     g_pWorkerThread = nullptr;
     g_bPenUp.store(1);

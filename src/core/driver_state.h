@@ -24,6 +24,11 @@ struct DriverState {
     std::uint32_t nPortSpeed;
     std::int32_t nProtocolMode;
     BOOL bQuit;  // the worker has taken a quit request
+    // Raised by the API side after it has set a request's events, so that a
+    // worker working through bytes that arrived together looks at the
+    // events only when there is something new; cleared by the worker as it
+    // looks.
+    std::atomic<BOOL> bRequestPosted;
 };
 
 extern DriverState g_DriverState;

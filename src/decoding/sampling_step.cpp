@@ -38,6 +38,18 @@ SamplingOutcome CSamplingStep::OnSilence() {
 
 SamplingOutcome CSamplingStep::OnIdle() { return PassIfDue(); }
 
+SamplingOutcome CSamplingStep::OnLineLost() {
+    m_lastReadCount = 0;
+    m_readCountAtPass = 0;
+    m_frameReady = 0;
+    SamplingOutcome out;
+    if (m_learner || m_penUp) return out;
+    out.pen = PenChange::kUp;
+    out.penUpPoint = std::make_unique<CLine>(m_lastX, m_lastY, 0);
+    m_penUp = 1;
+    return out;
+}
+
 SamplingOutcome CSamplingStep::PassIfDue() {
     // A completed frame, or the line fell silent after a byte: one pass per
     // silence, since the pass copies the empty read count.

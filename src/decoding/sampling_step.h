@@ -60,6 +60,10 @@ public:
     // learning pass can be due then: while the line is silent after a frame
     // the learning step runs again at every round, on purpose.
     SamplingOutcome OnIdle();
+    // The line is gone (the pad unplugged) after the silence's own pass: a
+    // stroke still under way ends with its pen-up point, as no later byte
+    // can end it. No pass is due afterwards.
+    SamplingOutcome OnLineLost();
 
     // The pen state, which outlives the reader that owns this step: 1 up,
     // 0 down. The owner loads it before a step and stores it after.

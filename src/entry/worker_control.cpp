@@ -9,7 +9,7 @@ namespace {
 constexpr int kEndPolls = 1000;
 constexpr std::uint32_t kEndPollMs = 10;
 
-// Keeps the worker at time-critical priority while the caller spins, so that
+// Keeps the worker at time-critical priority while the caller waits, so that
 // it runs at once even when both share one processor.
 void RaiseAndWait(platform::Thread worker) {
     bool raised = false;
@@ -30,6 +30,7 @@ void RequestRun() {
     if (worker == nullptr) return;
     platform::SetEvent(g_DriverState.hRequestEvent);
     platform::SetEvent(g_DriverState.hRunEvent);
+    g_DriverState.bRequestPosted.store(1);
     RaiseAndWait(worker);
 }
 
@@ -39,6 +40,7 @@ void RequestStop() {
     platform::SetEvent(g_DriverState.hRequestEvent);
     platform::ResetEvent(g_DriverState.hRunEvent);
     platform::SetEvent(g_DriverState.hStopEvent);
+    g_DriverState.bRequestPosted.store(1);
     RaiseAndWait(worker);
 }
 
@@ -49,10 +51,15 @@ void WaitForAcknowledge() {
     // after a port open, while our stop is already pending): without this
     // the caller would return with the port still open, and a run request
     // made next would be cancelled by the stop still waiting.
-    // No sleep and no yield: the worker runs at time-critical priority.
+    // The caller sleeps 1 ms between looks rather than spinning: the worker
+    // takes a request within one read time-out (50 ms) at most, and a
+    // spinning caller took a whole core for that long - for 600 ms when a
+    // stop came during a port's open. Real time, whatever clock is
+    // installed: this waits for a real thread.
     while (platform::IsThreadRunning(g_pWorkerThread) &&
            (platform::TestEvent(g_DriverState.hRequestEvent) ||
             platform::TestEvent(g_DriverState.hStopEvent))) {
+        platform::RealClock().Sleep(1);
     }
 }
 
@@ -61,6 +68,7 @@ void EndWorker() {
     if (worker == nullptr) return;
     platform::SetEvent(g_DriverState.hRequestEvent);
     platform::SetEvent(g_DriverState.hQuitEvent);
+    g_DriverState.bRequestPosted.store(1);
     // Left raised: the thread is about to end.
     platform::SetThreadPriority(worker, platform::kPriorityTimeCritical);
 

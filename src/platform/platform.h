@@ -39,6 +39,9 @@ bool TestEvent(Event e);  // zero-time wait: true when signalled
 // Waits without time-out for any of the three; when several are signalled
 // the lowest index wins. Returns 0..2, or -1 if the wait failed.
 int WaitAny(Event e0, Event e1, Event e2);
+// Waits up to ms (real time) for either of two events (a null one is left
+// out): 0 or 1, the lower index winning; -1 when the time passed first.
+int WaitEitherFor(Event e0, Event e1, std::uint32_t ms);
 void CloseEvent(Event e);
 
 // ---- threads ---------------------------------------------------------------
@@ -87,6 +90,9 @@ public:
     virtual void BeginPeriod() = 0;     // timeBeginPeriod(1)
     virtual void EndPeriod() = 0;       // timeEndPeriod(1)
     virtual void Sleep(std::uint32_t ms) = 0;
+    // A pause that a request cuts short: sleeps ms unless either event is
+    // set or becomes set first. True when it was cut short.
+    virtual bool PauseUnless(std::uint32_t ms, Event e0, Event e1) = 0;
 };
 
 IClock& Clock();
@@ -147,9 +153,15 @@ public:
     virtual bool SetEventMask(Port p, std::uint32_t mask) = 0;
     virtual bool PurgeReceive(Port p) = 0;  // PurgeComm(PURGE_RXCLEAR)
     virtual bool SetBreak(Port p, bool on) = 0;  // SETBREAK / CLRBREAK
-    virtual bool ClearErrors(Port p) = 0;        // ClearCommError
+    // ClearCommError; *waiting (when not null) gets COMSTAT.cbInQue, the
+    // bytes received and not yet read.
+    virtual bool ClearErrors(Port p, std::uint32_t* waiting) = 0;
     // ReadFile of one byte: true when the call succeeded; *count is 0 or 1.
     virtual bool ReadByte(Port p, std::uint8_t* byte, std::uint32_t* count) = 0;
+    // ReadFile of up to size bytes that have already arrived (as
+    // ClearErrors counted them): never waits for more. *count gets how many.
+    virtual bool ReadWaiting(Port p, std::uint8_t* buffer, std::uint32_t size,
+                             std::uint32_t* count) = 0;
     virtual void Close(Port p) = 0;
 };
 

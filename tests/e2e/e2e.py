@@ -213,11 +213,13 @@ class Harness:
                          stderr=subprocess.DEVNULL, start_new_session=True)
 
     # -- the client ---------------------------------------------------------
-    def start_client(self, settings, steps, key=None, wtpacket=False):
+    def start_client(self, settings, steps, key=None, wtpacket=False, installed=False):
         cmd = ["wine", self.client_exe, "--record", winpath(self.record),
                "--sync", winpath(self.sync), "--out", "%dx%d" % OUT]
         if wtpacket:
             cmd.append("--wtpacket")
+        if installed:
+            cmd.append("--installed")
         for name, value in settings.items():
             cmd += ["--set", "%s=%s" % (name, value)]
         if key:
@@ -339,11 +341,13 @@ class Harness:
 
 # -- scenarios ------------------------------------------------------------------
 
-def one_stream(h, mode, settings, window, threshold, speed, key=None, seed=1, faults=()):
+def one_stream(h, mode, settings, window, threshold, speed, key=None, seed=1, faults=(),
+               installed=False):
     """Open with enable, one stream of strokes (with damaged frames), close."""
     h.expect_header(mode)
     pad = h.pad("burst1", mode, strokes(seed), speed, key, faults)
-    h.start_client(settings, ["open:1", "ready:open1", "wait:done1", "quiet:1000", "close"], key)
+    h.start_client(settings, ["open:1", "ready:open1", "wait:done1", "quiet:1000", "close"], key,
+                   installed=installed)
     h.expect_open(1, "h1", True)
     h.burst(pad, "open1", "h1", window, threshold, speed)
     h.touch("done1")
@@ -389,6 +393,15 @@ def mode3_key_learning(h):
     h.touch("done1")
     h.expect_close("h1", "h1")
     h.finish()
+
+
+def installed(h):
+    """The driver as the installer left it, run by the installer's test:
+    the settings it wrote for a silent install with PROTOCOLMODE=1 and this
+    COM port (mode 1's default speed and levels), and the DLL from the
+    system folder."""
+    one_stream(h, 1, {}, window=4, threshold=5, speed=115200, seed=11,
+               faults=["checksum@40"], installed=True)
 
 
 def context_control(h):
@@ -525,9 +538,98 @@ def stop_pen_down(h):
     h.finish()
 
 
+def threads_cpu_s(pid):
+    """User and system time so far of a process's threads other than its
+    first (the client's own message loop, which polls for the harness's
+    files), in seconds: the driver's worker and Wine's helpers."""
+    total = 0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        if int(tid) == pid:
+            continue
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # ended meanwhile
+        total += int(fields[11]) + int(fields[12])
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+def windows_process(h):
+    """The process that runs the client: the one started, or, in a 64-bit
+    prefix, where `wine` hands the program to start.exe and the program runs
+    detached from both, the process whose command line names the client's
+    record file and that has the most threads."""
+    marker = winpath(h.record)
+    best, most = h.client.pid, 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry) as f:
+                if marker not in f.read().replace("\0", " "):
+                    continue
+            tasks = len(os.listdir("/proc/%s/task" % entry))
+        except OSError:
+            continue
+        if tasks > most:
+            best, most = int(entry), tasks
+    return best
+
+
+def assert_idle(h, what, seconds=4.0, limit=0.01):
+    """The worker takes no more than `limit` of a core while the pad is
+    away: it must not spin on the dead port."""
+    pid = windows_process(h)
+    tasks = len(os.listdir("/proc/%d/task" % pid))
+    with open("/proc/%d/cmdline" % pid) as f:
+        if "e2e_client" not in f.read() or tasks < 2:
+            raise Failure("the client's process is not the one watched (%d threads)" % tasks)
+    before = threads_cpu_s(pid)
+    time.sleep(seconds)
+    share = (threads_cpu_s(pid) - before) / seconds
+    print("worker CPU while %s: %.2f %% of a core (%d threads)" % (what, 100 * share, tasks))
+    if share > limit:
+        raise Failure("the worker took %.1f %% of a core while %s" % (100 * share, what))
+
+
+def pad_gone(h):
+    """The pad goes away mid-stroke (padsim killed): the stroke ends with
+    its pen-up point and leave message, the driver waits without spinning
+    and opens the port again by itself once padsim is back on the same
+    port. Then the device node itself goes, and comes back with a new pad."""
+    mode, window, threshold, speed = 1, 4, 5, 115200
+    settings = {"protocolMode": "1", "bsPortNumber": "COM%d" % h.com}
+    h.expect_header(mode)
+    h.start_client(settings, ["open:1", "ready:s1", "wait:d3", "quiet:1000", "close"])
+    h.expect_open(1, "h1", True)
+    pad = h.pad("held1", mode, held_stroke(3), speed)
+    h.burst(pad, "s1", "h1", window, threshold, speed)
+    pad.stop()  # killed with the pen down: its pseudo-terminal goes
+    h.expect_events(h.pen.line_lost("h1"), "h1", pad)
+    time.sleep(0.5)
+    assert_idle(h, "padsim is gone")
+    # Back on the same port (a new pseudo-terminal behind the same name).
+    pad = h.pad("strokes2", mode, strokes(11, count=2), speed)
+    pad.stream(speed)
+    h.expect_burst(pad, "h1", window, threshold)
+    # The device node goes with the pad, and comes back later.
+    pad.stop()
+    if os.path.lexists(h.com_link):
+        os.remove(h.com_link)
+    time.sleep(0.5)
+    assert_idle(h, "the device node is gone")
+    pad = h.pad("strokes3", mode, strokes(12, count=2), speed)
+    pad.stream(speed)
+    h.expect_burst(pad, "h1", window, threshold)
+    h.touch("d3")
+    h.expect_close("h1", "h1")
+    h.finish()
+
+
 SCENARIOS = {f.__name__: f for f in (mode0_scrambled, mode1_plain, mode2_short,
                                      mode3_key_learning, context_control, missing_port,
-                                     unload_open, stop_pen_down)}
+                                     unload_open, stop_pen_down, pad_gone, installed)}
 
 
 def main():

@@ -5,8 +5,10 @@
 // what the pad sent.
 //
 // usage: e2e_client --record FILE --sync DIR [--set NAME=TEXT]... [--key HEX]
-//                   [--out WxH] [--wtpacket] STEP...
+//                   [--out WxH] [--wtpacket] [--installed] STEP...
 // --wtpacket fetches with WTPacket instead of WTPacketsGet.
+// --installed takes the driver as an installer left it: the settings as they
+// stand (no --set or --key) and the library from the system folder only.
 // steps: open:E  enable:E  close  closehandle:N  unload  ready:NAME  wait:NAME
 //        pump:MS  quiet:MS (pump until no message for MS)
 // A packet's line ends with @ and the time (timeGetTime) it was fetched.
@@ -20,6 +22,7 @@
 #include "message_window.h"
 #include "pad_key.h"
 #include "settings_store.h"
+#include "system_folder.h"
 #include "win32_host.h"
 #include "wintab_library.h"
 
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
     LONG outY = 10000;
     std::vector<std::string> steps;
     bool useWTPacket = false;
+    bool installed = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -154,6 +158,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--wtpacket") {
             useWTPacket = true;
+        } else if (arg == "--installed") {
+            installed = true;
         } else if (arg.rfind("--", 0) == 0) {
             Die("usage: unknown option " + arg);
         } else {
@@ -162,21 +168,29 @@ int main(int argc, char** argv) {
     }
     if (recordPath.empty() || syncDir.empty()) {
         Die("usage: e2e_client --record FILE --sync DIR [--set NAME=TEXT]... [--key HEX] "
-            "[--out WxH] STEP...");
+            "[--out WxH] [--wtpacket] [--installed] STEP...");
+    }
+    if (installed && !settings.empty()) {
+        Die("usage: --installed keeps the stored settings: no --set or --key");
     }
 
     CRecord record(recordPath);
     CWintabLibrary wintab;
     std::string error;
-    e2e::LockSettings();
-    if (!e2e::StoreSettings(settings, error)) {
-        Die(error);
+    bool loaded = false;
+    if (installed) {
+        loaded = wintab.Load(e2e::SystemFolderFile("wintab32.dll"));
+    } else {
+        e2e::LockSettings();
+        if (!e2e::StoreSettings(settings, error)) {
+            Die(error);
+        }
+        loaded = wintab.Load("wintab32.dll");
+        // The driver has read its settings; leave the key empty again for
+        // whatever loads the library next in this prefix.
+        e2e::StoreSettings({}, error);
+        e2e::UnlockSettings();
     }
-    bool loaded = wintab.Load("wintab32.dll");
-    // The driver has read its settings; leave the key empty again for
-    // whatever loads the library next in this prefix.
-    e2e::StoreSettings({}, error);
-    e2e::UnlockSettings();
     if (!loaded) {
         Die(wintab.Error());
     }

@@ -119,6 +119,16 @@ class Pen:
         return [("prox", handle, 0x00010000)]
 
 
+    def line_lost(self, handle):
+        """The pad went away: a stroke still under way ends with its pen-up
+        point where the pen was last seen, and the leave message."""
+        if self.up:
+            return []
+        self.up = True
+        self.proximity_posted = False
+        return [("point", self.last[0], self.last[1], 0), ("prox", handle, 0x00010000)]
+
+
 def map_point(x, y, ctx):
     """Device coordinates into the output rectangle (Y inverted)."""
     in_org_x, in_org_y, in_ext_x, in_ext_y, out_ext_x, out_ext_y = ctx

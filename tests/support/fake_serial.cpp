@@ -27,6 +27,7 @@ const char* SerialOpName(ESerialOp op) {
         case ESerialOp::SetBreak: return "SetBreak";
         case ESerialOp::ClearErrors: return "ClearErrors";
         case ESerialOp::ReadByte: return "ReadByte";
+        case ESerialOp::ReadWaiting: return "ReadWaiting";
         case ESerialOp::Close: return "Close";
     }
     return "?";
@@ -164,9 +165,35 @@ bool CScriptedSerial::SetBreak(platform::Port p, bool on) {
     return c.ok;
 }
 
-bool CScriptedSerial::ClearErrors(platform::Port p) {
+bool CScriptedSerial::ClearErrors(platform::Port p, std::uint32_t* waiting) {
     std::lock_guard<std::mutex> g(m_mutex);
     const bool ok = CheckPort(p) && !Failing(ESerialOp::ClearErrors);
+    if (waiting) {
+        *waiting = 0;
+        const std::uint32_t now = m_clock.NowMs();
+        for (const ScriptedByte& b : m_script) {
+            if (!ok || b.atMs > now) break;
+            ++*waiting;
+        }
+    }
+    m_changed.notify_all();
+    return ok;
+}
+
+bool CScriptedSerial::ReadWaiting(platform::Port p, std::uint8_t* buffer, std::uint32_t size,
+                                  std::uint32_t* count) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    if (count) *count = 0;
+    const bool ok = CheckPort(p) && buffer != nullptr && count != nullptr &&
+                    !Failing(ESerialOp::ReadWaiting);
+    if (ok) {
+        const std::uint32_t now = m_clock.NowMs();
+        while (*count < size && !m_script.empty() && m_script.front().atMs <= now) {
+            buffer[(*count)++] = m_script.front().value;
+            m_script.pop_front();
+        }
+        if (*count > 0) ++m_waitingReads;
+    }
     m_changed.notify_all();
     return ok;
 }
@@ -345,6 +372,11 @@ std::uint64_t CScriptedSerial::Reads() const {
 std::uint64_t CScriptedSerial::EmptyReads() const {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_emptyReads;
+}
+
+std::uint64_t CScriptedSerial::WaitingReads() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_waitingReads;
 }
 
 std::uint64_t CScriptedSerial::BadHandleCalls() const {

@@ -39,6 +39,7 @@ enum class ESerialOp {
     // the record); named here so that SetFailing can make them fail.
     ClearErrors,
     ReadByte,
+    ReadWaiting,
     Close,
 };
 const char* SerialOpName(ESerialOp op);
@@ -74,8 +75,11 @@ public:
     bool SetEventMask(platform::Port p, std::uint32_t mask) override;
     bool PurgeReceive(platform::Port p) override;
     bool SetBreak(platform::Port p, bool on) override;
-    bool ClearErrors(platform::Port p) override;
+    bool ClearErrors(platform::Port p, std::uint32_t* waiting) override;
     bool ReadByte(platform::Port p, std::uint8_t* byte, std::uint32_t* count) override;
+    // Takes only bytes whose arrival time has come; never moves the clock.
+    bool ReadWaiting(platform::Port p, std::uint8_t* buffer, std::uint32_t size,
+                     std::uint32_t* count) override;
     void Close(platform::Port p) override;
 
     // ---- configuration ----
@@ -121,6 +125,7 @@ public:
     platform::LineSettings LineNow() const;
     std::uint64_t Reads() const;       // every ReadByte call
     std::uint64_t EmptyReads() const;  // ReadByte calls that returned no byte
+    std::uint64_t WaitingReads() const;  // ReadWaiting calls that gave bytes
     // Calls made with a handle that is not the open one (never expected).
     std::uint64_t BadHandleCalls() const;
 
@@ -149,6 +154,7 @@ private:
     std::vector<SerialCall> m_calls;
     std::uint64_t m_reads = 0;
     std::uint64_t m_emptyReads = 0;
+    std::uint64_t m_waitingReads = 0;
     std::uint64_t m_badHandles = 0;
 };
 

@@ -28,9 +28,15 @@ public:
     }
     bool PurgeReceive(platform::Port p) override { return m_inner.PurgeReceive(p); }
     bool SetBreak(platform::Port p, bool on) override { return m_inner.SetBreak(p, on); }
-    bool ClearErrors(platform::Port p) override { return m_inner.ClearErrors(p); }
+    bool ClearErrors(platform::Port p, std::uint32_t* waiting) override {
+        return m_inner.ClearErrors(p, waiting);
+    }
     bool ReadByte(platform::Port p, std::uint8_t* byte, std::uint32_t* count) override {
         return m_inner.ReadByte(p, byte, count);
+    }
+    bool ReadWaiting(platform::Port p, std::uint8_t* buffer, std::uint32_t size,
+                     std::uint32_t* count) override {
+        return m_inner.ReadWaiting(p, buffer, size, count);
     }
     void Close(platform::Port p) override { m_inner.Close(p); }
 

@@ -26,6 +26,21 @@ public:
         return ok;
     }
 
+    // Bytes read together count as delivered too, and never run past the
+    // byte a hold is set before: the reader then comes to it with a read of
+    // its own.
+    bool ReadWaiting(platform::Port p, std::uint8_t* buffer, std::uint32_t size,
+                     std::uint32_t* count) override {
+        std::uint64_t at = 0;
+        if (m_hold.ArmedAt(&at) && at >= m_delivered.load()) {
+            const std::uint64_t room = at - m_delivered.load();
+            if (room < size) size = static_cast<std::uint32_t>(room);
+        }
+        bool ok = CForwardingSerial::ReadWaiting(p, buffer, size, count);
+        if (ok && count) m_delivered += *count;
+        return ok;
+    }
+
 private:
     CHoldPoint m_hold;
     std::atomic<std::uint64_t> m_delivered{0};  // bytes returned by ReadByte

@@ -15,6 +15,12 @@ public:
         m_armed = true;
         m_at = at;
     }
+    // Whether a hold is armed, and where.
+    bool ArmedAt(std::uint64_t* at) {
+        std::lock_guard<std::mutex> g(m_mutex);
+        if (m_armed) *at = m_at;
+        return m_armed;
+    }
     // Called by the fake on the driver's thread.
     void Pass(std::uint64_t value) {
         std::unique_lock<std::mutex> lk(m_mutex);

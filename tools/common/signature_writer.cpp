@@ -1,8 +1,9 @@
 #include "common/signature_writer.h"
 
+#include "common/whole_file.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -79,11 +80,5 @@ std::string SignatureCsv(const std::vector<CapturePacket>& packets) {
 }
 
 bool WriteFileText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return false;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return static_cast<bool>(out);
+    return WriteWholeFile(path, text, nullptr);
 }

@@ -20,5 +20,6 @@ std::string SignatureSvg(const std::vector<CStrokeRecorder::Stroke>& strokes, Ou
                          UINT maxPressure);
 std::string SignatureCsv(const std::vector<CapturePacket>& packets);
 
-// Writes the text to the file; false when it cannot be written whole.
+// Writes the text as the whole file (a failed write leaves the old file as it
+// was); false when it cannot be written whole. WriteWholeFile gives the reason.
 bool WriteFileText(const std::string& path, const std::string& text);

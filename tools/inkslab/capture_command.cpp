@@ -31,6 +31,7 @@
 #include "common/capture_packet.h"
 #include "common/signature_writer.h"
 #include "common/stroke_recorder.h"
+#include "common/whole_file.h"
 
 namespace {
 
@@ -414,11 +415,12 @@ int RunCapture(const CaptureOptions& o) {
                                    : "check the port, its speed and the protocol mode "
                                      "(inkslab config show)"));
     }
-    if (!WriteFileText(o.svgPath, SignatureSvg(strokes, rect, recorder.MaxPressure()))) {
-        return Fail(status, "cannot write " + o.svgPath);
-    }
-    if (!WriteFileText(o.csvPath, SignatureCsv(packets))) {
-        return Fail(status, "cannot write " + o.csvPath);
+    // Each file whole or not at all: a full disk leaves the previous ones.
+    std::string writeError;
+    if (!WriteWholeFile(o.svgPath, SignatureSvg(strokes, rect, recorder.MaxPressure()),
+                        &writeError) ||
+        !WriteWholeFile(o.csvPath, SignatureCsv(packets), &writeError)) {
+        return Fail(status, writeError);
     }
     const double seconds =
         packets.size() > 1 ? (packets.back().pkTime - packets.front().pkTime) / 1000.0 : 0.0;

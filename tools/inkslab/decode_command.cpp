@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "command.h"
 #include "core/line.h"
@@ -37,7 +36,11 @@ constexpr const char kUsage[] =
     "  FILE           the recorded stream; - reads standard input\n"
     "  -h, --help     this text\n"
     "\n"
-    "exit codes: 0 decoded, 2 bad usage or unreadable input\n";
+    "Rows are printed as the stream is read; an input that cannot be read to its\n"
+    "end stops with a message after the rows so far.\n"
+    "\n"
+    "exit codes: 0 decoded, 1 the output could not be written, 2 bad usage or\n"
+    "unreadable input\n";
 
 struct Options {
     std::int32_t mode = 0;
@@ -140,28 +143,36 @@ int RunDecode(int argc, char** argv) {
     const int parsed = ParseOptions(argc, argv, &o);
     if (parsed >= 0) return parsed;
 
-    // The whole stream first, so that a read error leaves no partial output.
+    // Streamed: rows go out as the bytes come in, so that an endless input
+    // (a device, a pipe) costs no more memory than a short one.
     const bool fromStdin = std::strcmp(o.input, "-") == 0;
     std::FILE* in = fromStdin ? stdin : std::fopen(o.input, "rb");
     if (!in) return Fail(std::string("cannot open '") + o.input + "': " + std::strerror(errno));
-    std::vector<unsigned char> stream;
-    unsigned char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) stream.insert(stream.end(), chunk, chunk + n);
+    auto outputFailed = [] {
+        std::fprintf(stderr, "inkslab decode: cannot write the output\n");
+        return 1;
+    };
+    CPassPrinter printer(o, stdout);
+    // Byte by byte from the stream's buffer: a pipe's bytes are decoded as
+    // they arrive, not once a block of them has.
+    std::size_t count = 0;
+    for (int c; (c = std::getc(in)) != EOF;) {
+        printer.OnByte(static_cast<BYTE>(c));
+        if (++count % 4096 == 0 && std::ferror(stdout)) {
+            if (!fromStdin) std::fclose(in);
+            return outputFailed();
+        }
+    }
     const int readErrno = errno;
     const bool readError = std::ferror(in) != 0;
     if (!fromStdin) std::fclose(in);
-    if (readError)
+    if (readError) {
+        std::fflush(stdout);  // the rows so far, then why it stopped
         return Fail(std::string("cannot read '") + o.input + "': " + std::strerror(readErrno));
-
-    CPassPrinter printer(o, stdout);
-    for (unsigned char b : stream) printer.OnByte(b);
+    }
     // The line falls silent after the stream: after data, one more pass.
     printer.OnSilence();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "inkslab decode: cannot write the output\n");
-        return 1;
-    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return outputFailed();
     return 0;
 }
 

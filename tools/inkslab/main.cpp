@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "command.h"
+#include "inkslab_version.h"
 
 namespace {
 std::vector<InkslabCommand>& Commands() {
@@ -16,7 +17,8 @@ void PrintHelp(std::FILE* out) {
                  "usage: inkslab COMMAND [OPTIONS]\n\n"
                  "The inkSlab signature pad driver's tools (native build).\n\ncommands:\n");
     for (const auto& c : Commands()) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
-    std::fprintf(out, "\n'inkslab COMMAND --help' describes a command's options.\n");
+    std::fprintf(out, "\n'inkslab COMMAND --help' describes a command's options;"
+                      " 'inkslab --version' prints the version.\n");
 }
 }  // namespace
 
@@ -32,6 +34,10 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
         !std::strcmp(argv[1], "help")) {
         PrintHelp(stdout);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("inkslab %s\n", INKSLAB_VERSION_TEXT);
         return 0;
     }
     for (const auto& c : Commands())

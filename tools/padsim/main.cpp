@@ -1,17 +1,20 @@
 // padsim: a simulated inkSlab pad. Draws strokes as the pad's frames and
 // streams them at the pad's rate to a new pseudo-terminal or to a file.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "frame_encoder.h"
 #include "common/key_hex.h"
 #include "strokes.h"
+#include "common/whole_file.h"
 
 namespace {
 
@@ -26,8 +30,6 @@ using namespace padsim;
 
 constexpr int kExitUsage = 2;
 volatile sig_atomic_t g_stop = 0;
-
-void OnSignal(int) { g_stop = 1; }
 
 const char kHelp[] =
     "usage: padsim [OPTIONS]\n"
@@ -224,11 +226,56 @@ int ParseOptions(int argc, char** argv, Options* o) {
     return -1;
 }
 
-void SleepMs(double ms) {
-    if (ms <= 0) return;
-    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(std::fmod(ms, 1000.0) * 1e6)};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR && !g_stop) {
+// SIGTERM, SIGINT and SIGHUP end padsim whatever it waits for: the handler
+// writes to a pipe that every wait (pacing, the wait file, the hold, a write
+// to a full pty) polls beside what it waits for.
+int g_wakeRead = -1;
+int g_wakeWrite = -1;
+
+void OnSignal(int) {
+    g_stop = 1;
+    const int saved = errno;
+    const char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_wakeWrite, &b, 1);
+    errno = saved;
+}
+
+bool InstallSignals(std::string* error) {
+    int p[2];
+    if (pipe(p) != 0) {
+        *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
     }
+    for (int fd : p) {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    g_wakeRead = p[0];
+    g_wakeWrite = p[1];
+    struct sigaction sa{};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: a blocked call returns at once
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+// Waits up to ms for fd to be ready for events (fd -1: only the time);
+// false once a stop signal has come.
+bool WaitFor(int fd, short events, double ms) {
+    if (g_stop) return false;
+    pollfd fds[2] = {{g_wakeRead, POLLIN, 0}, {fd, events, 0}};
+    const int timeout = ms < 0 ? -1 : static_cast<int>(std::ceil(ms));
+    while (poll(fds, fd >= 0 ? 2 : 1, timeout) < 0 && errno == EINTR && !g_stop) {
+    }
+    return !g_stop;
+}
+
+void SleepMs(double ms) {
+    if (ms > 0) WaitFor(-1, 0, ms);
 }
 
 double NowMs() {
@@ -237,13 +284,19 @@ double NowMs() {
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
+// The pty's master is non-blocking: a full line waits in poll, where a stop
+// signal ends the wait. False with errno set (EINTR: stopped).
 bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
     while (n > 0) {
+        if (g_stop) {
+            errno = EINTR;
+            return false;
+        }
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                SleepMs(1);
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                WaitFor(fd, POLLOUT, -1);
                 continue;
             }
             return false;
@@ -254,16 +307,48 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
     return true;
 }
 
-int OpenPty(const Options& o, std::string* slavePath, int* slaveFd) {
+// The --symlink to the pty's slave, removed on every way out of main.
+class CPtyLink {
+public:
+    ~CPtyLink() {
+        if (!m_path.empty()) unlink(m_path.c_str());
+    }
+    bool Make(const std::string& path, const std::string& target) {
+        struct stat st{};
+        // Replace only an old link, never a file someone else put there.
+        if (lstat(path.c_str(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode)) {
+                std::fprintf(stderr, "padsim: %s exists and is not a symbolic link\n",
+                             path.c_str());
+                return false;
+            }
+            unlink(path.c_str());
+        }
+        if (symlink(target.c_str(), path.c_str()) != 0) {
+            std::fprintf(stderr, "padsim: cannot make %s: %s\n", path.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+        m_path = path;
+        return true;
+    }
+
+private:
+    std::string m_path;
+};
+
+int OpenPty(const Options& o, CPtyLink* link, std::string* slavePath, int* slaveFd) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         std::fprintf(stderr, "padsim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
         return -1;
     }
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     *slavePath = ptsname(master);
     // Hold the slave open, raw, so that the line keeps its settings and the
     // stream survives the reader closing and reopening the port.
-    *slaveFd = ::open(slavePath->c_str(), O_RDWR | O_NOCTTY);
+    *slaveFd = ::open(slavePath->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (*slaveFd >= 0) {
         termios tio{};
         if (tcgetattr(*slaveFd, &tio) == 0) {
@@ -271,24 +356,104 @@ int OpenPty(const Options& o, std::string* slavePath, int* slaveFd) {
             tcsetattr(*slaveFd, TCSANOW, &tio);
         }
     }
-    if (!o.symlinkPath.empty()) {
-        struct stat st{};
-        // Replace only an old link, never a file someone else put there.
-        if (lstat(o.symlinkPath.c_str(), &st) == 0) {
-            if (!S_ISLNK(st.st_mode)) {
-                std::fprintf(stderr, "padsim: %s exists and is not a symbolic link\n",
-                             o.symlinkPath.c_str());
-                return -1;
-            }
-            unlink(o.symlinkPath.c_str());
-        }
-        if (symlink(slavePath->c_str(), o.symlinkPath.c_str()) != 0) {
-            std::fprintf(stderr, "padsim: cannot make %s: %s\n", o.symlinkPath.c_str(),
-                         std::strerror(errno));
-            return -1;
-        }
+    if (!o.symlinkPath.empty() && !link->Make(o.symlinkPath, *slavePath)) {
+        ::close(master);
+        return -1;
     }
     return master;
+}
+
+// The frames of the whole run, made one at a time: --repeat N costs no more
+// memory than one round.
+class CFrameSource {
+public:
+    CFrameSource(const Options& o, const std::vector<Sample>& samples,
+                 const std::map<std::size_t, EFault>& faults)
+        : m_samples(samples), m_faults(faults), m_encoder(o.kind, o.key), m_expect(o.kind) {
+        m_encoder.SetFrameNumber(o.firstFrame);
+        m_encoder.SetAux(o.aux);
+        m_total = samples.size() * static_cast<std::size_t>(o.repeat);
+    }
+    std::size_t Total() const { return m_total; }
+    std::size_t Index() const { return m_index; }
+    bool Done() const { return m_index >= m_total; }
+
+    // The next frame and what the decoder should make of it.
+    bool Next(EncodedFrame* frame, Expected* expected, std::string* error) {
+        const Sample& s = m_samples[m_index % m_samples.size()];
+        const auto f = m_faults.find(m_index);
+        if (!m_encoder.Encode(s, f == m_faults.end() ? EFault::None : f->second, frame, error))
+            return false;
+        if (expected) *expected = m_expect.Next(s, *frame);
+        ++m_index;
+        return true;
+    }
+
+private:
+    const std::vector<Sample>& m_samples;
+    const std::map<std::size_t, EFault>& m_faults;
+    CFrameEncoder m_encoder;
+    CDecodeExpectation m_expect;
+    std::size_t m_total = 0;
+    std::size_t m_index = 0;
+};
+
+// Every frame that could not be sent stops padsim before a single byte goes
+// out. Rounds repeat the same samples, so one round and each fault's frame
+// say it all.
+bool CheckSendable(const Options& o, const std::vector<Sample>& samples,
+                   const std::map<std::size_t, EFault>& faults) {
+    CFrameEncoder probe(o.kind, o.key);
+    EncodedFrame frame;
+    std::string error;
+    auto check = [&](std::size_t i, EFault fault) {
+        const Sample& s = samples[i % samples.size()];
+        if (probe.Encode(s, fault, &frame, &error)) return true;
+        std::fprintf(stderr, "padsim: sample %zu (%d,%d,%u): %s\n", i, s.x, s.y, s.pressure,
+                     error.c_str());
+        return false;
+    };
+    std::size_t next = 0;
+    for (const auto& [index, fault] : faults) {
+        for (; next < std::min(index, samples.size()); ++next)
+            if (!check(next, EFault::None)) return false;
+        if (!check(index, fault)) return false;
+        next = std::max(next, index + 1);
+    }
+    for (; next < samples.size(); ++next)
+        if (!check(next, EFault::None)) return false;
+    return true;
+}
+
+int WriteEmit(const Options& o, const std::vector<Sample>& samples,
+              const std::map<std::size_t, EFault>& faults) {
+    CWholeFile file;
+    if (!file.Open(o.emit)) {
+        std::fprintf(stderr, "padsim: %s\n", file.Error().c_str());
+        return 1;
+    }
+    WriteExpectedHeader(file.Stream());
+    CFrameSource source(o, samples, faults);
+    EncodedFrame frame;
+    Expected expected;
+    std::string error;
+    while (!source.Done() && !g_stop && file.Check()) {
+        const std::size_t i = source.Index();
+        if (!source.Next(&frame, &expected, &error)) {
+            std::fprintf(stderr, "padsim: frame %zu: %s\n", i, error.c_str());
+            return 1;
+        }
+        WriteExpected(file.Stream(), i, expected, frame.fault);
+    }
+    if (g_stop) {
+        std::fprintf(stderr, "padsim: stopped: %s not written\n", o.emit.c_str());
+        return 1;
+    }
+    if (!file.Commit()) {
+        std::fprintf(stderr, "padsim: %s\n", file.Error().c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -297,13 +462,21 @@ int main(int argc, char** argv) {
     Options o;
     int rc = ParseOptions(argc, argv, &o);
     if (rc >= 0) return rc;
-
-    // The samples.
-    std::vector<Sample> samples;
     std::string error;
+    if (!InstallSignals(&error)) {
+        std::fprintf(stderr, "padsim: %s\n", error.c_str());
+        return 1;
+    }
+
+    // The samples of one round.
+    std::vector<Sample> samples;
     if (!o.csv.empty()) {
         if (!ReadSampleCsv(o.csv, &samples, &error)) {
             std::fprintf(stderr, "padsim: %s: %s\n", o.csv.c_str(), error.c_str());
+            return kExitUsage;
+        }
+        if (samples.empty()) {
+            std::fprintf(stderr, "padsim: %s: no samples to send\n", o.csv.c_str());
             return kExitUsage;
         }
     } else {
@@ -320,44 +493,19 @@ int main(int argc, char** argv) {
         }
         samples = SampleStrokes(strokes, motion);
     }
-    std::vector<Sample> all;
-    for (int r = 0; r < o.repeat; ++r) all.insert(all.end(), samples.begin(), samples.end());
-
-    // Encode everything first: a sample that cannot be sent stops padsim
-    // before a single byte goes out.
-    CFrameEncoder encoder(o.kind, o.key);
-    encoder.SetFrameNumber(o.firstFrame);
-    encoder.SetAux(o.aux);
-    CDecodeExpectation expect(o.kind);
-    std::vector<EncodedFrame> frames(all.size());
-    std::vector<Expected> expected(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        EFault fault = EFault::None;
-        for (const auto& f : o.faults)
-            if (f.first == i) fault = f.second;
-        if (!encoder.Encode(all[i], fault, &frames[i], &error)) {
-            std::fprintf(stderr, "padsim: sample %zu (%d,%d,%u): %s\n", i, all[i].x, all[i].y,
-                         all[i].pressure, error.c_str());
-            return kExitUsage;
-        }
-        expected[i] = expect.Next(all[i], frames[i]);
-    }
+    const std::size_t total = samples.size() * static_cast<std::size_t>(o.repeat);
+    std::map<std::size_t, EFault> faults;  // a later --fault for the same frame wins
     for (const auto& f : o.faults) {
-        if (f.first >= all.size()) {
+        if (f.first >= total) {
             std::fprintf(stderr, "padsim: --fault index %zu is past the last frame (%zu)\n",
-                         f.first, all.size() ? all.size() - 1 : 0);
+                         f.first, total ? total - 1 : 0);
             return kExitUsage;
         }
+        faults[f.first] = f.second;
     }
+    if (!samples.empty() && !CheckSendable(o, samples, faults)) return kExitUsage;
     if (!o.emit.empty()) {
-        std::FILE* e = std::fopen(o.emit.c_str(), "w");
-        if (!e) {
-            std::fprintf(stderr, "padsim: cannot write %s: %s\n", o.emit.c_str(), std::strerror(errno));
-            return 1;
-        }
-        WriteExpectedHeader(e);
-        for (std::size_t i = 0; i < all.size(); ++i) WriteExpected(e, i, expected[i], frames[i].fault);
-        std::fclose(e);
+        if (int r = WriteEmit(o, samples, faults); r != 0) return r;
     }
 
     // Pacing: the pad's rate, or the line's byte time.
@@ -371,21 +519,18 @@ int main(int argc, char** argv) {
         frameMs = 1000.0 / (o.rate > 0 ? o.rate : (o.mode == 2 ? 100.0 : 400.0));
     }
 
-    signal(SIGINT, OnSignal);
-    signal(SIGTERM, OnSignal);
-    signal(SIGPIPE, SIG_IGN);
-
+    CWholeFile outFile;
+    CPtyLink link;
     int fd = -1;
     int slaveFd = -1;
     std::string slavePath;
     if (!o.out.empty()) {
-        fd = ::open(o.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            std::fprintf(stderr, "padsim: cannot write %s: %s\n", o.out.c_str(), std::strerror(errno));
+        if (!outFile.Open(o.out)) {
+            std::fprintf(stderr, "padsim: %s\n", outFile.Error().c_str());
             return 1;
         }
     } else {
-        fd = OpenPty(o, &slavePath, &slaveFd);
+        fd = OpenPty(o, &link, &slavePath, &slaveFd);
         if (fd < 0) return 1;
         std::printf("%s\n", slavePath.c_str());
         std::fflush(stdout);
@@ -396,25 +541,45 @@ int main(int argc, char** argv) {
     }
 
     rc = 0;
+    CFrameSource source(o, samples, faults);
+    EncodedFrame frame;
     const double start = NowMs();
-    for (std::size_t i = 0; i < frames.size() && !g_stop; ++i) {
+    while (!source.Done() && !g_stop) {
         if (paced) {
-            const double due = start + frameMs * static_cast<double>(i);
+            const double due = start + frameMs * static_cast<double>(source.Index());
             const double wait = due - NowMs();
             if (wait > 0) SleepMs(wait);
+            if (g_stop) break;
         }
-        if (!WriteAll(fd, frames[i].bytes.data(), frames[i].bytes.size())) {
-            std::fprintf(stderr, "padsim: write failed: %s\n", std::strerror(errno));
+        if (!source.Next(&frame, nullptr, &error)) {
+            std::fprintf(stderr, "padsim: frame %zu: %s\n", source.Index(), error.c_str());
+            rc = 1;
+            break;
+        }
+        const bool written = fd >= 0 ? WriteAll(fd, frame.bytes.data(), frame.bytes.size())
+                                     : outFile.Write(frame.bytes.data(), frame.bytes.size());
+        if (!written) {
+            if (g_stop) break;
+            if (fd >= 0)
+                std::fprintf(stderr, "padsim: write failed: %s\n", std::strerror(errno));
+            else
+                std::fprintf(stderr, "padsim: %s\n", outFile.Error().c_str());
             rc = 1;
             break;
         }
     }
     if (o.out.empty()) {
         const double until = NowMs() + static_cast<double>(o.holdMs);
-        while (!g_stop && NowMs() < until) SleepMs(5);
-        if (!o.symlinkPath.empty()) unlink(o.symlinkPath.c_str());
+        while (!g_stop && NowMs() < until) SleepMs(until - NowMs());
         if (slaveFd >= 0) ::close(slaveFd);
+        ::close(fd);
+    } else if (rc == 0 && g_stop) {
+        // A stream cut short is no recording of the run: the old file stays.
+        std::fprintf(stderr, "padsim: stopped: %s not written\n", o.out.c_str());
+        rc = 1;
+    } else if (rc == 0 && !outFile.Commit()) {
+        std::fprintf(stderr, "padsim: %s\n", outFile.Error().c_str());
+        rc = 1;
     }
-    ::close(fd);
     return rc;
 }

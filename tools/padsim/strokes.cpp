@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -210,6 +211,12 @@ bool ParseSampleCsv(const std::string& text, std::vector<Sample>* samples, std::
 }
 
 bool ReadSampleCsv(const std::string& path, std::vector<Sample>* samples, std::string* error) {
+    // A folder opens as a stream that reads nothing: it would send nothing.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        *error = "a folder, not a file of samples";
+        return false;
+    }
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         *error = "cannot read " + path;
@@ -217,6 +224,10 @@ bool ReadSampleCsv(const std::string& path, std::vector<Sample>* samples, std::s
     }
     std::stringstream ss;
     ss << f.rdbuf();
+    if (f.bad()) {
+        *error = "cannot read " + path;
+        return false;
+    }
     return ParseSampleCsv(ss.str(), samples, error);
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +43,10 @@ const char* KindOf(mode_t mode) {
     return "not a plain file";
 }
 
+std::string NotAFile(const std::string& path, mode_t mode) {
+    return path + ": " + KindOf(mode) + ", not a registry file";
+}
+
 // The file's bytes; a missing file is no bytes. Only a regular file (or a
 // link to one) of sane size is read: opening without blocking keeps a FIFO
 // from hanging the caller, and the checks on the open file keep a device
@@ -60,7 +65,7 @@ long ReadBytes(const std::string& path, std::string* bytes, std::string* error) 
         *error = Errno(path);
         result = CRegFileRegistry::kIoFailed;
     } else if (!S_ISREG(st.st_mode)) {
-        *error = path + ": " + KindOf(st.st_mode) + ", not a registry file";
+        *error = NotAFile(path, st.st_mode);
         result = CRegFileRegistry::kIoFailed;
     } else if (st.st_size > kLargestFile) {
         *error = path + ": larger than 16 MB, not a registry file";
@@ -174,12 +179,21 @@ public:
                 *error = Errno(m_path, "cannot make the lock file");
                 return false;
             }
+            // A writer holds the lock for milliseconds; one that holds it far
+            // longer (stopped, hung) must not hang the driver's load.
             int r;
-            while ((r = flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+            for (int waited = 0;; ++waited) {
+                r = flock(m_fd, LOCK_EX | LOCK_NB);
+                if (r == 0 || (errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitMs)
+                    break;
+                const timespec ms{0, 1000000};
+                nanosleep(&ms, nullptr);
             }
             struct stat held, named;
             if (r != 0 || fstat(m_fd, &held) != 0) {
-                *error = Errno(m_path, "cannot lock");
+                *error = errno == EWOULDBLOCK
+                             ? m_path + ": another writer has held the lock for 10 s"
+                             : Errno(m_path, "cannot lock");
                 close(m_fd);
                 m_fd = -1;
                 return false;
@@ -193,6 +207,7 @@ public:
     }
 
 private:
+    static constexpr int kLockWaitMs = 10000;
     std::string m_path;
     int m_fd = -1;
 };
@@ -285,6 +300,11 @@ long CRegFileRegistry::Modify(const std::string& name, const Change& change) {
     }
     std::string path;
     if (!ResolveLinks(name, &path, error)) return CRegFileRegistry::kIoFailed;
+    // No lock file beside a device or a FIFO: it is refused as it is read.
+    if (struct stat st; stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *error = NotAFile(path, st.st_mode);
+        return CRegFileRegistry::kIoFailed;
+    }
     if (!MakeParents(path)) {
         *error = Errno(path, "cannot create its folder");
         return CRegFileRegistry::kIoFailed;

@@ -218,8 +218,35 @@ public:
         return Unsupported(errno);
     }
 
-    // termios keeps no error state that a read must clear.
-    bool ClearErrors(Port p) override { return Valid(p); }
+    // termios keeps no error state that a read must clear; the waiting
+    // count is the terminal's input queue.
+    bool ClearErrors(Port p, std::uint32_t* waiting) override {
+        if (waiting) *waiting = 0;
+        if (!Valid(p)) return false;
+        if (waiting == nullptr) return true;
+        int n = 0;
+        if (ioctl(p->fd, FIONREAD, &n) != 0) return false;
+        *waiting = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+        return true;
+    }
+
+    // The descriptor is non-blocking and the terminal raw without a
+    // minimum count: a read takes what is there and never waits.
+    bool ReadWaiting(Port p, std::uint8_t* buffer, std::uint32_t size,
+                     std::uint32_t* count) override {
+        if (count) *count = 0;
+        if (!Valid(p) || buffer == nullptr || count == nullptr) return false;
+        if (size == 0) return true;
+        for (;;) {
+            ssize_t n = ::read(p->fd, buffer, size);
+            if (n >= 0) {
+                *count = static_cast<std::uint32_t>(n);
+                return true;
+            }
+            if (errno == EINTR) continue;
+            return errno == EAGAIN;
+        }
+    }
 
     bool ReadByte(Port p, std::uint8_t* byte, std::uint32_t* count) override {
         if (count) *count = 0;

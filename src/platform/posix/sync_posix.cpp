@@ -1,4 +1,5 @@
 // Events, threads and the lock on POSIX threads.
+#include <errno.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -168,6 +169,29 @@ int WaitAny(Event e0, Event e1, Event e2) {
         // on the way out (TerminateThread wakes the waiters to get here).
         if (t_parkPending) return -1;
         pthread_cond_wait(&g_eventCondition, &g_eventMutex);
+    }
+}
+
+int WaitEitherFor(Event e0, Event e1, std::uint32_t ms) {
+    // The events' condition runs on the wall clock (its default).
+    timespec end{};
+    clock_gettime(CLOCK_REALTIME, &end);
+    end.tv_sec += static_cast<time_t>(ms / 1000);
+    end.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (end.tv_nsec >= 1000000000L) {
+        end.tv_sec += 1;
+        end.tv_nsec -= 1000000000L;
+    }
+    CEventLock lock;
+    for (;;) {
+        if (e0 && e0->signalled) return 0;
+        if (e1 && e1->signalled) return 1;
+        if (t_parkPending) return -1;
+        if (pthread_cond_timedwait(&g_eventCondition, &g_eventMutex, &end) == ETIMEDOUT) {
+            if (e0 && e0->signalled) return 0;
+            if (e1 && e1->signalled) return 1;
+            return -1;
+        }
     }
 }
 

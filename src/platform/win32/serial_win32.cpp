@@ -62,10 +62,12 @@ public:
         return EscapeCommFunction(ToHandle(p), on ? SETBREAK : CLRBREAK) != 0;
     }
 
-    bool ClearErrors(Port p) override {
+    bool ClearErrors(Port p, std::uint32_t* waiting) override {
         DWORD errors = 0;
-        COMSTAT stat;
-        return ClearCommError(ToHandle(p), &errors, &stat) != 0;
+        COMSTAT stat{};
+        const bool ok = ClearCommError(ToHandle(p), &errors, &stat) != 0;
+        if (waiting) *waiting = ok ? stat.cbInQue : 0;
+        return ok;
     }
 
     bool ReadByte(Port p, std::uint8_t* byte, std::uint32_t* count) override {
@@ -73,6 +75,19 @@ public:
         if (byte == nullptr || count == nullptr) return false;
         DWORD n = 0;
         BOOL ok = ReadFile(ToHandle(p), byte, 1, &n, nullptr);
+        *count = n;
+        return ok != 0;
+    }
+
+    // The port's time-outs stay those of the one-byte read: asked for no
+    // more than is waiting, ReadFile returns at once.
+    bool ReadWaiting(Port p, std::uint8_t* buffer, std::uint32_t size,
+                     std::uint32_t* count) override {
+        if (count) *count = 0;
+        if (buffer == nullptr || count == nullptr) return false;
+        if (size == 0) return true;
+        DWORD n = 0;
+        BOOL ok = ReadFile(ToHandle(p), buffer, size, &n, nullptr);
         *count = n;
         return ok != 0;
     }

@@ -58,6 +58,21 @@ int WaitAny(Event e0, Event e1, Event e2) {
     return -1;
 }
 
+int WaitEitherFor(Event e0, Event e1, std::uint32_t ms) {
+    HANDLE list[2];
+    int index[2];
+    DWORD n = 0;
+    if (e0) { list[n] = EventHandle(e0); index[n++] = 0; }
+    if (e1) { list[n] = EventHandle(e1); index[n++] = 1; }
+    if (n == 0) {
+        ::Sleep(ms);
+        return -1;
+    }
+    DWORD r = WaitForMultipleObjects(n, list, FALSE, ms);
+    if (r < WAIT_OBJECT_0 + n) return index[r - WAIT_OBJECT_0];
+    return -1;
+}
+
 void CloseEvent(Event e) { CloseHandle(EventHandle(e)); }
 
 Thread StartThread(ThreadProc proc, void* arg) {

@@ -2,6 +2,8 @@
 // points of the stream.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -174,6 +176,76 @@ TEST(WorkerHandshake, StopDuringAnOpenIsServedBeforeTheNextRun) {
     EXPECT_EQ(d.m_line.CountOps(ESerialOp::Close), 1u);
     EXPECT_NE(h1, h2);
     WTClose(h2);
+}
+
+// A stop that comes while the port is being opened (mode 1: settling pause,
+// then two break pulses) cuts the open short: no break is sent, the port
+// closes again, and the caller is not held for the pauses.
+TEST(WorkerHandshake, StopDuringTheOpenCutsItsPauses) {
+    CLoadedDriver d;
+    d.m_clock.HoldNextSleep(200);  // the settling pause
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    HCTX h = WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_TRUE(d.m_clock.WaitUntilHeld());
+    std::thread stopper([&] { WTEnable(h, 0); });
+    ASSERT_TRUE(WaitUntil([] { return Signalled(g_DriverState.hStopEvent); }));
+    // The caller waits without spinning: while the worker is held, the
+    // process uses next to no processor time.
+    const std::clock_t cpu0 = std::clock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuMs, 100.0);
+    d.m_clock.Release();
+    stopper.join();
+    EXPECT_EQ(d.m_line.CountOps(ESerialOp::SetBreak), 0u);
+    EXPECT_GE(d.m_clock.CutPauses(), 1);
+    EXPECT_FALSE(d.m_line.IsOpen());
+    EXPECT_EQ(d.m_clock.PeriodDepth(), 0);
+    EXPECT_EQ(d.m_line.Reads(), 0u);
+    WTClose(h);
+}
+
+// A port whose error query fails is taken as gone: the stroke ends with its
+// pen-up point and leave message, the port closes, and about once a second
+// the open is tried again; reading resumes once the pad is back.
+TEST(WorkerPortGone, StrokeEndsPortClosesAndReopensWhenBack) {
+    CLoadedDriver d;
+    d.m_line.SetIdleWaitMs(20);
+    ScriptFrames(d.m_line, 2001, 1, {{10, 20, 50}, {11, 21, 50}, {12, 22, 50}}, 1);
+    const padframes::Bytes f4 = FrameFor(1, {13, 23, 50}, 4);
+    d.m_line.AddBytesAt(2004, {f4[0]});
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    HCTX h = WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_TRUE(d.m_line.WaitUntilConsumed());
+    ASSERT_TRUE(WaitUntil([] { return g_bPenUp.load() == 0; }));
+    d.m_line.SetFailing(ESerialOp::ClearErrors);
+    d.m_line.SetFailing(ESerialOp::Open);
+    ASSERT_TRUE(WaitUntil([&] { return !d.m_line.IsOpen(); }));
+    ASSERT_TRUE(WaitUntil([] { return g_bPenUp.load() == 1; }));
+    std::vector<QueuedPoint> points = CLoadedDriver::TakeQueue();
+    ASSERT_FALSE(points.empty());
+    EXPECT_EQ(points.back().width, 0u);  // the pen-up point where the pen was
+    EXPECT_EQ(points.back().x, 12);
+    ASSERT_TRUE(d.m_window.WaitForCount(8));
+    EXPECT_EQ(d.m_window.Messages().back(), LeaveMsg(h));
+
+    // Tried again about once a second (on the manual clock), never spinning.
+    ASSERT_TRUE(d.m_line.WaitForOp(ESerialOp::Open, 3));
+    std::vector<std::uint32_t> tries;
+    for (const SerialCall& c : d.m_line.Calls())
+        if (c.op == ESerialOp::Open) tries.push_back(c.timeMs);
+    EXPECT_GE(tries[2] - tries[1], 1000u);
+    EXPECT_LE(tries[2] - tries[1], 1100u);
+    EXPECT_TRUE(Signalled(g_DriverState.hRunEvent));  // the run still stands
+
+    d.m_line.SetFailing(ESerialOp::ClearErrors, false);
+    d.m_line.SetFailing(ESerialOp::Open, false);
+    ASSERT_TRUE(WaitUntil([&] { return d.m_line.IsOpen(); }));
+    const std::uint64_t reads = d.m_line.Reads();
+    ASSERT_TRUE(d.m_line.WaitForReads(reads + 2));
+    WTClose(h);
+    EXPECT_FALSE(d.m_line.IsOpen());
+    EXPECT_EQ(d.m_clock.PeriodDepth(), 0);
 }
 
 }  // namespace

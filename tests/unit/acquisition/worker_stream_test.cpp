@@ -51,6 +51,10 @@ TEST_P(WorkerModeTest, OneStrokeQueuesItsPointsAndPostsTheSequence) {
     ASSERT_TRUE(d.m_line.WaitUntilConsumed());
     ASSERT_TRUE(d.m_window.WaitForCount(8));
 
+    // Each frame's bytes arrive together: after its first byte the rest is
+    // taken in one read of what waits, and every point, stamp and message
+    // stays that of one byte at a time.
+    EXPECT_GT(d.m_line.WaitingReads(), 0u);
     std::vector<QueuedPoint> expected = {{100, -50, 60, c.times[0]},
                                          {110, -40, 61, c.times[1]},
                                          {120, -30, 62, c.times[2]},

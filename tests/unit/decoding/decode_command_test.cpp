@@ -171,3 +171,28 @@ TEST_F(DecodeCommand, HelpGoesToStandardOutput) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("usage: inkslab decode"), std::string::npos);
 }
+
+namespace {
+
+// An endless input is decoded as it comes, in bounded memory; a read error
+// after rows still ends with a message and a failure.
+TEST_F(DecodeCommand, EndlessInputStreamsAndReadErrorsStillFail) {
+    const std::string probe =
+        std::string("'") + INKSLAB_DECODE + "' decode --mode 2 /dev/zero >/dev/null 2>&1 & pid=$!; "
+        "sleep 1.5; awk '/^VmHWM/ { print $2 }' /proc/$pid/status > '" +
+        (m_dir / "hwm").string() + "'; kill $pid";
+    ASSERT_EQ(std::system(probe.c_str()), 0);
+    const std::string hwm = Slurp(m_dir / "hwm");
+    ASSERT_FALSE(hwm.empty()) << "decode ended early";
+    EXPECT_LT(std::stol(hwm), 150000) << "peak memory in kB";
+
+    // A folder opens but does not read.
+    const std::string cmd = std::string("'") + INKSLAB_DECODE + "' decode '" + m_dir.string() +
+                            "' > '" + (m_dir / "out").string() + "' 2> '" +
+                            (m_dir / "err").string() + "'";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(Slurp(m_dir / "err").find("cannot read"), std::string::npos);
+}
+
+}  // namespace

@@ -22,7 +22,13 @@ public:
         return CForwardingSerial::ReadByte(p, b, c);
     }
 
+    void Close(platform::Port p) override {
+        ++m_closes;
+        CForwardingSerial::Close(p);
+    }
+
     std::atomic<int> m_taken{0};
+    std::atomic<int> m_closes{0};
     std::atomic<int> m_refused{0};
     std::atomic<std::uint64_t> m_reads{0};
 };

@@ -1,8 +1,8 @@
 // The pad unplugged mid-stream and plugged in again, on a real
-// pseudo-terminal: the driver's open port loses its other side, reads fail,
-// and nothing breaks. The dead port stays the worker's until the application
-// disables and enables again, which opens the pad that is now behind the
-// same name; its points then flow in order.
+// pseudo-terminal: the driver's open port loses its other side and reads
+// fail. The worker takes the port as gone, ends the stroke, closes it and
+// opens the pad that is later behind the same name by itself; its points
+// then flow in order.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -116,51 +116,28 @@ TEST(Unplug, PadPulledMidStreamThenPluggedInAgain) {
         stream.Stop();
         pad.Unplug();  // mid-stroke: the pen was down
     }
-    // Reads on the dead port fail; the worker keeps running and goes on
-    // failing quietly. Whatever it queued stays consistent.
-    ASSERT_TRUE(WaitUntil([] { return QueueCount() > 0; }));
-    // Each failed read is followed by a 1 ms sleep: the worker must not
-    // spin on the dead port. More than two reads a millisecond means a
-    // missing sleep, however slow the machine is.
+    // The worker takes the port as gone: the stroke under way ends with its
+    // pen-up point and leave message, the port is closed, and the worker
+    // does not spin on it (no reads while it waits to try it again).
+    ASSERT_TRUE(WaitUntil([] { return g_bPenUp.load() == 1; }));
+    ExpectProximityInPairs(window.Messages(), 2);  // after the open messages
+    ASSERT_TRUE(WaitUntil([&] { return serial.m_closes.load() >= 1; }));
     const std::uint64_t readsBefore = serial.m_reads.load();
-    const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::uint64_t reads = serial.m_reads.load() - readsBefore;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - t0).count();
-    std::printf("reads on the dead port: %llu in %lld ms\n", static_cast<unsigned long long>(reads),
-                static_cast<long long>(ms));
-    EXPECT_GT(reads, 0u);
-    EXPECT_LE(reads, static_cast<std::uint64_t>(2 * ms + 10));
+    std::printf("reads on the gone port in 300 ms: %llu\n", static_cast<unsigned long long>(reads));
+    EXPECT_EQ(reads, 0u);
     EXPECT_TRUE(platform::IsThreadRunning(g_pWorkerThread));
-    // After an averaging window the points are the frames one by one.
     std::vector<int> xs = TakeXs();
     ASSERT_GT(xs.size(), 10u);
+    // After an averaging window the points are the frames one by one.
     ExpectConsecutive(std::vector<int>(xs.begin() + 4, xs.end()));
 
     // Plugged in again: a new terminal behind the same name. The worker
-    // still holds the old one and reads nothing from the new pad.
+    // opens it by itself (about once a second) and its points flow.
     ASSERT_TRUE(pad.Plug());
+    const std::size_t replugged = window.Messages().size();
     const int before = CountPackets(window.Messages());
-    {
-        CPadStream stream(pad, 5000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    EXPECT_EQ(CountPackets(window.Messages()), before);
-
-    // The application disables and enables: the stop closes the dead port
-    // and ends an open stroke, the run opens the pad under the same name.
-    const bool penDownAtStop = g_bPenUp.load() == 0;
-    const std::size_t leavesBefore = CountLeaves(window.Messages());
-    EXPECT_EQ(WTEnable(h, 0), 1);
-    // The stop is taken before its leave message goes out.
-    if (penDownAtStop) {
-        EXPECT_TRUE(WaitUntil([&] { return CountLeaves(window.Messages()) > leavesBefore; }));
-    }
-    ExpectProximityInPairs(window.Messages(), 2);  // after the open messages
-    std::printf("pen down when the stop came: %s\n", penDownAtStop ? "yes" : "no");
-    const std::size_t stopped = window.Messages().size();
-    EXPECT_EQ(WTEnable(h, 1), 1);
     {
         CPadStream stream(pad, 7000);
         ASSERT_TRUE(WaitUntil([&] { return CountPackets(window.Messages()) >= before + 50; }));
@@ -168,13 +145,9 @@ TEST(Unplug, PadPulledMidStreamThenPluggedInAgain) {
     xs = TakeXs();
     ASSERT_GT(xs.size(), 10u);
     ExpectConsecutive(std::vector<int>(xs.begin() + 4, xs.end()));
-    EXPECT_GE(xs.back(), 7000 % 2000);
 
     EXPECT_EQ(WTClose(h), 1);
-    // The pad was pulled with the pen down. When the one pass after the
-    // reads stopped decoded the frame still waiting, the stroke stayed open
-    // until the stop.
-    ExpectProximityInPairs(window.Messages(), stopped, penDownAtStop);
+    ExpectProximityInPairs(window.Messages(), replugged);
     EXPECT_EQ(g_pWorkerThread, nullptr);
     DriverUnload();
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "acquisition/serial_link.h"
 #include "core/driver_state.h"
@@ -82,7 +83,25 @@ TEST_F(PtyTest, ReadsBytesRawAndTimesOut) {
     // Break and DTR/RTS: a pty has neither, which is not a failure.
     EXPECT_TRUE(s.SetBreak(p, true));
     EXPECT_TRUE(s.SetBreak(p, false));
-    EXPECT_TRUE(s.ClearErrors(p));
+    EXPECT_TRUE(s.ClearErrors(p, nullptr));
+    // What has arrived is counted, and read in one call without waiting.
+    Send({0x10, 0x20, 0x30});
+    usleep(10000);
+    std::uint32_t waiting = 0;
+    EXPECT_TRUE(s.ClearErrors(p, &waiting));
+    EXPECT_EQ(waiting, 3u);
+    std::uint8_t got[8] = {};
+    EXPECT_TRUE(s.ReadWaiting(p, got, 2, &n));
+    EXPECT_EQ(n, 2u);
+    EXPECT_TRUE(s.ReadWaiting(p, got + 2, 6, &n));
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(std::vector<std::uint8_t>(got, got + 3), (std::vector<std::uint8_t>{0x10, 0x20, 0x30}));
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(s.ReadWaiting(p, got, 8, &n));
+    EXPECT_EQ(n, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40));
+    EXPECT_TRUE(s.ClearErrors(p, &waiting));
+    EXPECT_EQ(waiting, 0u);
     Send({0x42});
     usleep(10000);
     EXPECT_TRUE(s.PurgeReceive(p));

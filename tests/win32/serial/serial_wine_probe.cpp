@@ -45,9 +45,20 @@ int main(int argc, char** argv) {
         std::uint8_t b = 0;
         std::uint32_t n = 0;
         if (!serial.ReadByte(port, &b, &n)) return Fail("ReadFile failed");
-        serial.ClearErrors(port);
+        std::uint32_t waiting = 0;
+        if (!serial.ClearErrors(port, &waiting)) return Fail("ClearCommError failed");
         if (n == 1) got.push_back(b);
         else ++silentReads;
+        // What is already there comes in one read, as the worker takes it.
+        std::uint8_t rest[64];
+        while (n == 1 && waiting > 0) {
+            std::uint32_t m = 0;
+            const std::uint32_t want = waiting < sizeof rest ? waiting : sizeof rest;
+            if (!serial.ReadWaiting(port, rest, want, &m)) return Fail("ReadFile of what waits failed");
+            if (m == 0) break;
+            got.insert(got.end(), rest, rest + m);
+            waiting -= m < waiting ? m : waiting;
+        }
     }
     if (got != expected) {
         std::fprintf(stderr, "serial_wine_probe: got %zu of %zu bytes, or different ones\n",
