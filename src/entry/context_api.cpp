@@ -6,9 +6,9 @@
 #include "core/context_records.h"
 #include "core/driver_state.h"
 #include "core/line_list.h"
-#include "wintab/wintab_api.h"
 #include "entry/worker_control.h"
 #include "platform/platform.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

@@ -17,21 +17,21 @@
 #include <string>
 
 #include "acquisition/serial_link.h"
+#include "common/capture_context.h"
+#include "common/capture_packet.h"
+#include "common/key_hex.h"
+#include "common/signature_writer.h"
+#include "common/stroke_recorder.h"
+#include "common/whole_file.h"
 #include "core/driver_state.h"
-#include "entry/module.h"
-#include "wintab/wintab_api.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/long_frame_decoder.h"
+#include "entry/module.h"
 #include "inkslab/capture_status.h"
 #include "inkslab/capture_window.h"
 #include "inkslab/command.h"
 #include "inkslab/simulated_pad.h"
-#include "common/key_hex.h"
-#include "common/capture_context.h"
-#include "common/capture_packet.h"
-#include "common/signature_writer.h"
-#include "common/stroke_recorder.h"
-#include "common/whole_file.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/key_hex.h"
 #include "config/key.h"
 #include "config/load_settings.h"
 #include "config/stored_key.h"
@@ -14,7 +15,6 @@
 #include "core/protocol_modes.h"
 #include "decoding/key_masks.h"
 #include "inkslab/command.h"
-#include "common/key_hex.h"
 #include "platform/settings_file.h"
 
 namespace {

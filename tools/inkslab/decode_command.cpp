@@ -10,13 +10,13 @@
 #include <string>
 
 #include "command.h"
+#include "common/key_hex.h"
 #include "core/line.h"
 #include "core/protocol_modes.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "decoding/sampling_step.h"
-#include "common/key_hex.h"
 
 namespace {
 

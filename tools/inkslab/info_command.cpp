@@ -11,8 +11,8 @@
 #include "command.h"
 #include "core/driver_state.h"
 #include "entry/module.h"
-#include "wintab/wintab_api.h"
 #include "platform/settings_file.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

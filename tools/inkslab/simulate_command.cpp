@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/key_hex.h"
 #include "core/driver_state.h"
-#include "entry/module.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/long_frame_decoder.h"
+#include "entry/module.h"
 #include "inkslab/command.h"
 #include "inkslab/simulated_pad.h"
-#include "common/key_hex.h"
 
 namespace {
 
