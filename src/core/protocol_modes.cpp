@@ -10,8 +10,8 @@ constexpr SettingsFamily kMode2Names = {"elPresureTreshold", "eSumLen", "ePortSp
 
 // The large pad sends 400 points a second (a 2.5 ms step), the small one 100
 // (10 ms).
-constexpr PadGeometry kLargePad = {4075, 2415, 0x043412B7, 0x04321B3C, 400};
-constexpr PadGeometry kSmallPad = {1200, 600, 0x012C0011, 0x012C0011, 100};
+constexpr PadGeometry kLargePad = {4075, 2415, 0x043412B7, 0x04321B3C, 400, "large"};
+constexpr PadGeometry kSmallPad = {1200, 600, 0x012C0011, 0x012C0011, 100, "small"};
 constexpr std::uint32_t kLargePadStep = 5;
 constexpr std::uint32_t kSmallPadStep = 20;
 

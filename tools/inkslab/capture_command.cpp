@@ -24,6 +24,7 @@
 #include "common/stroke_recorder.h"
 #include "common/whole_file.h"
 #include "core/driver_state.h"
+#include "core/protocol_modes.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/long_frame_decoder.h"
 #include "entry/module.h"
@@ -410,7 +411,7 @@ int RunCapture(const CaptureOptions& o) {
         return Fail(status,
                     "no packets in " + std::to_string(static_cast<int>(SecondsSince(start, stopped))) +
                         " s: " +
-                        (mode == 3 ? "protocol mode 3 only learns the device key and gives no "
+                        (ProtocolModeOf(mode).learnsKey ? "protocol mode 3 only learns the device key and gives no "
                                      "packets"
                                    : "check the port, its speed and the protocol mode "
                                      "(inkslab config show)"));

@@ -10,6 +10,7 @@
 
 #include "command.h"
 #include "core/driver_state.h"
+#include "core/protocol_modes.h"
 #include "entry/module.h"
 #include "platform/settings_file.h"
 #include "wintab/wintab_api.h"
@@ -278,8 +279,9 @@ int RunInfo(int argc, char** argv) {
         return 1;
     }
     const int mode = g_DriverState.nProtocolMode;
-    std::printf("inkSlab driver answers for protocol mode %d (%s pad geometry)\n", mode,
-                mode == 2 ? "small, 1200 x 600" : "large, 4075 x 2415");
+    const PadGeometry& pad = ProtocolModeOf(mode).geometry;
+    std::printf("inkSlab driver answers for protocol mode %d (%s, %ld x %ld pad geometry)\n",
+                mode, pad.name, static_cast<long>(pad.nXLines), static_cast<long>(pad.nYLines));
     std::printf("Any query with a null buffer answers %u (the size that holds every answer).\n",
                 WTInfoA(0, 0, nullptr));
     for (const Section& s : kSections) {
