@@ -1,5 +1,6 @@
 #include "acquisition/acquisition_worker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -249,13 +250,13 @@ private:
         if (m_bStreaming) {
             m_nInstantEmptyReads = 0;
             Apply(Step().OnByte(byte));
-            if (waiting > 0 && m_hPort != nullptr) {
-                std::uint32_t got = 0;
-                if (serial.ReadWaiting(m_hPort, m_buffer, waiting < kBurstBytes ? waiting : kBurstBytes,
-                                       &got)) {
-                    m_nNext = 0;
-                    m_nBuffered = got;
-                }
+            // What arrived with it comes in one more read; a read that fails
+            // leaves it for the next one-byte reads.
+            std::uint32_t got = 0;
+            if (waiting > 0 &&
+                serial.ReadWaiting(m_hPort, m_buffer, std::min(waiting, kBurstBytes), &got)) {
+                m_nNext = 0;
+                m_nBuffered = got;
             }
             return;
         }

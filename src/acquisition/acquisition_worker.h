@@ -1,7 +1,8 @@
 // The acquisition worker: the one thread that owns the serial port. It takes
 // run, stop and quit requests from the events of DriverState, reads the pad
-// one byte at a time, turns completed frames into samples and queues the
-// pen-down points, announcing each to the owner window.
+// (one byte, then whatever arrived with it) and hands the bytes to the
+// sampling step one at a time, queues the pen-down points, announcing each
+// to the owner window, and opens a port that went away again by itself.
 #pragma once
 
 struct DriverState;

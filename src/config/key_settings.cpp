@@ -39,13 +39,7 @@ std::int32_t CKey::ReadIntSetting(std::string name) {
         for (const SettingDefault* d = SettingDefaults; d->name; ++d)
             if (std::strcmp(d->name, name.c_str()) == 0) value = d->intValue;
     }
-    // The level rules go by a part of the name, on purpose: every family's
-    // threshold and averaging names contain these (and so would any other
-    // name that does).
-    if (name.find("lPresureTreshold") != std::string::npos) {
-        if (!IsLevel(PressureLevels, value)) value = kFallbackPressureLevel;
-    } else if (name.find("SumLen") != std::string::npos) {
-        if (!IsLevel(AveragingLevels, value)) value = kFallbackAveragingLevel;
-    }
+    if (const LevelSet* set = LevelSetOf(name.c_str()))
+        if (!IsLevel(set->levels, value)) value = set->fallback;
     return value;
 }

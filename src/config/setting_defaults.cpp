@@ -1,5 +1,7 @@
 #include "config/setting_defaults.h"
 
+#include <cstring>
+
 const SettingDefault SettingDefaults[] = {
     {"protocolMode", VT_I4, 0, nullptr},
     {"autoZoom", VT_I4, 1, nullptr},
@@ -37,3 +39,11 @@ const NamedLevel AveragingLevels[] = {
     {"Exakt", 4},
     {nullptr, 0},
 };
+
+const LevelSet* LevelSetOf(const char* name) {
+    static const LevelSet kPressure{PressureLevels, kFallbackPressureLevel};
+    static const LevelSet kAveraging{AveragingLevels, kFallbackAveragingLevel};
+    if (std::strstr(name, "lPresureTreshold")) return &kPressure;
+    if (std::strstr(name, "SumLen")) return &kAveraging;
+    return nullptr;
+}

@@ -27,3 +27,16 @@ extern const NamedLevel AveragingLevels[];      // 4 rows and the end row
 // The level that replaces a value outside each set.
 constexpr std::int32_t kFallbackPressureLevel = 5;   // "Normal"
 constexpr std::int32_t kFallbackAveragingLevel = 4;  // "Exakt"
+
+// A family of settings limited to named levels.
+struct LevelSet {
+    const NamedLevel* levels;
+    std::int32_t fallback;  // replaces a value that is no level
+};
+
+// The level set that limits a setting, chosen by a case-sensitive substring
+// search in its value name ("lPresureTreshold", then "SumLen"); null when
+// the setting takes any value. By a part of the name on purpose: every
+// family's threshold and averaging names contain these (and so would any
+// other name that does).
+const LevelSet* LevelSetOf(const char* name);

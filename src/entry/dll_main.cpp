@@ -17,6 +17,7 @@ extern "C" BOOL WINAPI DllMain(void* instance, DWORD reason, LPVOID reserved) {
         // The load fails when the process's local heap cannot spare a small
         // block, as the framework's DLL entry checks.
         if (!platform::LocalHeapCanSpare(8192)) return 0;
+        platform::HoldSystemLibraries();
         return DriverLoad() ? 1 : 0;
     case kProcessDetach:
         DriverUnload();

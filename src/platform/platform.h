@@ -163,6 +163,13 @@ public:
     virtual bool ReadWaiting(Port p, std::uint8_t* buffer, std::uint32_t size,
                              std::uint32_t* count) = 0;
     virtual void Close(Port p) = 0;
+    // Whether a port of this name exists, open or not: tells a port that is
+    // absent from one that another program holds. The driver never asks; the
+    // settings tool does. Lines that cannot tell (test fakes) say yes.
+    virtual bool Exists(const char* name) {
+        (void)name;
+        return true;
+    }
 };
 
 ISerial& Serial();
@@ -201,6 +208,9 @@ void InstallRegistry(IRegistry* registry);  // nullptr restores the real one
 // ---- the DLL's own life (Win32 only: the native library has no DLL entry) ---
 // True when the process's local heap can spare a block of `bytes`.
 bool LocalHeapCanSpare(std::uint32_t bytes);
+// Keeps the system libraries that only the DLL brought in loaded for the
+// rest of the process, so that a FreeLibrary does not unload them with it.
+void HoldSystemLibraries();
 // Gives back what the C++ run time linked into the DLL keeps for the whole
 // module (its exception pool) and for the thread that frees the library
 // (which normally outlives it): called as a FreeLibrary unloads the DLL,

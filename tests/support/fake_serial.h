@@ -11,6 +11,9 @@
 //   moves by the full time-out and the read returns no byte.
 // So a read comes back empty only after real silence of a full time-out,
 // which is what the worker's "line fell silent" pass rests on.
+// ClearErrors counts the scripted bytes whose arrival time has come, and
+// ReadWaiting takes those at once without moving the clock: bytes scripted
+// together arrive together.
 //
 // Thread-safe: the worker reads on its own thread while the test thread adds
 // bytes, changes failures and inspects the record.

@@ -10,20 +10,22 @@
 #include "common/key_hex.h"
 #include "config/key.h"
 #include "config/load_settings.h"
+#include "config/setting_defaults.h"
 #include "config/stored_key.h"
 #include "core/driver_state.h"
 #include "core/protocol_modes.h"
 #include "decoding/key_masks.h"
 #include "inkslab/command.h"
-#include "platform/settings_file.h"
+#include "inkslab/named_levels.h"
+#include "inkslab/tool_registry.h"
 
 namespace {
 
 constexpr const char kUsage[] =
     "usage: inkslab config [--registry FILE] COMMAND\n"
     "\n"
-    "Reads and writes the driver's settings (HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab\n"
-    "in the registry file).\n"
+    "Reads and writes the driver's settings (HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab:\n"
+    "on Linux in the registry file, on Windows in the registry).\n"
     "\n"
     "commands:\n"
     "  show                      the settings exactly as a library load fills them,\n"
@@ -31,25 +33,32 @@ constexpr const char kUsage[] =
     "                            value came from\n"
     "  set NAME VALUE [--type sz|dword|binary]\n"
     "                            store a value (sz, text, by default; dword: a\n"
-    "                            number; binary: hex bytes, e.g. 01,02,ff)\n"
+    "                            number; binary: hex bytes, e.g. 01,02,ff). The\n"
+    "                            pressure thresholds and averaging lengths also\n"
+    "                            take their level names (see below)\n"
     "  unset NAME                remove a value\n"
     "  set-key HEX               store the pad's 5-byte device key (10 hex digits) as\n"
     "                            PadSKey, masked as the driver expects\n"
-    "  path                      print the registry file in use\n"
+    "  path                      print the registry file in use (on Windows the key)\n"
     "\n"
     "options:\n"
-    "  --registry FILE           use this registry file instead of $INKSLAB_REGISTRY,\n"
-    "                            else $XDG_CONFIG_HOME/inkslab/registry.reg, else\n"
-    "                            ~/.config/inkslab/registry.reg\n"
+    "  --registry FILE           (Linux) use this registry file instead of\n"
+    "                            $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/\n"
+    "                            registry.reg, else ~/.config/inkslab/registry.reg\n"
     "  --help                    this text\n"
     "\n"
+    "Levels: pressure thresholds (lPresureTreshold, bslPresureTreshold,\n"
+    "elPresureTreshold) are 1 Hoch, 5 Normal, 15 Gering or 30 Niedrig; averaging\n"
+    "lengths (SumLen, bsSumLen, eSumLen) 19 H\xC3\xB6" "chste, 14 Hoch, 8 Mild or 4 Exakt.\n"
+    "The driver takes any other value as Normal or Exakt.\n"
+    "\n"
     "Settings are read once, when the driver loads. Exit status: 0 done; 1 the\n"
-    "registry file could not be read or written (the reason on standard error);\n"
+    "registry could not be read or written (the reason on standard error);\n"
     "2 bad usage.\n";
 
 constexpr const char kName[] = "inkslab config";
 
-// Exit status of a registry file that cannot be read or written.
+// Exit status of a registry that cannot be read or written.
 constexpr int kExitStore = 1;
 
 int Fail(const std::string& message, int code = kExitStore) {
@@ -106,31 +115,82 @@ std::optional<std::uint32_t> ParseDword(const std::string& text) {
 }
 
 // The reason a write through CKey failed, from the store.
-std::string WriteError(platform::ISettingsFile& store, const std::string& what) {
+std::string WriteError(CToolRegistry& store, const std::string& what) {
     std::string why = store.LastError();
-    const std::string prefix = store.File() + ": ";
+    const std::string prefix = store.Where() + ": ";
     if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());  // named once
-    return "cannot " + what + " in " + store.File() + (why.empty() ? "" : ": " + why);
+    return "cannot " + what + " in " + store.Where() + (why.empty() ? "" : ": " + why);
 }
 
 // CKey makes the settings key, then opens it; the open's failure hides the
 // reason the key could not be made, so ask for it once more.
-int FailNoKey(platform::ISettingsFile& store) {
+int FailNoKey(CToolRegistry& store) {
     platform::RegKey k = nullptr;
-    if (store.CreateKey(kSettingsKeyPath, &k) == platform::kRegSuccess) store.CloseKey(k);
+    if (store.Registry().CreateKey(kSettingsKeyPath, &k) == platform::kRegSuccess)
+        store.Registry().CloseKey(k);
     return Fail(WriteError(store, "open the settings key"));
 }
 
-int Show(platform::ISettingsFile& store) {
+// A field whose setting has named levels carries the level's name.
+void PrintField(const char* field, std::int32_t value, const char* valueName) {
+    std::printf("%s %d", field, static_cast<int>(value));
+    if (const LevelSet* set = valueName ? LevelSetOf(valueName) : nullptr)
+        if (const NamedLevel* level = LevelOfValue(*set, value))
+            std::printf(" (%s)", LevelName(*level).c_str());
+    std::printf("\n");
+}
+
+// A stored value as a .reg export writes it: "text", dword:0000000f, hex:01,02.
+std::string StoredForm(std::uint32_t type, const std::string& bytes) {
+    char buf[16];
+    if (type == platform::kRegSz) return "\"" + bytes.substr(0, bytes.find('\0')) + "\"";
+    if (type == platform::kRegDword && bytes.size() == 4) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[i]);
+        std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(v));
+        return std::string("dword:") + buf;
+    }
+    std::string out = "hex";
+    if (type != platform::kRegBinary) {
+        std::snprintf(buf, sizeof buf, "(%x)", static_cast<unsigned>(type));
+        out += buf;
+    }
+    out += ":";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buf, sizeof buf, "%s%02x", i ? "," : "", static_cast<unsigned char>(bytes[i]));
+        out += buf;
+    }
+    return out;
+}
+
+// The value as stored, with its type; false when there is none.
+bool ReadStored(platform::RegKey key, const char* name, std::string* form) {
+    platform::IRegistry& reg = platform::Registry();
+    std::uint32_t type = 0, size = 0;
+    if (!key || reg.QueryValue(key, name, &type, nullptr, &size) != platform::kRegSuccess)
+        return false;
+    std::string bytes(size, '\0');
+    if (size && reg.QueryValue(key, name, &type, reinterpret_cast<std::uint8_t*>(bytes.data()),
+                               &size) != platform::kRegSuccess)
+        return false;
+    bytes.resize(size);
+    *form = StoredForm(type, bytes);
+    return true;
+}
+
+int Show(CToolRegistry& store) {
     DriverState state{};  // zero, as at a fresh load
     LoadSettings(&state);
-    std::printf("nProtocolMode %d\n", static_cast<int>(state.nProtocolMode));
-    std::printf("nPressureThreshold %d\n", static_cast<int>(state.nPressureThreshold));
-    std::printf("nSumLen %d\n", static_cast<int>(state.nSumLen));
-    std::printf("nPortNumber %d\n", static_cast<int>(state.nPortNumber));
+    const SettingsFamily* family = ProtocolModeOf(state.nProtocolMode).settings;
+    PrintField("nProtocolMode", state.nProtocolMode, nullptr);
+    PrintField("nPressureThreshold", state.nPressureThreshold,
+               family ? family->pressureThreshold : nullptr);
+    PrintField("nSumLen", state.nSumLen, family ? family->sumLen : nullptr);
+    PrintField("nPortNumber", state.nPortNumber, nullptr);
     std::printf("nPortSpeed %u\n", static_cast<unsigned>(state.nPortSpeed));
 
-    std::printf("\nregistry file: %s\n", store.File().empty() ? "(none)" : store.File().c_str());
+    const std::string where = store.Where();
+    std::printf("\n%s: %s\n", store.Kind(), where.empty() ? "(none)" : where.c_str());
     // Why the file does not read, whether or not the key could be opened.
     const std::string trouble = store.FileTrouble();
     CKey key;
@@ -140,15 +200,22 @@ int Show(platform::ISettingsFile& store) {
     } else if (!trouble.empty()) {
         std::printf("warning: %s: the values on those lines are not read\n", trouble.c_str());
     }
+    platform::RegKey raw = nullptr;
+    if (store.Registry().OpenKey(kSettingsKeyPath, &raw) != platform::kRegSuccess) raw = nullptr;
     auto origin = [&](const char* field, const char* name) {
-        std::string text;
-        if (key.ReadString(name, &text))
-            std::printf("%-19s from %s = \"%s\"\n", field, name, text.c_str());
+        std::string form;
+        if (ReadStored(raw, name, &form))
+            std::printf("%-19s from %s = %s\n", field, name, form.c_str());
         else
             std::printf("%-19s from %s (not set: default)\n", field, name);
     };
+    struct Close {
+        platform::RegKey k;
+        ~Close() {
+            if (k) platform::Registry().CloseKey(k);
+        }
+    } closeRaw{raw};
     origin("nProtocolMode", "protocolMode");
-    const SettingsFamily* family = ProtocolModeOf(state.nProtocolMode).settings;
     if (!family) {
         std::printf("protocol mode %d reads no other setting: the other fields stay 0\n",
                     static_cast<int>(state.nProtocolMode));
@@ -158,8 +225,10 @@ int Show(platform::ISettingsFile& store) {
     origin("nSumLen", family->sumLen);
     origin("nPortNumber", family->portName);
     origin("nPortSpeed", family->portSpeed);
-    std::printf("pressure thresholds are 1, 5, 15 or 30 (else 5); averaging lengths 19, 14, 8\n"
-                "or 4 (else 4); the port number is the last character of the port name\n");
+    std::printf("pressure thresholds are %s (else 5);\naveraging lengths %s (else 4);\n"
+                "the port number is the last character of the port name\n",
+                LevelList(*LevelSetOf("lPresureTreshold")).c_str(),
+                LevelList(*LevelSetOf("SumLen")).c_str());
     return 0;
 }
 
@@ -186,24 +255,20 @@ int RunConfig(int argc, char** argv) {
             words.push_back(arg);
         }
     }
-    if (registry && registry->empty()) return Usage("--registry needs a file name");
     if (words.empty()) return Usage("no command given");
     const std::string command = words[0];
     auto expect = [&](std::size_t n) { return words.size() == n + 1; };
     if (typeGiven && command != "set") return Usage("--type belongs to 'set'");
 
-    const std::unique_ptr<platform::ISettingsFile> file =
-        platform::OpenSettingsFile(registry.value_or(""));
-    platform::ISettingsFile& store = *file;
-    platform::InstallRegistry(&store);
-    struct Uninstall {
-        ~Uninstall() { platform::InstallRegistry(nullptr); }
-    } uninstall;
+    std::string error;
+    std::unique_ptr<CToolRegistry> installed = InstallToolRegistry(registry, &error);
+    if (!installed) return Usage(error);
+    CToolRegistry& store = *installed;
 
     if (command == "path") {
         if (!expect(0)) return Usage("'path' takes no arguments");
-        if (store.File().empty()) return Fail("no registry file: set INKSLAB_REGISTRY or HOME");
-        std::printf("%s\n", store.File().c_str());
+        if (store.Where().empty()) return Fail("no registry file: set INKSLAB_REGISTRY or HOME");
+        std::printf("%s\n", store.Where().c_str());
         return 0;
     }
     if (command == "show") {
@@ -213,8 +278,21 @@ int RunConfig(int argc, char** argv) {
     if (command == "set") {
         if (!expect(2)) return Usage("usage: set NAME VALUE [--type sz|dword|binary]");
         const std::string& name = words[1];
-        const std::string& value = words[2];
+        std::string value = words[2];
         if (name.empty()) return Usage("the value name is empty");
+        if (const LevelSet* set = LevelSetOf(name.c_str()); set && type != "binary") {
+            auto number = ParseDword(value);
+            if (const NamedLevel* level = FindLevelByName(*set, value)) {
+                value = std::to_string(level->value);
+            } else if (!number) {
+                return Usage("'" + value + "' is neither a number nor a level of " + name + " (" +
+                             LevelList(*set) + ")");
+            } else if (!LevelOfValue(*set, static_cast<std::int32_t>(*number))) {
+                std::fprintf(stderr, "%s: note: %s is no level of %s (%s): the driver uses %d\n",
+                             kName, value.c_str(), name.c_str(), LevelList(*set).c_str(),
+                             static_cast<int>(set->fallback));
+            }
+        }
         CKey key;
         if (!key.IsOpen()) return FailNoKey(store);
         BOOL ok = 0;
@@ -230,10 +308,11 @@ int RunConfig(int argc, char** argv) {
             const BYTE le[4] = {BYTE(*n), BYTE(*n >> 8), BYTE(*n >> 16), BYTE(*n >> 24)};
             // CKey stores no DWORD form; this one goes to the registry as such.
             platform::RegKey k = nullptr;
-            ok = store.OpenKey(kSettingsKeyPath, &k) == platform::kRegSuccess &&
-                 store.SetValue(k, name.c_str(), platform::kRegDword, le, 4) ==
+            platform::IRegistry& reg = store.Registry();
+            ok = reg.OpenKey(kSettingsKeyPath, &k) == platform::kRegSuccess &&
+                 reg.SetValue(k, name.c_str(), platform::kRegDword, le, 4) ==
                      platform::kRegSuccess;
-            if (k) store.CloseKey(k);
+            if (k) reg.CloseKey(k);
             if (ok)
                 std::fprintf(stderr,
                              "%s: note: the driver reads its settings as text; it does not "
@@ -249,11 +328,15 @@ int RunConfig(int argc, char** argv) {
         if (!expect(1)) return Usage("usage: unset NAME");
         CKey key;
         if (!key.IsOpen()) return FailNoKey(store);
-        if (!key.DeleteValue(words[1].c_str())) {
-            std::string why = store.LastError();
-            if (why.empty()) return Fail(words[1] + " is not set");
-            return Fail(WriteError(store, "remove " + words[1]));
-        }
+        std::uint32_t size = 0;
+        platform::RegKey k = nullptr;
+        platform::IRegistry& reg = store.Registry();
+        const bool present =
+            reg.OpenKey(kSettingsKeyPath, &k) == platform::kRegSuccess &&
+            reg.QueryValue(k, words[1].c_str(), nullptr, nullptr, &size) == platform::kRegSuccess;
+        if (k) reg.CloseKey(k);
+        if (!present) return Fail(words[1] + " is not set");
+        if (!key.DeleteValue(words[1].c_str())) return Fail(WriteError(store, "remove " + words[1]));
         return 0;
     }
     if (command == "set-key") {

@@ -11,12 +11,14 @@
 
 #include "command.h"
 #include "common/key_hex.h"
+#include "config/setting_defaults.h"
 #include "core/line.h"
 #include "core/protocol_modes.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "decoding/sampling_step.h"
+#include "inkslab/named_levels.h"
 
 namespace {
 
@@ -29,8 +31,8 @@ constexpr const char kUsage[] =
     "\n"
     "  --mode N       protocol mode: 0 long scrambled, 1 long plain, 2 short,\n"
     "                 3 key learning; any other value: short (default 0)\n"
-    "  --threshold N  pressure threshold (default 5)\n"
-    "  --window N     averaging length (default 4)\n"
+    "  --threshold N  pressure threshold, or its level name (default 5)\n"
+    "  --window N     averaging length, or its level name (default 4)\n"
     "  --key HEX      device key as the decoder holds it, unmasked: 10 hex\n"
     "                 digits (default 0000000000)\n"
     "  FILE           the recorded stream; - reads standard input\n"
@@ -84,8 +86,16 @@ int ParseOptions(int argc, char** argv, Options* o) {
             if (arg == "--mode" || arg == "--threshold" || arg == "--window") {
                 std::int32_t* target =
                     arg == "--mode" ? &o->mode : arg == "--threshold" ? &o->threshold : &o->window;
-                if (!ParseInt(value, target))
-                    return Fail("option " + arg + ": '" + value + "' is not a 32-bit integer");
+                // The two limited settings also take their level names.
+                const LevelSet* levels = arg == "--threshold" ? LevelSetOf("lPresureTreshold")
+                                         : arg == "--window"  ? LevelSetOf("SumLen")
+                                                              : nullptr;
+                const NamedLevel* level = levels ? FindLevelByName(*levels, value) : nullptr;
+                if (level)
+                    *target = level->value;
+                else if (!ParseInt(value, target))
+                    return Fail("option " + arg + ": '" + value + "' is not a 32-bit integer" +
+                                (levels ? " or a level (" + LevelList(*levels) + ")" : ""));
             } else if (arg == "--key") {
                 if (!tools::ParseKey(value.c_str(), o->key))
                     return Fail("option --key: '" + value + "' is not 10 hex digits");

@@ -1,19 +1,17 @@
 // inkslab info: what WTInfoA answers an application, for the protocol mode
-// the settings configure, as a table of raw numbers and their meaning.
+// the settings configure, as a table of raw numbers and their meaning. The
+// answers come from the driver as the platform has it (info_driver.h).
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "command.h"
-#include "core/driver_state.h"
 #include "core/protocol_modes.h"
-#include "entry/module.h"
-#include "platform/settings_file.h"
-#include "wintab/wintab_api.h"
+#include "inkslab/command.h"
+#include "inkslab/info_driver.h"
+#include "inkslab/tool_registry.h"
 
 namespace {
 
@@ -147,9 +145,9 @@ std::string AxisMeaning(const BYTE* p) {
     return s;
 }
 
-void PrintRow(UINT category, const Row& row) {
+void PrintRow(CInfoDriver& driver, UINT category, const Row& row) {
     BYTE buf[1000] = {};
-    const UINT size = WTInfoA(category, row.index, buf);
+    const UINT size = driver.Info(category, row.index, buf);
     std::string raw, meaning = row.meaning;
     auto add = [&meaning](const std::string& more) {
         if (!meaning.empty()) meaning.append("; ");
@@ -198,9 +196,9 @@ void PrintRow(UINT category, const Row& row) {
     std::printf("  %5u  %-16s %5u  %-34s %s\n", row.index, row.name, size, raw.c_str(), meaning.c_str());
 }
 
-void PrintDefaultContext() {
+void PrintDefaultContext(CInfoDriver& driver) {
     LOGCONTEXTA c{};
-    const UINT size = WTInfoA(3, 0, &c);
+    const UINT size = driver.Info(3, 0, &c);
     std::printf("\nDefault context (WTI_DEFCONTEXT, 3; WTI_DEFSYSCTX, 4 is the same): %u bytes\n", size);
     std::printf("  %-22s %-34s %s\n", "field", "raw", "meaning");
     auto line = [](const char* field, const std::string& raw, const std::string& meaning) {
@@ -235,9 +233,11 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: inkslab info [--registry FILE]\n\n"
                  "Prints what WTInfoA answers an application (interface, status, device,\n"
-                 "cursor and default context) for the protocol mode in the settings.\n\n"
+                 "cursor and default context) for the protocol mode in the settings. On\n"
+                 "Windows it loads wintab32.dll as an application does (the copy beside\n"
+                 "inkslab.exe first, else the system folder's).\n\n"
                  "options:\n"
-                 "  --registry FILE   read the settings from this registry file instead of\n"
+                 "  --registry FILE   (Linux) read the settings from this registry file instead of\n"
                  "                    $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
                  "                    else ~/.config/inkslab/registry.reg\n"
                  "  -h, --help        this text\n\n"
@@ -262,34 +262,28 @@ int RunInfo(int argc, char** argv) {
         std::fprintf(stderr, "inkslab info: unexpected argument '%s' (see inkslab info --help)\n", argv[i]);
         return kExitUsage;
     }
-    // The settings come from the named file for this call only.
-    std::unique_ptr<platform::ISettingsFile> store;
-    if (registry) {
-        store = platform::OpenSettingsFile(*registry);
-        platform::InstallRegistry(store.get());
+    std::string error;
+    auto store = InstallToolRegistry(registry, &error);
+    if (!store) {
+        std::fprintf(stderr, "inkslab info: %s (see inkslab info --help)\n", error.c_str());
+        return kExitUsage;
     }
-    struct Uninstall {
-        bool active;
-        ~Uninstall() {
-            if (active) platform::InstallRegistry(nullptr);
-        }
-    } uninstall{registry.has_value()};
-    if (!DriverLoad()) {
-        std::fprintf(stderr, "inkslab info: the driver did not load\n");
+    CInfoDriver driver;
+    if (!driver.Load(&error)) {
+        std::fprintf(stderr, "inkslab info: the driver did not load: %s\n", error.c_str());
         return 1;
     }
-    const int mode = g_DriverState.nProtocolMode;
+    const int mode = driver.ProtocolMode();
     const PadGeometry& pad = ProtocolModeOf(mode).geometry;
     std::printf("inkSlab driver answers for protocol mode %d (%s, %ld x %ld pad geometry)\n",
                 mode, pad.name, static_cast<long>(pad.nXLines), static_cast<long>(pad.nYLines));
     std::printf("Any query with a null buffer answers %u (the size that holds every answer).\n",
-                WTInfoA(0, 0, nullptr));
+                driver.Info(0, 0, nullptr));
     for (const Section& s : kSections) {
         std::printf("\n%s\n  %5s  %-16s %5s  %-34s %s\n", s.title, "index", "item", "size", "raw", "meaning");
-        for (std::size_t i = 0; i < s.count; ++i) PrintRow(s.category, s.rows[i]);
+        for (std::size_t i = 0; i < s.count; ++i) PrintRow(driver, s.category, s.rows[i]);
     }
-    PrintDefaultContext();
-    DriverUnload();
+    PrintDefaultContext(driver);
     return 0;
 }
 

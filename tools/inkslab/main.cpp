@@ -1,4 +1,4 @@
-// inkslab: the Linux command line of the driver.
+// inkslab: the command line of the driver, on Linux and on Windows.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -7,6 +7,12 @@
 #include "inkslab_version.h"
 
 namespace {
+#if defined(_WIN32)
+constexpr const char kBuild[] = "Windows build: the driver is wintab32.dll";
+#else
+constexpr const char kBuild[] = "native build";
+#endif
+
 std::vector<InkslabCommand>& Commands() {
     static std::vector<InkslabCommand> commands;
     return commands;
@@ -15,7 +21,8 @@ std::vector<InkslabCommand>& Commands() {
 void PrintHelp(std::FILE* out) {
     std::fprintf(out,
                  "usage: inkslab COMMAND [OPTIONS]\n\n"
-                 "The inkSlab signature pad driver's tools (native build).\n\ncommands:\n");
+                 "The inkSlab signature pad driver's tools (%s).\n\ncommands:\n",
+                 kBuild);
     for (const auto& c : Commands()) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
     std::fprintf(out, "\n'inkslab COMMAND --help' describes a command's options;"
                       " 'inkslab --version' prints the version.\n");

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -287,6 +288,13 @@ public:
             if (r == 0) return true;  // time-out: no byte
             polled = true;
         }
+    }
+
+    // The device the name maps to is there (a link is followed).
+    bool Exists(const char* name) override {
+        std::string path;
+        struct stat st {};
+        return DevicePath(name, &path) && ::stat(path.c_str(), &st) == 0;
     }
 
     void Close(Port p) override {

@@ -42,6 +42,16 @@ bool platform::LocalHeapCanSpare(std::uint32_t bytes) {
     return true;
 }
 
+// The multimedia library (the clock and timer resolution) is loaded because
+// this DLL imports it. Under Wine each time it loads it opens its audio
+// drivers' registry keys and never closes them (12 handles and about 100
+// bytes a load), so an application that loads and frees the driver for
+// every signature would run out of handles. Held once, it loads once.
+void platform::HoldSystemLibraries() {
+    HMODULE held = nullptr;
+    (void)GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, "winmm.dll", &held);
+}
+
 void platform::ReleaseRuntimeRecords(void* module) {
     ReleaseThreadRecords(static_cast<HINSTANCE>(module));
     __gnu_cxx::__freeres();

@@ -79,6 +79,12 @@ public:
         return ok != 0;
     }
 
+    // The system knows the device name, whoever holds the port.
+    bool Exists(const char* name) override {
+        char target[512];
+        return name != nullptr && QueryDosDeviceA(name, target, sizeof target) != 0;
+    }
+
     // The port's time-outs stay those of the one-byte read: asked for no
     // more than is waiting, ReadFile returns at once.
     bool ReadWaiting(Port p, std::uint8_t* buffer, std::uint32_t size,

@@ -1,13 +1,14 @@
 // An application that loads the driver for each signature and frees it
 // again: 500 LoadLibrary/FreeLibrary cycles of the real wintab32.dll under
 // Wine, first idle, then with a context opened and closed in each, must give
-// back the threads of the process and (nearly all of) its private bytes.
+// back the threads and handles of the process and nearly all of its private
+// bytes.
 //
-// Not yet reached: the goal of at most 64 KB over the 500 cycles, and the
-// handles. About 1 KB a cycle is still kept (the run time's record of the
-// unloading thread, 184 bytes, and three of its mutexes made on first use,
-// 20 bytes each, are the blocks left in the heaps), and 12 handles a cycle
-// are kept whether or not a context was opened. Both figures are printed.
+// Not yet reached: at most 64 KB over the 500 cycles. What is still kept is
+// the thread run time's (winpthreads): its record of the unloading thread
+// (184 bytes) and three mutexes it makes on first use (20 bytes each) are
+// the blocks left in the heaps, about 0.3-0.6 KB a cycle with the heap's
+// own overhead. See docs/RELIABILITY.md for the figures.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,7 +32,8 @@ struct CycleCase {
     bool openContext;
     // What the cycles may keep, in all: 2 KB a cycle, where the run time's
     // module records (its exception pool, the unloading thread's record and
-    // handles) left 9.2 KB at each unload.
+    // handles) and the multimedia library's registry keys left 9.2 KB and
+    // 12 handles at each unload.
     long long privateBytesKept;
 };
 
@@ -78,7 +80,7 @@ TEST_P(ReloadCyclesTest, GiveBackThreadsHandlesAndPrivateBytes) {
         if (HasFatalFailure()) return;
     }
     EXPECT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs));
-    std::printf("%s: %d handles before, %d after\n", c.name, handles, driverdll::HandleCount());
+    EXPECT_EQ(driverdll::HandleCount(), handles);
     const long long kept = static_cast<long long>(driverdll::PrivateBytes()) -
                            static_cast<long long>(privateBefore);
     std::printf("%s: %d cycles kept %lld private bytes (%.1f a cycle)\n", c.name, kCycles, kept,

@@ -13,7 +13,7 @@
 #include "decoding/long_frame_decoder.h"
 #include "entry/module.h"
 #include "inkslab/command.h"
-#include "inkslab/simulated_pad.h"
+#include "inkslab/posix/simulated_pad.h"
 
 namespace {
 

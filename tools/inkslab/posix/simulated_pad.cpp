@@ -1,4 +1,4 @@
-#include "inkslab/simulated_pad.h"
+#include "inkslab/posix/simulated_pad.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,0 +1,92 @@
+#include "inkslab/port_listener.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "acquisition/serial_link.h"
+#include "core/driver_state.h"
+#include "platform/platform.h"
+
+namespace {
+
+// More than any line speed here delivers in a second; a runaway stream
+// stops being kept there.
+constexpr std::size_t kMaxBytes = 64 * 1024;
+
+void Listen(PortListen* job, const std::vector<std::uint32_t>* speeds, std::uint32_t ms) {
+    platform::ISerial& serial = platform::Serial();
+    platform::IClock& clock = platform::Clock();
+    char name[16];
+    std::snprintf(name, sizeof name, "COM%d", job->number);
+    // The driver's own open: its line settings and read time-out. Protocol
+    // mode 0's open sends no break pulses: nothing goes out on the line.
+    DriverState line{};
+    line.nPortNumber = job->number;
+    line.nPortSpeed = speeds->front();
+    line.nProtocolMode = 0;
+    clock.BeginPeriod();
+    platform::Port port = OpenPort(&line);
+    if (port == nullptr) {
+        job->state = serial.Exists(name) ? PortListen::EState::Busy : PortListen::EState::Absent;
+        return;
+    }
+    job->state = PortListen::EState::Open;
+    for (std::uint32_t speed : *speeds) {
+        if (speed != line.nPortSpeed) {
+            platform::LineSettings dcb{};
+            dcb.dcbLength = sizeof dcb;
+            if (!serial.GetSettings(port, &dcb)) break;
+            dcb.baudRate = speed;
+            if (!serial.SetSettings(port, dcb)) break;
+            line.nPortSpeed = speed;
+            (void)serial.PurgeReceive(port);
+        }
+        PortListen::AtSpeed heard{speed, {}};
+        const std::uint32_t start = clock.NowMs();
+        while (clock.NowMs() - start < ms) {
+            std::uint8_t b = 0;
+            std::uint32_t n = 0;
+            if (!serial.ReadByte(port, &b, &n)) break;  // the line has gone
+            if (n == 1 && heard.bytes.size() < kMaxBytes) heard.bytes.push_back(b);
+        }
+        job->speeds.push_back(std::move(heard));
+    }
+    ClosePort(&port);
+}
+
+struct Job {
+    PortListen result;
+    const std::vector<std::uint32_t>* speeds;
+    std::uint32_t ms;
+};
+
+unsigned RunJob(void* arg) {
+    Job* job = static_cast<Job*>(arg);
+    Listen(&job->result, job->speeds, job->ms);
+    return 0;
+}
+
+}  // namespace
+
+std::vector<PortListen> ListenOnPorts(const std::vector<int>& numbers,
+                                      const std::vector<std::uint32_t>& speeds, std::uint32_t ms) {
+    if (speeds.empty()) return {};
+    std::vector<std::unique_ptr<Job>> jobs;
+    std::vector<platform::Thread> threads;
+    for (int n : numbers) {
+        jobs.push_back(std::make_unique<Job>(Job{{}, &speeds, ms}));
+        jobs.back()->result.number = n;
+        platform::Thread t = platform::StartThread(RunJob, jobs.back().get());
+        if (t == nullptr) RunJob(jobs.back().get());  // no thread to spare: here, in turn
+        threads.push_back(t);
+    }
+    std::vector<PortListen> results;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (threads[i]) {
+            platform::JoinThread(threads[i]);
+            platform::CloseThread(threads[i]);
+        }
+        results.push_back(std::move(jobs[i]->result));
+    }
+    return results;
+}

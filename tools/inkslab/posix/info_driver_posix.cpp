@@ -1,0 +1,26 @@
+#include "core/driver_state.h"
+#include "entry/module.h"
+#include "wintab/wintab_api.h"
+#include "inkslab/info_driver.h"
+
+struct CInfoDriver::Impl {
+    bool loaded = false;
+};
+
+CInfoDriver::CInfoDriver() : m_impl(std::make_unique<Impl>()) {}
+
+CInfoDriver::~CInfoDriver() {
+    if (m_impl->loaded) DriverUnload();
+}
+
+bool CInfoDriver::Load(std::string* error) {
+    m_impl->loaded = DriverLoad();
+    if (!m_impl->loaded) *error = "the library's start-up failed";
+    return m_impl->loaded;
+}
+
+UINT CInfoDriver::Info(UINT category, UINT index, LPVOID output) {
+    return WTInfoA(category, index, output);
+}
+
+int CInfoDriver::ProtocolMode() const { return g_DriverState.nProtocolMode; }

@@ -1,0 +1,30 @@
+#include "config/load_settings.h"
+#include "core/driver_state.h"
+#include "inkslab/info_driver.h"
+#include "wintab_library.h"
+
+struct CInfoDriver::Impl {
+    CWintabLibrary wintab;
+};
+
+CInfoDriver::CInfoDriver() : m_impl(std::make_unique<Impl>()) {}
+
+CInfoDriver::~CInfoDriver() = default;
+
+bool CInfoDriver::Load(std::string* error) {
+    if (m_impl->wintab.Load("wintab32.dll")) return true;
+    *error = m_impl->wintab.Error();
+    return false;
+}
+
+UINT CInfoDriver::Info(UINT category, UINT index, LPVOID output) {
+    return m_impl->wintab.Info(category, index, output);
+}
+
+// The DLL keeps its settings to itself; they are read here as it reads them,
+// from the same registry.
+int CInfoDriver::ProtocolMode() const {
+    DriverState state{};
+    LoadSettings(&state);
+    return state.nProtocolMode;
+}
