@@ -6,9 +6,11 @@
 
 #include "acquisition/packet_clock.h"
 #include "acquisition/serial_link.h"
+#include "core/context_messages.h"
 #include "core/driver_state.h"
 #include "core/line.h"
 #include "core/line_list.h"
+#include "core/profile.h"
 #include "core/protocol_modes.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/sampling_step.h"
@@ -70,18 +72,27 @@ public:
     }
 
 private:
-    static HCTX CurrentContext() { return reinterpret_cast<HCTX>(OpenContext.load()); }
-
     // Both the context and the window are read afresh for every message:
     // WTOpenA may replace them while the worker runs.
-    void Post(UINT msg, WPARAM wParam, LPARAM lParam) {
-        platform::PostToWindow(m_state->hOwnerWnd.load(), msg, wParam, lParam);
+    void Post(UINT offset, WPARAM wParam, LPARAM lParam) {
+        platform::PostToWindow(m_state->hOwnerWnd.load(), WorkerMessage(OpenContext.load(), offset),
+                               wParam, lParam);
     }
     void PostProximity(LPARAM lParam) {
-        Post(WT_PROXIMITY, reinterpret_cast<WPARAM>(CurrentContext()), lParam);
+        Post(kOffsetProximity, reinterpret_cast<WPARAM>(OpenContext.load()), lParam);
     }
     void PostPacket() {
-        Post(WT_PACKET, kPacketWParam, reinterpret_cast<LPARAM>(CurrentContext()));
+        Post(kOffsetPacket, kPacketWParam, reinterpret_cast<LPARAM>(OpenContext.load()));
+    }
+    // A standard context that asks for cursor messages hears once, as the
+    // pen first enters it, that the pen is the cursor now.
+    void PostCursorChangeOnce() {
+        LOGCONTEXTA* context = OpenContext.load();
+        if (context == m_cursorAnnounced || !StandardProfile() ||
+            !(WorkerOptions(context) & CXO_CSRMESSAGES))
+            return;
+        m_cursorAnnounced = context;
+        Post(kOffsetCsrChange, kPacketWParam, reinterpret_cast<LPARAM>(context));
     }
 
     // The protocol mode's decoder and the time-stamp step of its pad.
@@ -100,14 +111,24 @@ private:
 
     void Apply(SamplingOutcome outcome) {
         switch (outcome.pen) {
-            case PenChange::kDown:
+            case PenChange::kDown: {
+                // Standard clients fetch the first packet when the pen
+                // enters (to learn the cursor), so there it is queued
+                // before the enter is posted; classic keeps its order.
+                const bool queueFirst = outcome.enterProximity && StandardProfile();
+                const bool queued = queueFirst && QueuePoint(outcome.TakePoint(), false);
                 if (outcome.enterProximity) {
                     PostProximity(kProximityEnter);
                     m_bProximityPosted = 1;
+                    PostCursorChangeOnce();
                 }
                 g_bPenUp.store(m_step.PenUp());
-                QueuePoint(outcome.TakePoint());
+                if (!queueFirst)
+                    QueuePoint(outcome.TakePoint());
+                else if (queued)
+                    PostPacket();
                 break;
+            }
             case PenChange::kUp:
                 QueuePoint(outcome.TakePoint());
                 PostProximity(kProximityLeave);
@@ -119,11 +140,15 @@ private:
         }
     }
 
-    void QueuePoint(std::unique_ptr<CLine> point) {
+    // Stamps and queues the point, and announces it unless told not to;
+    // false when a full bounded queue dropped it.
+    bool QueuePoint(std::unique_ptr<CLine> point, bool announce = true) {
         point->m_time = NextTimestamp(m_nStepHalfMs);
         point->TracePoint();
-        QueueAppend(point.release());  // the queue owns it from here on
-        PostPacket();
+        // The queue owns it from here on.
+        if (!QueueAppend(point.release())) return false;
+        if (announce) PostPacket();
+        return true;
     }
 
     // A stop or quit with an enter outstanding closes the proximity pair;
@@ -285,6 +310,7 @@ private:
     int m_nInstantEmptyReads = 0;
     bool m_bPortGone = false;  // the run stands, the port is to be opened again
     std::uint32_t m_nGoneSinceMs = 0;
+    const LOGCONTEXTA* m_cursorAnnounced = nullptr;
 };
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "api/device_info.h"
+#include "api/standard_tables.h"
 #include "core/driver_state.h"
 #include "core/protocol_modes.h"
+#include "platform/platform.h"
 
 UINT FillDefaultContext(LOGCONTEXTA* ctx) {
     const PadGeometry& g = ProtocolModeOf(g_DriverState.nProtocolMode).geometry;
@@ -25,6 +27,32 @@ UINT FillDefaultContext(LOGCONTEXTA* ctx) {
     c.lcSysExtX = g.nXLines;
     c.lcSysExtY = g.nYLines;
     c.lcSysSensX = c.lcSysSensY = 0x8000;
+    *ctx = c;
+    return sizeof(LOGCONTEXTA);
+}
+
+UINT FillStandardDefaultContext(LOGCONTEXTA* ctx, bool system) {
+    const PadGeometry& g = ProtocolModeOf(g_DriverState.nProtocolMode).geometry;
+    LOGCONTEXTA c{};
+    std::memcpy(c.lcName, kDefaultContextName, sizeof kDefaultContextName);
+    c.lcOptions = system ? CXO_SYSTEM : 0;
+    c.lcMsgBase = WT_DEFBASE;
+    c.lcPktRate = g.nPacketRate;
+    c.lcPktData = kDeliveredPacketData;
+    c.lcMoveMask = kDeliveredPacketData;
+    c.lcBtnDnMask = 0xFFFFFFFFu;
+    c.lcBtnUpMask = 0xFFFFFFFFu;
+    c.lcInExtX = c.lcOutExtX = g.nXLines;
+    c.lcInExtY = c.lcOutExtY = g.nYLines;
+    c.lcSensX = c.lcSensY = c.lcSensZ = 0x10000;
+    const platform::ScreenRect screen = platform::VirtualScreen();
+    // Without a screen the system rectangle is the pad's own.
+    const bool noScreen = screen.width <= 0 || screen.height <= 0;
+    c.lcSysOrgX = noScreen ? 0 : screen.x;
+    c.lcSysOrgY = noScreen ? 0 : screen.y;
+    c.lcSysExtX = noScreen ? g.nXLines : screen.width;
+    c.lcSysExtY = noScreen ? g.nYLines : screen.height;
+    c.lcSysSensX = c.lcSysSensY = 0x10000;
     *ctx = c;
     return sizeof(LOGCONTEXTA);
 }

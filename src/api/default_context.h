@@ -8,3 +8,8 @@ inline constexpr char kDefaultContextName[] = "TmpCtx";
 // Fills every field of the record for the current protocol mode; returns
 // the record's size, 172.
 UINT FillDefaultContext(LOGCONTEXTA* ctx);
+
+// The standard profile's default context (system: WTI_DEFSYSCTX, else
+// WTI_DEFCONTEXT): output = input extents, messages at WT_DEFBASE, every
+// delivered field, and the virtual screen as its system rectangle.
+UINT FillStandardDefaultContext(LOGCONTEXTA* ctx, bool system);

@@ -2,10 +2,16 @@
 
 #include <cstring>
 
+#include "api/standard_tables.h"
 #include "core/driver_state.h"
 #include "core/protocol_modes.h"
 
 DeviceInfoBlock DeviceInfo{};
+DeviceInfoBlock StandardDeviceInfo{};
+
+LONG PressureMaxForMode(int protocolMode) {
+    return ProtocolModeOf(protocolMode).frames == FrameKind::kLong ? 255 : 127;
+}
 
 void SetupDeviceInfo(DriverState* state) {
     const PadGeometry& g = ProtocolModeOf(state->nProtocolMode).geometry;
@@ -22,4 +28,12 @@ void SetupDeviceInfo(DriverState* state) {
     d.dvcNPressure = {0, 127, TU_NONE, 1};
     d.dvcTPressure = {0, 0, TU_NONE, 1};
     DeviceInfo = d;
+
+    // Three cursors as clients number them (the pen is cursor 1), what is
+    // delivered, relative buttons, and the mode's real pressure range.
+    d.dvcNCsrTypes = kStandardCursorCount;
+    d.dvcPktData = kDeliveredPacketData;
+    d.dvcPktMode = PK_BUTTONS;
+    d.dvcNPressure = {0, PressureMaxForMode(state->nProtocolMode), TU_NONE, 1};
+    StandardDeviceInfo = d;
 }

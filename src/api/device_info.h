@@ -36,10 +36,16 @@ static_assert(offsetof(DeviceInfoBlock, dvcOrientation) == 160);
 static_assert(offsetof(DeviceInfoBlock, dvcRotation) == 208);
 static_assert(offsetof(DeviceInfoBlock, dvcPnpId) == 256);
 
-// All zero until SetupDeviceInfo runs; read-only afterwards.
+// All zero until SetupDeviceInfo runs; read-only afterwards. DeviceInfo is
+// the classic answer, StandardDeviceInfo the standard one.
 extern DeviceInfoBlock DeviceInfo;
+extern DeviceInfoBlock StandardDeviceInfo;
 
 inline constexpr char kDeviceName[] = "inkSlab Device ";
 
-// Fills the DeviceInfo block for the protocol mode; once, at load.
+// The largest pressure the mode's frames carry: 255 in long frames, 127 in
+// short ones (mode 2 and the unknown modes).
+LONG PressureMaxForMode(int protocolMode);
+
+// Fills both device blocks for the protocol mode; once, at load.
 void SetupDeviceInfo(DriverState* state);

@@ -1,17 +1,19 @@
-// WTInfoA: answers from fixed tables. No buffer size is passed, so each
-// answer is written whole; 1000 bytes hold any of them.
+// WTInfoA and WTInfoW, and the classic answers: fixed tables. No buffer
+// size is passed, so each answer is written whole; 1000 bytes hold any of
+// them.
 #include <cstddef>
 #include <cstring>
 
 #include "api/default_context.h"
 #include "api/device_info.h"
+#include "api/info_answers.h"
 #include "api/info_blocks.h"
+#include "api/wide_context.h"
 #include "core/api_trace.h"
+#include "core/profile.h"
 #include "wintab/wintab_api.h"
 
 namespace {
-
-constexpr UINT kAnySize = 1000;
 
 // One item of a block: where it lies, how many bytes are written and what
 // the call returns (strings are counted without their terminator).
@@ -101,9 +103,7 @@ UINT CursorAnswer(UINT nIndex, LPVOID out) {
 
 }  // namespace
 
-extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
-    ApiTrace("WTInfo");
-    if (!lpOutput) return kAnySize;
+UINT ClassicInfo(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
     switch (wCategory) {
         case 0:
             return kAnySize;
@@ -126,4 +126,77 @@ extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
         default:
             return 0;  // extensions, DDCTXS, DSCTXS and anything else
     }
+}
+
+namespace {
+
+// The answer in a scratch record of its own (zero-filled, so a string
+// answer is always terminated).
+struct Scratch {
+    alignas(8) BYTE bytes[kAnySize + 8];
+};
+
+UINT Answer(UINT wCategory, UINT nIndex, Scratch* s) {
+    return StandardProfile() ? StandardInfo(wCategory, nIndex, s->bytes)
+                             : ClassicInfo(wCategory, nIndex, s->bytes);
+}
+
+// The W form of an answer: strings in UTF-16 counted in bytes with their
+// terminator, contexts as LOGCONTEXTW. Returns its size; writes it when out
+// is not null.
+UINT WideAnswer(UINT wCategory, UINT nIndex, const Scratch& s, UINT size, LPVOID out) {
+    const char* text = reinterpret_cast<const char*>(s.bytes);
+    switch (ReplyKindOf(wCategory, nIndex)) {
+        case EReplyKind::Bytes:
+            if (out && size) std::memcpy(out, s.bytes, size);
+            return size;
+        case EReplyKind::Text: {
+            const std::size_t count = strnlen(text, kAnySize) + 1;
+            if (out) TextToWide(text, count, static_cast<WCHAR*>(out));
+            return static_cast<UINT>(count * sizeof(WCHAR));
+        }
+        case EReplyKind::TextList: {
+            // The names up to the empty one that ends them.
+            std::size_t count = 0;
+            while (count < kAnySize && text[count] != '\0')
+                count += strnlen(text + count, kAnySize - count) + 1;
+            ++count;
+            if (out) TextToWide(text, count, static_cast<WCHAR*>(out));
+            return static_cast<UINT>(count * sizeof(WCHAR));
+        }
+        case EReplyKind::Context: {
+            if (size != sizeof(LOGCONTEXTA)) return 0;
+            LOGCONTEXTA ctx;
+            std::memcpy(&ctx, s.bytes, sizeof ctx);
+            LOGCONTEXTW wide;
+            ContextToWide(ctx, &wide);
+            if (out) std::memcpy(out, &wide, sizeof wide);
+            return sizeof wide;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
+    ApiTrace("WTInfo");
+    if (!StandardProfile()) return lpOutput ? ClassicInfo(wCategory, nIndex, lpOutput) : kAnySize;
+    // A null buffer asks for the answer's size.
+    Scratch s{};
+    const UINT size = StandardInfo(wCategory, nIndex, s.bytes);
+    if (lpOutput && size && wCategory != 0) std::memcpy(lpOutput, s.bytes, size);
+    return size;
+}
+
+extern "C" UINT WINAPI WTInfoW(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
+    NoteWideEntryPoint();
+    ApiTrace("WTInfoW");
+    Scratch s{};
+    const UINT size = Answer(wCategory, nIndex, &s);
+    // Nothing is written for category 0 and for what has no answer (an empty
+    // classic string still has its terminator).
+    if (wCategory == 0 || (size == 0 && ReplyKindOf(wCategory, nIndex) != EReplyKind::Text))
+        return size;
+    return WideAnswer(wCategory, nIndex, s, size, lpOutput);
 }

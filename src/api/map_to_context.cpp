@@ -1,5 +1,6 @@
 #include "api/map_to_context.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -8,6 +9,8 @@ namespace {
 std::int32_t Diff32(LONG a, LONG b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
+
+std::int64_t Magnitude(LONG v) { return v < 0 ? -static_cast<std::int64_t>(v) : v; }
 
 // ((v + rangeIn/2) * rangeOut) / rangeIn. The intermediates are signed 64-bit
 // so that a value just outside the input range lands just outside the output
@@ -25,10 +28,47 @@ LONG Wrap32(std::int64_t v) {
     return static_cast<LONG>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
+// One classic axis, before the Y inversion: 0 .. rangeOut for the input
+// range. A negative extent is mapped as its magnitude and then mirrored,
+// so that it stays within 0 .. |extent| (the literal arithmetic gave
+// -|extent| .. 0, off every screen).
+struct ClassicAxis {
+    std::int64_t q;       // the scaled value
+    std::int64_t extent;  // |lcOutExt|
+    bool mirrored;
+};
+ClassicAxis ScaleClassic(LONG v, LONG inOrg, LONG inExt, LONG outOrg, LONG outExt) {
+    const std::int64_t extent = Magnitude(outExt);
+    const std::int32_t rangeOut = Diff32(outExt < 0 ? Wrap32(extent) : outExt, outOrg);
+    return {Scale(v, Diff32(inExt, inOrg), rangeOut), extent, outExt < 0};
+}
+
+// One standard axis: 0 .. |extent| (clamped) for the input area.
+std::int64_t ScaleStandard(LONG v, LONG lines, LONG inOrg, LONG inExt, LONG outExt) {
+    if (inExt == 0) return 0;
+    const std::int64_t extent = Magnitude(outExt);
+    // Outside the input area is the area's edge; clamping first also keeps
+    // the product below 2^62.
+    const std::int64_t along = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(v) + lines / 2 - inOrg, std::min<LONG>(0, inExt),
+        std::max<LONG>(0, inExt));
+    return along * extent / inExt;
+}
+
 }  // namespace
 
 MappedPoint MapToContext(const LOGCONTEXTA& ctx, LONG x, LONG y) {
-    const std::int64_t qx = Scale(x, Diff32(ctx.lcInExtX, ctx.lcInOrgX), Diff32(ctx.lcOutExtX, ctx.lcOutOrgX));
-    const std::int64_t qy = Scale(y, Diff32(ctx.lcInExtY, ctx.lcInOrgY), Diff32(ctx.lcOutExtY, ctx.lcOutOrgY));
-    return {Wrap32(qx), Wrap32(static_cast<std::int64_t>(ctx.lcOutExtY) - qy)};
+    const ClassicAxis ax = ScaleClassic(x, ctx.lcInOrgX, ctx.lcInExtX, ctx.lcOutOrgX, ctx.lcOutExtX);
+    const ClassicAxis ay = ScaleClassic(y, ctx.lcInOrgY, ctx.lcInExtY, ctx.lcOutOrgY, ctx.lcOutExtY);
+    const std::int64_t px = ax.mirrored ? ax.extent - ax.q : ax.q;
+    const std::int64_t py = ay.mirrored ? ay.q : static_cast<std::int64_t>(ctx.lcOutExtY) - ay.q;
+    return {Wrap32(px), Wrap32(py)};
+}
+
+MappedPoint MapToOutputRect(const LOGCONTEXTA& ctx, LONG x, LONG y, LONG xLines, LONG yLines) {
+    const std::int64_t sx = ScaleStandard(x, xLines, ctx.lcInOrgX, ctx.lcInExtX, ctx.lcOutExtX);
+    const std::int64_t sy = ScaleStandard(y, yLines, ctx.lcInOrgY, ctx.lcInExtY, ctx.lcOutExtY);
+    const std::int64_t px = ctx.lcOutExtX < 0 ? Magnitude(ctx.lcOutExtX) - sx : sx;
+    const std::int64_t py = ctx.lcOutExtY < 0 ? sy : Magnitude(ctx.lcOutExtY) - sy;
+    return {Wrap32(ctx.lcOutOrgX + px), Wrap32(ctx.lcOutOrgY + py)};
 }

@@ -9,6 +9,14 @@ struct MappedPoint {
     LONG pkY;
 };
 
-// Maps with the origins and extents of ctx. Y is inverted; nothing is
-// clamped.
+// The classic mapping, with the origins and extents of ctx. Y is inverted;
+// nothing is clamped; the output origin narrows the range but is not added.
+// A negative output extent mirrors its axis within 0 .. |extent|.
 MappedPoint MapToContext(const LOGCONTEXTA& ctx, LONG x, LONG y);
+
+// The standard mapping: the input area lcInOrg .. lcInOrg + lcInExt in the
+// pad's own units (0 .. lines, the device value plus half the lines), onto
+// lcOutOrg .. lcOutOrg + |lcOutExt|, clamped there. A positive extent keeps
+// the driver's orientation (Y inverted: the pad's top edge at the largest
+// Y), a negative one reverses the axis.
+MappedPoint MapToOutputRect(const LOGCONTEXTA& ctx, LONG x, LONG y, LONG xLines, LONG yLines);

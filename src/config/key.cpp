@@ -109,7 +109,7 @@ BOOL CKey::DeleteValue(const char* name) {
 
 // ---- reads -------------------------------------------------------------------
 
-bool CKey::QueryBytes(const char* name, std::string* bytes) {
+bool CKey::QueryBytes(const char* name, std::string* bytes, std::uint32_t* storedType) {
     if (!m_hKey) return false;
     std::uint32_t type = 0;
     std::uint32_t size = 0;
@@ -124,6 +124,7 @@ bool CKey::QueryBytes(const char* name, std::string* bytes) {
     platform::Registry().QueryValue(m_hKey, name, &type,
                                     reinterpret_cast<std::uint8_t*>(size ? bytes->data() : &one),
                                     &got);
+    if (storedType) *storedType = type;
     return true;
 }
 
@@ -164,9 +165,19 @@ std::int32_t TextToLong(const char* text, std::size_t length) {
 }
 
 BOOL CKey::ReadLong(const char* name, std::int32_t* value) {
-    std::string text;
-    if (!ReadString(name, &text)) return 0;
-    *value = TextToLong(text.data(), text.size());
+    std::uint32_t type = platform::kRegNone;
+    std::string bytes;
+    if (!QueryBytes(name, &bytes, &type)) return 0;
+    // A REG_DWORD (what regedit offers first for a number) is its number;
+    // every other stored form is read as text, up to its first zero byte.
+    if (type == platform::kRegDword && bytes.size() == 4) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[i]);
+        *value = static_cast<std::int32_t>(v);
+        return 1;
+    }
+    const std::size_t z = bytes.find('\0');
+    *value = TextToLong(bytes.data(), z == std::string::npos ? bytes.size() : z);
     return 1;
 }
 

@@ -47,6 +47,7 @@ public:
     // Four blank-terminated fields; a text that ends early gives 0 for the
     // fields it lacks.
     virtual BOOL ReadIntQuad(const char* name, std::int32_t values[4]);
+    // A 4-byte REG_DWORD gives its number; any other value is read as text.
     virtual BOOL ReadLong(const char* name, std::int32_t* value);
     virtual BOOL ReadInt(const char* name, std::int32_t* value);
     virtual BOOL ReadBool(const char* name, BOOL* value);
@@ -62,8 +63,9 @@ public:
 
 private:
     BOOL AttachKey(const char* path, bool create);
-    // Size query, then a read into a zero-filled buffer of that size.
-    bool QueryBytes(const char* name, std::string* bytes);
+    // Size query, then a read into a zero-filled buffer of that size; the
+    // stored type goes to storedType when it is given.
+    bool QueryBytes(const char* name, std::string* bytes, std::uint32_t* storedType = nullptr);
 
     std::string m_strNumberFormat;
     std::string m_strFalse;

@@ -1,7 +1,16 @@
 #pragma once
 
+#include <string>
+
+#include "core/profile.h"
+
 struct DriverState;
 
-// Fills the five settings fields of the record from the registry: the
-// protocol mode, then the four that its settings family names.
+// Fills the settings fields of the record from the registry: the protocol
+// mode and the Compatibility setting, then the four that the mode's
+// settings family names.
 void LoadSettings(DriverState* state);
+
+// The Compatibility setting: "classic" or "standard" in any letter case;
+// anything else (the default "auto" included) is auto.
+ECompatibility ParseCompatibility(const std::string& text);

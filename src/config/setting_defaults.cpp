@@ -21,6 +21,7 @@ const SettingDefault SettingDefaults[] = {
     {"PortSpeed", VT_I4, 115200, nullptr},
     {"ePortSpeed", VT_I4, 9600, nullptr},
     {"bsPortSpeed", VT_I4, 115200, nullptr},
+    {"Compatibility", VT_BSTR, 0, "auto"},
     {nullptr, VT_I4, 0, nullptr},
 };
 

@@ -20,7 +20,7 @@ struct NamedLevel {
     std::int32_t value;
 };
 
-extern const SettingDefault SettingDefaults[];  // 18 rows and the end row
+extern const SettingDefault SettingDefaults[];  // 19 rows and the end row
 extern const NamedLevel PressureLevels[];       // 4 rows and the end row
 extern const NamedLevel AveragingLevels[];      // 4 rows and the end row
 

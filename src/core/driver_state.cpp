@@ -4,6 +4,8 @@ DriverState g_DriverState{};
 std::atomic<LOGCONTEXTA*> OpenContext{nullptr};
 platform::Thread g_pWorkerThread = nullptr;
 std::atomic<BOOL> g_bPenUp{1};
+std::atomic<BOOL> g_bWideEntryCalled{0};
+std::atomic<BOOL> g_bContextEnabled{0};
 
 void ResetDriverState() {
     g_DriverState.hRequestEvent = nullptr;
@@ -17,7 +19,10 @@ void ResetDriverState() {
     g_DriverState.nPortNumber = 0;
     g_DriverState.nPortSpeed = 0;
     g_DriverState.nProtocolMode = 0;
+    g_DriverState.eCompatibility = ECompatibility::Auto;
     g_DriverState.bQuit = 0;
+    g_bWideEntryCalled.store(0);
+    g_bContextEnabled.store(0);
     g_DriverState.bRequestPosted.store(0);
     OpenContext.store(nullptr);
     g_pWorkerThread = nullptr;

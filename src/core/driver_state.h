@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/profile.h"
 #include "platform/platform.h"
 #include "wintab/wintab.h"
 
@@ -23,6 +24,7 @@ struct DriverState {
     std::int32_t nPortNumber;
     std::uint32_t nPortSpeed;
     std::int32_t nProtocolMode;
+    ECompatibility eCompatibility;  // the Compatibility setting
     BOOL bQuit;  // the worker has taken a quit request
     // Raised by the API side after it has set a request's events, so that a
     // worker working through bytes that arrived together looks at the
@@ -43,6 +45,13 @@ extern platform::Thread g_pWorkerThread;
 // Pen state across all worker runs: 1 pen up, 0 pen down. Written only by the
 // worker; atomic so that a host may read it.
 extern std::atomic<BOOL> g_bPenUp;
+
+// A W entry point has been called since load (auto turns standard).
+extern std::atomic<BOOL> g_bWideEntryCalled;
+
+// Whether the open context is enabled (WTOpen's flag, then WTEnable's);
+// WTGet reports it as CXS_DISABLED.
+extern std::atomic<BOOL> g_bContextEnabled;
 
 // Clears every field (the state of a fresh load).
 void ResetDriverState();

@@ -1,8 +1,14 @@
 #include "core/line_list.h"
 
+#include <atomic>
+
+#include "core/profile.h"
+
 namespace {
 CLineList* g_pQueue = nullptr;
 platform::Lock g_queueLock = nullptr;
+std::atomic<int> g_nQueueSize{kDefaultQueueSize};
+std::atomic<bool> g_bQueueOverflow{false};
 }  // namespace
 
 CLineList& PacketQueue() { return *g_pQueue; }
@@ -11,6 +17,8 @@ platform::Lock QueueLock() { return g_queueLock; }
 void CreatePacketQueue() {
     g_queueLock = platform::CreateLock();
     g_pQueue = new CLineList;
+    g_nQueueSize.store(kDefaultQueueSize);
+    g_bQueueOverflow.store(false);
 }
 
 void DestroyPacketQueue() {
@@ -21,10 +29,23 @@ void DestroyPacketQueue() {
     g_queueLock = nullptr;
 }
 
-void QueueAppend(CLine* point) {
-    platform::LockGuard guard(g_queueLock);
-    g_pQueue->AddTail(point);
+bool QueueAppend(CLine* point) {
+    const bool bounded = StandardProfile();
+    {
+        platform::LockGuard guard(g_queueLock);
+        if (!bounded || g_pQueue->GetCount() < g_nQueueSize.load()) {
+            g_pQueue->AddTail(point);
+            return true;
+        }
+    }
+    delete point;
+    g_bQueueOverflow.store(true);
+    return false;
 }
+
+int QueueSize() { return g_nQueueSize.load(); }
+void SetQueueSize(int n) { g_nQueueSize.store(n); }
+bool TakeQueueOverflow() { return g_bQueueOverflow.exchange(false); }
 
 void FlushQueue() {
     if (!g_pQueue) return;

@@ -16,8 +16,19 @@ public:
 CLineList& PacketQueue();
 platform::Lock QueueLock();
 
-// Appends under the lock; the queue owns the point from then on.
-void QueueAppend(CLine* point);
+// Appends under the lock; the queue owns the point from then on. While the
+// standard profile answers the queue holds at most QueueSize() points: a
+// point that finds it full is deleted (false) and the overflow noted.
+bool QueueAppend(CLine* point);
+
+// The standard profile's queue bound (WTQueueSizeGet/Set); the classic
+// queue is unbounded. Back to the default at every load.
+inline constexpr int kDefaultQueueSize = 128;
+inline constexpr int kMaxQueueSize = 4096;
+int QueueSize();
+void SetQueueSize(int n);  // 1 .. kMaxQueueSize, checked by the caller
+// True once after points were dropped for a full queue.
+bool TakeQueueOverflow();
 // Takes the head point off the queue: under the lock, from reading the head
 // to unlinking its node, it hands the point to use(const CLine&), deletes it
 // and unlinks the node. false when the queue is empty. use must not take a

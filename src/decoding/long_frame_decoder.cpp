@@ -57,8 +57,8 @@ BOOL CLongFrameDecoder::CheckFrameNumber(CLine* line) {
         line->m_aux1 = n;
         line->m_aux2 = m_buffer[8];
     }
-    // No wrap-around: 0 after 16383 is a break.
-    const BOOL follows = n == m_prevFrameNumber + 1;
+    // The pad's counter has 14 bits: frame 0 follows frame 16383.
+    const BOOL follows = n == (m_prevFrameNumber + 1) % kFrameNumberCount;
     m_prevFrameNumber = n;
     return follows;
 }

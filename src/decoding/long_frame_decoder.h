@@ -9,6 +9,9 @@
 #include "decoding/frame_decoder.h"
 #include "decoding/key_masks.h"
 
+// The pad numbers its frames 0 .. 16383 and then starts again at 0.
+inline constexpr std::int32_t kFrameNumberCount = 16384;
+
 class CLongFrameDecoder : public CFrameDecoder {
 public:
     static constexpr std::int32_t kFrameLength = 10;

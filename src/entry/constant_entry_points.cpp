@@ -7,8 +7,6 @@ extern "C" {
 
 BOOL WINAPI WTOverlap(HCTX, BOOL) { ApiTrace("WTOverlap"); return 1; }
 BOOL WINAPI WTConfig(HCTX, HWND) { ApiTrace("WTConfig"); return 1; }
-BOOL WINAPI WTGetA(HCTX, LOGCONTEXTA*) { ApiTrace("WTGetA"); return 1; }
-BOOL WINAPI WTSetA(HCTX, LOGCONTEXTA*) { ApiTrace("WTSetA"); return 1; }
 // WTExtSet shares this body (wintab32.def exports it as WTExtSet too).
 BOOL WINAPI WTExtGet(HCTX, UINT, LPVOID) { ApiTrace("WTExtGet"); return 1; }
 BOOL WINAPI WTSave(HCTX, LPVOID) { ApiTrace("WTSave"); return 1; }
@@ -16,8 +14,6 @@ int WINAPI WTPacketsPeek(HCTX, int, LPVOID) { ApiTrace("WTPacketsPeek"); return 
 int WINAPI WTDataGet(HCTX, UINT, UINT, int, LPVOID, int*) { ApiTrace("WTDataGet"); return 0; }
 int WINAPI WTDataPeek(HCTX, UINT, UINT, int, LPVOID, int*) { ApiTrace("WTDataPeek"); return 0; }
 DWORD WINAPI WTQueuePackets(HCTX) { ApiTrace("WTQueuePackets"); return 0; }
-int WINAPI WTQueueSizeGet(HCTX) { ApiTrace("WTQueueSizeGet"); return 0; }
-BOOL WINAPI WTQueueSizeSet(HCTX, int) { ApiTrace("WTQueueSizeSet"); return 0; }
 BOOL WINAPI WTQueuePacketsEx(HCTX, UINT*, UINT*) { ApiTrace("WTQueuePacketsEx"); return 0; }
 
 }  // extern "C"

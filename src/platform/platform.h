@@ -104,6 +104,13 @@ bool PostToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam,
 std::intptr_t SendToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam,
                            std::intptr_t lParam);
 
+// The virtual screen (every monitor's bounding rectangle) in pixels; all 0
+// where there is no screen (Linux).
+struct ScreenRect {
+    int x, y, width, height;
+};
+ScreenRect VirtualScreen();
+
 // ---- serial line -----------------------------------------------------------
 using Port = struct PortObject*;  // nullptr stands for INVALID_HANDLE_VALUE
 

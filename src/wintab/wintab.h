@@ -19,6 +19,7 @@ using UINT = std::uint32_t;
 using LONG = std::int32_t;
 using BOOL = std::int32_t;
 using LPVOID = void*;
+using WCHAR = char16_t;  // UTF-16, as the wide (W) entry points speak it
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
@@ -56,8 +57,11 @@ struct ROTATION {
 
 constexpr int LC_NAMELEN = 40;
 
-struct LOGCONTEXTA {
-    char lcName[LC_NAMELEN];
+// The context record; LOGCONTEXTA names it in char, LOGCONTEXTW in UTF-16
+// (every field after the name then lies 40 bytes further on).
+template <class TChar>
+struct LogContext {
+    TChar lcName[LC_NAMELEN];
     UINT lcOptions;
     UINT lcStatus;
     UINT lcLocks;
@@ -79,8 +83,13 @@ struct LOGCONTEXTA {
     int lcSysExtX, lcSysExtY;
     FIX32 lcSysSensX, lcSysSensY;
 };
+using LOGCONTEXTA = LogContext<char>;
+using LOGCONTEXTW = LogContext<WCHAR>;
 
 static_assert(sizeof(AXIS) == 16, "AXIS is 16 bytes");
+static_assert(sizeof(LOGCONTEXTW) == 212, "LOGCONTEXTW is 212 bytes");
+static_assert(offsetof(LOGCONTEXTW, lcOptions) == 80);
+static_assert(offsetof(LOGCONTEXTW, lcSysSensY) == 208);
 static_assert(sizeof(ORIENTATION) == 12, "ORIENTATION is 12 bytes");
 static_assert(sizeof(ROTATION) == 12, "ROTATION is 12 bytes");
 static_assert(sizeof(LOGCONTEXTA) == 172, "LOGCONTEXTA is 172 bytes");
@@ -150,7 +159,7 @@ constexpr UINT CSR_NAME = 1, CSR_ACTIVE = 2, CSR_PKTDATA = 3, CSR_BUTTONS = 4,
                CSR_NPRESPONSE = 11, CSR_TPBUTTON = 12, CSR_TPBTNMARKS = 13,
                CSR_TPRESPONSE = 14, CSR_PHYSID = 15, CSR_MODE = 16,
                CSR_MINPKTDATA = 17, CSR_MINBUTTONS = 18,
-               CSR_CAPABILITIES = 19;
+               CSR_CAPABILITIES = 19, CSR_TYPE = 20;
 constexpr UINT WTI_EXTENSIONS = 300;
 
 // Context options and status.
@@ -166,6 +175,11 @@ constexpr UINT HWC_INTEGRATED = 0x0001, HWC_TOUCH = 0x0002,
 
 // Units.
 constexpr UINT TU_NONE = 0, TU_INCHES = 1, TU_CENTIMETERS = 2, TU_CIRCLE = 3;
+
+// Relative button changes (HIWORD of pkButtons in relative button mode).
+constexpr WORD TBN_NONE = 0, TBN_UP = 1, TBN_DOWN = 2;
+// System button actions (CSR_SYSBTNMAP).
+constexpr BYTE SBN_NONE = 0x00, SBN_LCLICK = 0x01;
 
 // Packet status bits.
 constexpr UINT TPS_PROXIMITY = 0x0001, TPS_QUEUE_ERR = 0x0002,

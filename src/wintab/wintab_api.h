@@ -1,4 +1,5 @@
-// The 21 exported Wintab entry points (names and ordinals in wintab32.def).
+// The exported Wintab entry points, the 21 A and plain ones and the four
+// wide (W) ones (names and ordinals in wintab32.def).
 #pragma once
 
 #include "wintab/wintab.h"
@@ -27,4 +28,8 @@ DWORD WINAPI WTQueuePackets(HCTX hCtx);
 int WINAPI WTQueueSizeGet(HCTX hCtx);
 BOOL WINAPI WTQueueSizeSet(HCTX hCtx, int nPkts);
 BOOL WINAPI WTQueuePacketsEx(HCTX hCtx, UINT* lpOld, UINT* lpNew);
+UINT WINAPI WTInfoW(UINT wCategory, UINT nIndex, LPVOID lpOutput);
+HCTX WINAPI WTOpenW(HWND hWnd, LOGCONTEXTW* lpLogCtx, BOOL fEnable);
+BOOL WINAPI WTGetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx);
+BOOL WINAPI WTSetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx);
 }

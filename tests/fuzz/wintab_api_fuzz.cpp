@@ -1,7 +1,8 @@
-// The argument space of WTInfoA and WTPacketsGet: any category and index,
-// any lcPktData, any origins and extents (zero, negative, extreme), any
-// requested count, device points anywhere. Checks that nothing is written
-// past what the call reports and that the counts add up.
+// The argument space of WTInfoA, WTInfoW and WTPacketsGet, in both
+// profiles: any category and index, any lcPktData and lcPktMode, any origins
+// and extents (zero, negative, extreme), any requested count, device points
+// anywhere. Checks that nothing is written past what the call reports and
+// that the counts add up.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -64,9 +65,27 @@ void FuzzInfo(CInput& in) {
     delete[] out;
 }
 
+// The standard answers and every wide one: a null buffer asks for the size,
+// and a buffer of exactly that size takes the answer.
+void FuzzSizedInfo(CInput& in) {
+    g_DriverState.nProtocolMode = in.I32();
+    SetupDeviceInfo(&g_DriverState);
+    const UINT category = in.U32();
+    const UINT index = in.U32();
+    const bool wide = in.U8() & 1;
+    auto info = wide ? &WTInfoW : &WTInfoA;
+    const UINT size = info(category, index, nullptr);
+    Check(size <= 1000);
+    auto* out = new std::uint8_t[size ? size : 1];
+    const UINT written = info(category, index, out);
+    Check(written == size || category == 0);
+    delete[] out;
+}
+
 void FuzzPackets(CInput& in) {
     LOGCONTEXTA ctx{};
     ctx.lcPktData = in.U32();
+    ctx.lcPktMode = in.U32();
     ctx.lcInOrgX = in.I32();
     ctx.lcInExtX = in.I32();
     ctx.lcOutOrgX = in.I32();
@@ -107,8 +126,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CInput in(data, size);
     while (!in.Empty()) {
-        if (in.U8() & 1)
+        const std::uint8_t op = in.U8();
+        const bool standard = op & 2;
+        g_DriverState.eCompatibility = standard ? ECompatibility::Standard : ECompatibility::Classic;
+        if (op & 1)
             FuzzPackets(in);
+        else if (standard)
+            FuzzSizedInfo(in);
         else
             FuzzInfo(in);
     }

@@ -172,7 +172,7 @@ bool CScriptedSerial::ClearErrors(platform::Port p, std::uint32_t* waiting) {
         *waiting = 0;
         const std::uint32_t now = m_clock.NowMs();
         for (const ScriptedByte& b : m_script) {
-            if (!ok || b.atMs > now) break;
+            if (!ok || !m_countsWaiting || b.atMs > now) break;
             ++*waiting;
         }
     }
@@ -257,6 +257,11 @@ void CScriptedSerial::SetLineSettings(const platform::LineSettings& s) {
 void CScriptedSerial::SetIdleWaitMs(int ms) {
     std::lock_guard<std::mutex> g(m_mutex);
     m_idleWaitMs = ms;
+}
+
+void CScriptedSerial::SetCountsWaiting(bool counts) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_countsWaiting = counts;
 }
 
 void CScriptedSerial::AddBytesAt(std::uint32_t atMs, const std::vector<std::uint8_t>& bytes) {

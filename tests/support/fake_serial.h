@@ -99,6 +99,9 @@ public:
     // never wait). Keeps a reading thread from racing the manual clock ahead
     // while a test prepares its next bytes.
     void SetIdleWaitMs(int ms);
+    // Whether ClearErrors counts the bytes that wait (the default), or
+    // reports none, as a line whose reader then takes every byte alone.
+    void SetCountsWaiting(bool counts);
 
     // ---- the script ----
     // Bytes that arrive together at an absolute clock time (no earlier than
@@ -148,6 +151,7 @@ private:
     bool m_failing[static_cast<int>(ESerialOp::Close) + 1] = {};
     std::string m_onlyPort;
     int m_idleWaitMs = 0;
+    bool m_countsWaiting = true;
     platform::LineSettings m_line{};
     bool m_breakOn = false;
     platform::Port m_open = nullptr;

@@ -1,7 +1,8 @@
 // The context a capture client opens: the default context with the capture
 // packet layout, messages on, and an output rectangle of the given width
-// whose height keeps the pad's aspect ratio. Platform-neutral (wtcapture and
-// inkslab capture both use it).
+// whose height keeps the pad's aspect ratio, oriented as a screen the
+// standard way: a negative lcOutExtY puts the pad's top edge at Y 0.
+// Platform-neutral (wtcapture and inkslab capture both use it).
 #pragma once
 
 #include <cstdio>
@@ -23,6 +24,6 @@ inline OutputRect SetUpCaptureContext(LOGCONTEXTA* ctx, const char* name, LONG w
     ctx->lcOutOrgX = 0;
     ctx->lcOutOrgY = 0;
     ctx->lcOutExtX = rect.width;
-    ctx->lcOutExtY = rect.height;
+    ctx->lcOutExtY = -rect.height;
     return rect;
 }

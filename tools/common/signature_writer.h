@@ -13,8 +13,9 @@ struct OutputRect {
     LONG height;
 };
 
-// The driver maps the pad's top edge (its largest device Y) to output Y 0,
-// so output Y grows downwards as SVG's does and the points go in unchanged.
+// The capture context asks for screen orientation (a negative lcOutExtY):
+// the pad's top edge is output Y 0, so output Y grows downwards as SVG's
+// does and the points go in unchanged.
 // maxPressure scales the stroke width; 0 means "from the data".
 std::string SignatureSvg(const std::vector<CStrokeRecorder::Stroke>& strokes, OutputRect rect,
                          UINT maxPressure);

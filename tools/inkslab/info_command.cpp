@@ -1,6 +1,8 @@
 // inkslab info: what WTInfoA answers an application, for the protocol mode
-// the settings configure, as a table of raw numbers and their meaning. The
-// answers come from the driver as the platform has it (info_driver.h).
+// the settings configure, as a table of raw numbers and their meaning; in
+// the classic profile (what applications written for this driver see) or
+// the standard one (what widely used Wintab applications see). The answers
+// come from the driver as the platform has it (info_driver.h).
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -15,13 +17,14 @@
 
 namespace {
 
-enum class Kind { Text, Word, Dword, Hex, Axis, Axes, Byte, Zeros };
+enum class Kind { Text, Word, Dword, Hex, Axis, Axes, Byte, Zeros, Pair };
 
 struct Row {
     UINT index;
     const char* name;
     Kind kind;
     const char* meaning;  // fixed part of the explanation, may be empty
+    const char* standard = nullptr;  // the standard profile's, when it differs
 };
 
 struct Section {
@@ -36,12 +39,13 @@ const Row kInterface[] = {
     {2, "IFC_SPECVERSION", Kind::Word, "Wintab version implemented"},
     {3, "IFC_IMPLVERSION", Kind::Word, "driver version"},
     {4, "IFC_NDEVICES", Kind::Dword, "devices"},
-    {5, "IFC_NCURSORS", Kind::Dword, "cursors"},
+    {5, "IFC_NCURSORS", Kind::Dword, "cursors", "cursors: 0 a puck, 1 the pen, 2 an eraser"},
     {6, "IFC_NCONTEXTS", Kind::Dword, "contexts that can be open"},
-    {7, "IFC_CTXOPTIONS", Kind::Hex, "CXO_SYSTEM | CXO_PEN | CXO_MESSAGES"},
+    {7, "IFC_CTXOPTIONS", Kind::Hex, "CXO_SYSTEM | CXO_PEN | CXO_MESSAGES",
+     "CXO_SYSTEM | CXO_PEN | CXO_MESSAGES | CXO_CSRMESSAGES"},
     {8, "IFC_CTXSAVESIZE", Kind::Dword, "not supported"},
-    {9, "IFC_NEXTENSIONS", Kind::Dword, "not supported"},
-    {10, "IFC_NMANAGERS", Kind::Dword, "not supported"},
+    {9, "IFC_NEXTENSIONS", Kind::Dword, "not supported", "none"},
+    {10, "IFC_NMANAGERS", Kind::Dword, "not supported", "none"},
 };
 
 const Row kStatus[] = {
@@ -57,8 +61,8 @@ const Row kDevice[] = {
     {3, "DVC_NCSRTYPES", Kind::Dword, "cursor types"},
     {4, "DVC_FIRSTCSR", Kind::Dword, "first cursor"},
     {5, "DVC_PKTRATE", Kind::Dword, "packets per second"},
-    {6, "DVC_PKTDATA", Kind::Hex, "PK_X | PK_Y always available"},
-    {7, "DVC_PKTMODE", Kind::Hex, "no relative data"},
+    {6, "DVC_PKTDATA", Kind::Hex, "PK_X | PK_Y always available", "every field a packet carries"},
+    {7, "DVC_PKTMODE", Kind::Hex, "no relative data", "PK_BUTTONS: relative buttons"},
     {8, "DVC_CSRDATA", Kind::Hex, "no cursor-dependent data"},
     {9, "DVC_XMARGIN", Kind::Dword, "margin"},
     {10, "DVC_YMARGIN", Kind::Dword, "margin"},
@@ -70,11 +74,11 @@ const Row kDevice[] = {
     {16, "DVC_TPRESSURE", Kind::Axis, ""},
     {17, "DVC_ORIENTATION", Kind::Axes, "no orientation"},
     {18, "DVC_ROTATION", Kind::Axes, "no rotation"},
-    {19, "DVC_PNPID", Kind::Text, "not supported"},
+    {19, "DVC_PNPID", Kind::Text, "not supported", "empty"},
 };
 
 const Row kCursor[] = {
-    {1, "CSR_NAME", Kind::Text, "empty name"},
+    {1, "CSR_NAME", Kind::Text, "empty name", ""},
     {2, "CSR_ACTIVE", Kind::Dword, ""},
     {3, "CSR_PKTDATA", Kind::Hex, ""},
     {4, "CSR_BUTTONS", Kind::Byte, ""},
@@ -83,11 +87,18 @@ const Row kCursor[] = {
     {7, "CSR_BUTTONMAP", Kind::Zeros, ""},
     {8, "CSR_SYSBTNMAP", Kind::Zeros, ""},
     {9, "CSR_NPBUTTON", Kind::Byte, ""},
-    {10, "CSR_NPBTNMARKS", Kind::Word, "one 16-bit value"},
-    {11, "CSR_NPRESPONSE", Kind::Dword, "not supported"},
+    {10, "CSR_NPBTNMARKS", Kind::Pair, "one 16-bit value", "release, press"},
+    {11, "CSR_NPRESPONSE", Kind::Pair, "not supported", "pressure response"},
     {12, "CSR_TPBUTTON", Kind::Byte, ""},
-    {13, "CSR_TPBTNMARKS", Kind::Word, "one 16-bit value"},
-    {14, "CSR_TPRESPONSE", Kind::Dword, "not supported"},
+    {13, "CSR_TPBTNMARKS", Kind::Pair, "one 16-bit value", ""},
+    {14, "CSR_TPRESPONSE", Kind::Pair, "not supported", ""},
+};
+
+// Items only the standard profile answers.
+const Row kCursorStandard[] = {
+    {15, "CSR_PHYSID", Kind::Dword, ""},       {16, "CSR_MODE", Kind::Dword, ""},
+    {17, "CSR_MINPKTDATA", Kind::Hex, ""},     {18, "CSR_MINBUTTONS", Kind::Dword, ""},
+    {19, "CSR_CAPABILITIES", Kind::Hex, ""},   {20, "CSR_TYPE", Kind::Hex, ""},
 };
 
 template <std::size_t N>
@@ -101,6 +112,13 @@ const Section kSections[] = {
     MakeSection("Device (WTI_DEVICES, 100)", 100, kDevice),
     MakeSection("Cursor (WTI_CURSORS, 200)", 200, kCursor),
 };
+
+// The standard profile numbers three cursors; the pen is cursor 1.
+const char* const kStandardCursors[] = {"Cursor 0, a puck (WTI_CURSORS, 200)",
+                                        "Cursor 1, the pen (WTI_CURSORS + 1, 201)",
+                                        "Cursor 2, an eraser (WTI_CURSORS + 2, 202)"};
+
+bool g_bStandard = false;
 
 std::uint32_t Le32(const BYTE* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -148,7 +166,7 @@ std::string AxisMeaning(const BYTE* p) {
 void PrintRow(CInfoDriver& driver, UINT category, const Row& row) {
     BYTE buf[1000] = {};
     const UINT size = driver.Info(category, row.index, buf);
-    std::string raw, meaning = row.meaning;
+    std::string raw, meaning = g_bStandard && row.standard ? row.standard : row.meaning;
     auto add = [&meaning](const std::string& more) {
         if (!meaning.empty()) meaning.append("; ");
         meaning.append(more);
@@ -171,6 +189,8 @@ void PrintRow(CInfoDriver& driver, UINT category, const Row& row) {
                 break;
             case Kind::Hex:
                 raw = Format("0x%08" PRIX32, Le32(buf));
+                if (row.index == 20 && Le32(buf) == 0x0802) add("a stylus");
+                if (row.index == 20 && Le32(buf) == 0x080A) add("an eraser");
                 break;
             case Kind::Axis:
                 raw = AxisRaw(buf);
@@ -188,55 +208,80 @@ void PrintRow(CInfoDriver& driver, UINT category, const Row& row) {
             case Kind::Zeros: {
                 bool zero = true;
                 for (UINT i = 0; i < size; ++i) zero = zero && buf[i] == 0;
-                raw = zero ? Format("%u zero bytes", size) : Format("%u bytes", size);
+                if (zero) {
+                    raw = Format("%u zero bytes", size);
+                    break;
+                }
+                for (UINT i = 0; i < size && i < 8; ++i) raw += Format("%s%02X", i ? " " : "", buf[i]);
+                if (size > 8) raw += " ...";
                 break;
             }
+            case Kind::Pair:
+                // Two 32-bit values; the classic answer is one 16-bit value.
+                raw = size == 2 ? Format("0x%04X", buf[0] | (buf[1] << 8))
+                                : Format("{%" PRIu32 ", %" PRIu32 "}", Le32(buf), Le32(buf + 4));
+                break;
         }
     }
     std::printf("  %5u  %-16s %5u  %-34s %s\n", row.index, row.name, size, raw.c_str(), meaning.c_str());
 }
 
-void PrintDefaultContext(CInfoDriver& driver) {
+void PrintDefaultContext(CInfoDriver& driver, UINT category) {
     LOGCONTEXTA c{};
-    const UINT size = driver.Info(3, 0, &c);
-    std::printf("\nDefault context (WTI_DEFCONTEXT, 3; WTI_DEFSYSCTX, 4 is the same): %u bytes\n", size);
+    const UINT size = driver.Info(category, 0, &c);
+    if (!g_bStandard)
+        std::printf("\nDefault context (WTI_DEFCONTEXT, 3; WTI_DEFSYSCTX, 4 is the same): %u bytes\n", size);
+    else if (category == 3)
+        std::printf("\nDefault context (WTI_DEFCONTEXT, 3; WTI_DDCTXS, 400 is the same): %u bytes\n", size);
+    else
+        std::printf("\nDefault system context (WTI_DEFSYSCTX, 4; WTI_DSCTXS, 500 is the same): %u bytes\n", size);
+    const bool st = g_bStandard;
     std::printf("  %-22s %-34s %s\n", "field", "raw", "meaning");
     auto line = [](const char* field, const std::string& raw, const std::string& meaning) {
         std::printf("  %-22s %-34s %s\n", field, raw.c_str(), meaning.c_str());
     };
     line("lcName", Format("\"%.*s\"", LC_NAMELEN, c.lcName), "");
-    line("lcOptions", Format("0x%08X", c.lcOptions), "CXO_SYSTEM");
+    line("lcOptions", Format("0x%08X", c.lcOptions), c.lcOptions & CXO_SYSTEM ? "CXO_SYSTEM" : "");
     line("lcStatus", Format("%u", c.lcStatus), "");
     line("lcLocks", Format("%u", c.lcLocks), "");
-    line("lcMsgBase", Format("0x%X", c.lcMsgBase), "0: the driver posts at WT_DEFBASE 0x7FF0");
+    line("lcMsgBase", Format("0x%X", c.lcMsgBase),
+         st ? "WT_DEFBASE: every message at lcMsgBase + its offset"
+            : "0: the driver posts at WT_DEFBASE 0x7FF0");
     line("lcDevice", Format("%u", c.lcDevice), "");
     line("lcPktRate", Format("%u", c.lcPktRate), "packets per second");
-    line("lcPktData", Format("0x%08X", c.lcPktData), "PK_X | PK_Y: 8-byte packets");
+    line("lcPktData", Format("0x%08X", c.lcPktData),
+         st ? "every field a packet carries" : "PK_X | PK_Y: 8-byte packets");
     line("lcPktMode", Format("0x%08X", c.lcPktMode), "absolute");
-    line("lcMoveMask", Format("0x%08X", c.lcMoveMask), "PK_X | PK_Y");
+    line("lcMoveMask", Format("0x%08X", c.lcMoveMask), st ? "as lcPktData" : "PK_X | PK_Y");
     line("lcBtnDnMask", Format("0x%08X", c.lcBtnDnMask), "all buttons");
     line("lcBtnUpMask", Format("0x%08X", c.lcBtnUpMask), "all buttons");
     line("lcInOrg X, Y, Z", Format("%d, %d, %d", c.lcInOrgX, c.lcInOrgY, c.lcInOrgZ), "");
     line("lcInExt X, Y, Z", Format("%d, %d, %d", c.lcInExtX, c.lcInExtY, c.lcInExtZ), "device lines");
     line("lcOutOrg X, Y, Z", Format("%d, %d, %d", c.lcOutOrgX, c.lcOutOrgY, c.lcOutOrgZ), "");
     line("lcOutExt X, Y, Z", Format("%d, %d, %d", c.lcOutExtX, c.lcOutExtY, c.lcOutExtZ),
-         "the application sets its own output rectangle");
+         st ? "output = input; a negative Y extent puts the pad's top edge at Y 0"
+            : "the application sets its own output rectangle");
     line("lcSens X, Y, Z", Format("0x%X, 0x%X, 0x%X", c.lcSensX, c.lcSensY, c.lcSensZ),
          FixText(c.lcSensX) + " each");
     line("lcSysMode", Format("%d", c.lcSysMode), "");
     line("lcSysOrg X, Y", Format("%d, %d", c.lcSysOrgX, c.lcSysOrgY), "");
-    line("lcSysExt X, Y", Format("%d, %d", c.lcSysExtX, c.lcSysExtY), "");
+    line("lcSysExt X, Y", Format("%d, %d", c.lcSysExtX, c.lcSysExtY),
+         st ? "the virtual screen (the pad's lines where there is none)" : "");
     line("lcSysSens X, Y", Format("0x%X, 0x%X", c.lcSysSensX, c.lcSysSensY), FixText(c.lcSysSensX) + " each");
 }
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: inkslab info [--registry FILE]\n\n"
+                 "usage: inkslab info [--registry FILE] [--profile classic|standard]\n\n"
                  "Prints what WTInfoA answers an application (interface, status, device,\n"
                  "cursor and default context) for the protocol mode in the settings. On\n"
                  "Windows it loads wintab32.dll as an application does (the copy beside\n"
                  "inkslab.exe first, else the system folder's).\n\n"
                  "options:\n"
+                 "  --profile P       classic (the default): the answers applications written\n"
+                 "                    for this driver see; standard: the answers Qt, GTK,\n"
+                 "                    Krita, Blender and Java applications see (Compatibility\n"
+                 "                    standard, or auto once a wide entry point was called)\n"
                  "  --registry FILE   (Linux) read the settings from this registry file instead of\n"
                  "                    $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
                  "                    else ~/.config/inkslab/registry.reg\n"
@@ -259,6 +304,15 @@ int RunInfo(int argc, char** argv) {
             std::fprintf(stderr, "inkslab info: --registry needs a file name\n");
             return kExitUsage;
         }
+        if (!std::strcmp(argv[i], "--profile")) {
+            const char* p = i + 1 < argc ? argv[++i] : "";
+            if (std::strcmp(p, "classic") != 0 && std::strcmp(p, "standard") != 0) {
+                std::fprintf(stderr, "inkslab info: --profile takes classic or standard\n");
+                return kExitUsage;
+            }
+            g_bStandard = !std::strcmp(p, "standard");
+            continue;
+        }
         std::fprintf(stderr, "inkslab info: unexpected argument '%s' (see inkslab info --help)\n", argv[i]);
         return kExitUsage;
     }
@@ -273,17 +327,39 @@ int RunInfo(int argc, char** argv) {
         std::fprintf(stderr, "inkslab info: the driver did not load: %s\n", error.c_str());
         return 1;
     }
+    // The profile asked for answers from here on, as far as the settings
+    // let it (the DLL's own setting decides on Windows).
+    if (!driver.UseProfile(g_bStandard, &error)) {
+        std::fprintf(stderr, "inkslab info: %s\n", error.c_str());
+        return 1;
+    }
     const int mode = driver.ProtocolMode();
     const PadGeometry& pad = ProtocolModeOf(mode).geometry;
-    std::printf("inkSlab driver answers for protocol mode %d (%s, %ld x %ld pad geometry)\n",
-                mode, pad.name, static_cast<long>(pad.nXLines), static_cast<long>(pad.nYLines));
-    std::printf("Any query with a null buffer answers %u (the size that holds every answer).\n",
-                driver.Info(0, 0, nullptr));
+    std::printf("inkSlab driver answers for protocol mode %d (%s, %ld x %ld pad geometry), %s profile\n",
+                mode, pad.name, static_cast<long>(pad.nXLines), static_cast<long>(pad.nYLines),
+                g_bStandard ? "standard" : "classic");
+    if (g_bStandard)
+        std::printf("A query with a null buffer answers the size of its answer.\n");
+    else
+        std::printf("Any query with a null buffer answers %u (the size that holds every answer).\n",
+                    driver.Info(0, 0, nullptr));
+    auto header = [](const char* title) {
+        std::printf("\n%s\n  %5s  %-16s %5s  %-34s %s\n", title, "index", "item", "size", "raw", "meaning");
+    };
     for (const Section& s : kSections) {
-        std::printf("\n%s\n  %5s  %-16s %5s  %-34s %s\n", s.title, "index", "item", "size", "raw", "meaning");
+        if (g_bStandard && s.category == 200) break;  // the three cursors follow
+        header(s.title);
         for (std::size_t i = 0; i < s.count; ++i) PrintRow(driver, s.category, s.rows[i]);
     }
-    PrintDefaultContext(driver);
+    if (g_bStandard) {
+        for (UINT cursor = 0; cursor < 3; ++cursor) {
+            header(kStandardCursors[cursor]);
+            for (const Row& row : kCursor) PrintRow(driver, 200 + cursor, row);
+            for (const Row& row : kCursorStandard) PrintRow(driver, 200 + cursor, row);
+        }
+    }
+    PrintDefaultContext(driver, 3);
+    if (g_bStandard) PrintDefaultContext(driver, 4);
     return 0;
 }
 

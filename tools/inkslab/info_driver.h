@@ -18,6 +18,11 @@ public:
     // False with *error set when the driver does not load.
     bool Load(std::string* error);
     UINT Info(UINT category, UINT index, LPVOID output);
+    // Makes the standard or the classic profile answer. On Linux the library
+    // answers either; on Windows the DLL's Compatibility setting decides
+    // (standard is reached through a wide call under auto). False with
+    // *error set when the profile cannot answer.
+    bool UseProfile(bool standard, std::string* error);
     // The protocol mode the driver's settings configure.
     int ProtocolMode() const;
 

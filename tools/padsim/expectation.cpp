@@ -18,7 +18,8 @@ Expected CDecodeExpectation::Next(const Sample& sent, const EncodedFrame& frame)
     } else if (broken || f == EFault::BadChecksum) {
         e.reason = "checksum";  // the number is not recorded
     } else {
-        const bool inSequence = frame.frameNumber == m_prev + 1;
+        // The 14-bit number wraps: 0 follows 16383.
+        const bool inSequence = frame.frameNumber == (m_prev + 1) % (kMaxFrameNumber + 1);
         m_prev = frame.frameNumber;
         if (!inSequence) e.reason = "frame-number";
         else if (f == EFault::NoValidBit) e.reason = "invalid";

@@ -91,6 +91,14 @@ const std::vector<Stroke>& SignatureGrid() {
 
 }  // namespace
 
+// Drawings are made with Y up; the pad's device Y grows downward (its top
+// edge sends the smallest y, as digitizers report it), so Y is turned over.
+Stroke ToDevice(const Stroke& drawn) {
+    Stroke out;
+    for (const Point& p : drawn) out.push_back({p.x, -p.y});
+    return out;
+}
+
 std::vector<Stroke> BuiltinSignature() {
     // 25 grid units to 1000 device units; centred on the pad.
     const double scale = 60.0, cx = 25.0, cy = 9.0;
@@ -98,7 +106,7 @@ std::vector<Stroke> BuiltinSignature() {
     for (const Stroke& s : SignatureGrid()) {
         Stroke t;
         for (const Point& p : s) t.push_back({(p.x - cx) * scale, (p.y - cy) * scale});
-        out.push_back(t);
+        out.push_back(ToDevice(t));
     }
     return out;
 }
@@ -123,6 +131,7 @@ bool Shape(const std::string& name, std::vector<Stroke>* strokes) {
     } else {
         return false;
     }
+    for (Stroke& s : *strokes) s = ToDevice(s);
     return true;
 }
 

@@ -15,9 +15,11 @@ struct Point {
 };
 using Stroke = std::vector<Point>;  // control points in device units
 
+// The device's Y grows downward: the pad's top edge has the smallest y.
 // A handwritten signature ("Smith", underlined), centred on the pad.
 std::vector<Stroke> BuiltinSignature();
-// Generated shapes: "line", "square", "circle", "zigzag". False for others.
+// Generated shapes: "line", "square", "circle" (drawn counter-clockwise as
+// seen on the pad), "zigzag". False for others.
 bool Shape(const std::string& name, std::vector<Stroke>* strokes);
 
 struct PenMotion {

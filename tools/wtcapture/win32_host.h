@@ -14,6 +14,20 @@ void* FindEntryPoint(void* module, const char* name);
 void UnloadModule(void* module);
 std::string LastErrorText();  // text of GetLastError(), for messages
 
+// The system folder (GetSystemDirectory: SysWOW64 for a 32-bit program on
+// a 64-bit Windows), empty on failure.
+std::string SystemDirectory();
+// Copies a file over any older one; false on failure.
+bool CopyFileOver(const std::string& from, const std::string& to);
+// An environment variable, empty when it is not set.
+std::string EnvironmentVariable(const char* name);
+
+// The virtual screen (every monitor's bounding rectangle) in pixels.
+struct ScreenRect {
+    int x, y, width, height;
+};
+ScreenRect VirtualScreen();
+
 // Time.
 std::uint32_t NowMs();  // timeGetTime
 

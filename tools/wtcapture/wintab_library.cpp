@@ -47,6 +47,7 @@ void CWintabLibrary::Unload() {
         m_module = nullptr;
     }
     m_info = nullptr;
+    m_infoW = nullptr;
     m_open = nullptr;
     m_close = nullptr;
     m_packetsGet = nullptr;
@@ -56,6 +57,12 @@ void CWintabLibrary::Unload() {
 
 UINT CWintabLibrary::Info(UINT category, UINT index, LPVOID output) const {
     return m_info(category, index, output);
+}
+
+UINT CWintabLibrary::InfoW(UINT category, UINT index, LPVOID output) {
+    if (m_infoW == nullptr && m_module != nullptr)
+        m_infoW = reinterpret_cast<InfoFn>(host::FindEntryPoint(m_module, "WTInfoW"));
+    return m_infoW ? m_infoW(category, index, output) : 0;
 }
 
 HCTX CWintabLibrary::Open(HWND window, LOGCONTEXTA* context, BOOL enable) const {

@@ -24,6 +24,9 @@ public:
     const std::string& Error() const { return m_error; }
 
     UINT Info(UINT category, UINT index, LPVOID output) const;
+    // WTInfoW, looked up on first use (the library need not have it): 0
+    // when it is missing.
+    UINT InfoW(UINT category, UINT index, LPVOID output);
     HCTX Open(HWND window, LOGCONTEXTA* context, BOOL enable) const;
     BOOL Close(HCTX context) const;
     int PacketsGet(HCTX context, int maxPackets, LPVOID packets) const;
@@ -45,6 +48,7 @@ private:
     void* m_module = nullptr;
     std::string m_error;
     InfoFn m_info = nullptr;
+    InfoFn m_infoW = nullptr;
     OpenFn m_open = nullptr;
     CloseFn m_close = nullptr;
     PacketsGetFn m_packetsGet = nullptr;

@@ -44,4 +44,6 @@ std::intptr_t SendToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam,
     return w ? w->Send(msg, wParam, lParam) : 0;
 }
 
+ScreenRect VirtualScreen() { return {0, 0, 0, 0}; }
+
 }  // namespace platform

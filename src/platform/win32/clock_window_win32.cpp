@@ -35,4 +35,9 @@ std::intptr_t SendToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam,
     return SendMessageA(w, msg, wParam, lParam);
 }
 
+ScreenRect VirtualScreen() {
+    return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
 }  // namespace platform

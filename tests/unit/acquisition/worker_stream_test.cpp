@@ -80,6 +80,69 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"UndefinedModeShortFrames", 6, nullptr, {2002, 2004, 2007, 2055}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Bytes that arrive together, read together or one at a time: the same
+// points, stamps and messages, in every frame kind. The stream mixes whole
+// strokes, frames split across arrivals, line noise and pauses longer than
+// the read time-out.
+class WorkerBurstTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(WorkerBurstTest, BurstsGiveWhatSingleBytesGive) {
+    const ModeCase& c = GetParam();
+    struct Run {
+        std::vector<QueuedPoint> points;
+        std::vector<RecordedMessage> messages;
+        std::uint64_t waitingReads = 0;
+    };
+    auto run = [&](bool countsWaiting) {
+        DriverSettings s;
+        s.protocolMode = c.mode;
+        s.padKey = c.key;
+        s.sumLen = 3;
+        CLoadedDriver d(s);
+        d.m_line.SetCountsWaiting(countsWaiting);
+        std::vector<PenSample> samples;
+        for (int i = 0; i < 40; ++i)
+            samples.push_back({100 + 3 * i, -50 + 2 * i, (i % 13) < 9 ? 40 + i : 0});
+        ScriptFrames(d.m_line, 2001, c.mode, samples, 1, c.key);
+        // A frame split over two arrivals, noise, then a pause and more.
+        const padframes::Bytes split = FrameFor(c.mode, {300, 40, 70}, 41, c.key);
+        d.m_line.AddBytesAt(2100, padframes::Bytes(split.begin(), split.begin() + 3));
+        d.m_line.AddBytesAt(2101, padframes::Bytes(split.begin() + 3, split.end()));
+        d.m_line.AddBytesAt(2102, {0x00, 0x13, 0x7F, 0x01});
+        ScriptFrames(d.m_line, 2300, c.mode, {{310, 45, 60}, {312, 46, 61}, {314, 47, 0}}, 42,
+                     c.key);
+        LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+        HCTX h = WTOpenA(d.Window(), &ctx, 1);
+        EXPECT_TRUE(d.m_line.WaitUntilConsumed());
+        EXPECT_TRUE(d.m_line.WaitForReads(d.m_line.Reads() + 5));  // into the silence
+        Run r;
+        r.points = CLoadedDriver::TakeQueue();  // before the close flushes them
+        WTClose(h);
+        r.messages = d.m_window.Messages();
+        r.waitingReads = d.m_line.WaitingReads();
+        return r;
+    };
+    const Run single = run(false);
+    const Run bursts = run(true);
+    EXPECT_EQ(single.waitingReads, 0u);
+    EXPECT_GT(bursts.waitingReads, 0u);
+    EXPECT_GT(single.points.size(), 30u) << "the stream makes strokes";
+    EXPECT_EQ(bursts.points, single.points);
+    // Handles differ between the two loads; everything else is compared.
+    ASSERT_EQ(bursts.messages.size(), single.messages.size());
+    for (std::size_t i = 0; i < single.messages.size(); ++i) {
+        EXPECT_EQ(bursts.messages[i].sent, single.messages[i].sent) << i;
+        EXPECT_EQ(bursts.messages[i].msg, single.messages[i].msg) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, WorkerBurstTest,
+    ::testing::Values(ModeCase{"ScrambledLongFrames", 0, kKey, {}},
+                      ModeCase{"PlainLongFrames", 1, nullptr, {}},
+                      ModeCase{"ShortFrames", 2, nullptr, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The silent line gets one sample pass, one read time-out after the last
 // byte, and no more until a byte comes again. In plain long frames the pass
 // delivers the frame still in the buffer; the next header drops it again

@@ -51,6 +51,17 @@ const MapCase kCases[] = {
     {"zero x range only", {0, 0, 0, 1024}, kY, -5, 0, 0, 385},
     // Extremes stay defined: 32-bit field differences, 64-bit products.
     {"extreme product wraps to 32 bits", {0, 1, 0, INT_MAX}, {0, 1, 0, 0}, INT_MAX, 0, 1, 0},
+    // A negative output extent mirrors its axis within 0 .. |extent| (it
+    // used to give -|extent| .. 0).
+    {"negative y: the pad's top edge at 0", {0, 4075, 0, 1280}, {0, 2415, 0, -1024}, 0, -1207, 639, 0},
+    {"negative y: the centre", {0, 4075, 0, 1280}, {0, 2415, 0, -1024}, 0, 0, 639, 511},
+    {"negative y: the bottom edge at |extent|", {0, 4075, 0, 1280}, {0, 2415, 0, -1024}, 0, 1208, 639, 1024},
+    {"positive y: top", {0, 4075, 0, 1280}, {0, 2415, 0, 1024}, 0, -1207, 639, 1024},
+    {"positive y: centre", {0, 4075, 0, 1280}, {0, 2415, 0, 1024}, 0, 0, 639, 513},
+    {"positive y: bottom", {0, 4075, 0, 1280}, {0, 2415, 0, 1024}, 0, 1208, 639, 0},
+    {"negative x: left edge at |extent|", {0, 4075, 0, -1280}, {0, 2415, 0, 1024}, -2037, 0, 1280, 513},
+    {"negative x: centre", {0, 4075, 0, -1280}, {0, 2415, 0, 1024}, 0, 0, 641, 513},
+    {"negative x: right edge at 0", {0, 4075, 0, -1280}, {0, 2415, 0, 1024}, 2038, 0, 0, 513},
 };
 
 TEST(MapToContextTest, Cases) {
@@ -73,6 +84,56 @@ TEST(MapToContextTest, InsideTheRangeEqualsTheUnsignedQuotient) {
     for (LONG y = -1207; y <= 1208; ++y) {
         const std::uint32_t product = static_cast<std::uint32_t>(y + 1207) * 768u;
         ASSERT_EQ(MapToContext(c, 0, y).pkY, 768 - static_cast<LONG>(product / 2415u)) << y;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct StandardCase {
+    const char* what;
+    Extents x, y;
+    LONG devX, devY;
+    LONG pkX, pkY;
+};
+
+// Output origin (100, 50); the pad's 4075 x 2415 lines.
+const StandardCase kStandardCases[] = {
+    {"screen: top left", {0, 4075, 100, 1280}, {0, 2415, 50, -1024}, -2037, -1207, 100, 50},
+    {"screen: centre", {0, 4075, 100, 1280}, {0, 2415, 50, -1024}, 0, 0, 739, 561},
+    {"screen: bottom right", {0, 4075, 100, 1280}, {0, 2415, 50, -1024}, 2038, 1208, 1380, 1074},
+    {"Y up: top at the largest y", {0, 4075, 100, 1280}, {0, 2415, 50, 1024}, 0, -1207, 739, 1074},
+    {"Y up: bottom on the origin", {0, 4075, 100, 1280}, {0, 2415, 50, 1024}, 0, 1208, 739, 50},
+    {"negative x reverses x", {0, 4075, 100, -1280}, {0, 2415, 50, 1024}, -2037, 0, 1380, 563},
+    {"negative x: right edge on the origin", {0, 4075, 100, -1280}, {0, 2415, 50, 1024}, 2038, 0, 100, 563},
+    {"outside the pad's area: clamped", {0, 4075, 100, 1280}, {0, 2415, 50, -1024}, -2047, 2048, 100, 1074},
+    {"beyond the far edges: clamped", {0, 4075, 100, 1280}, {0, 2415, 50, -1024}, 2048, -2047, 1380, 50},
+    {"an input area of part of the pad", {1000, 2000, 0, 2000}, {0, 2415, 0, 2415}, -1037, 0, 0, 1208},
+    {"its far edge", {1000, 2000, 0, 2000}, {0, 2415, 0, 2415}, 963, 0, 2000, 1208},
+    {"output = input (the default context)", {0, 4075, 0, 4075}, {0, 2415, 0, 2415}, -1000, 500, 1037, 708},
+    {"zero input area maps onto the origin", {0, 0, 10, 100}, {0, 0, 20, -100}, 5, 5, 10, 20},
+};
+
+TEST(MapToOutputRectTest, Cases) {
+    for (const StandardCase& c : kStandardCases) {
+        SCOPED_TRACE(c.what);
+        const MappedPoint m = MapToOutputRect(Context(c.x, c.y), c.devX, c.devY, 4075, 2415);
+        EXPECT_EQ(m.pkX, c.pkX);
+        EXPECT_EQ(m.pkY, c.pkY);
+    }
+}
+
+TEST(MapToOutputRectTest, EveryPointOfThePadLandsInsideTheRectangle) {
+    const LOGCONTEXTA c = Context({0, 1200, -300, 640}, {0, 600, 40, -480});
+    for (LONG x = -700; x <= 700; x += 7) {
+        for (LONG y = -400; y <= 400; y += 5) {
+            const MappedPoint m = MapToOutputRect(c, x, y, 1200, 600);
+            ASSERT_GE(m.pkX, -300);
+            ASSERT_LE(m.pkX, 340);
+            ASSERT_GE(m.pkY, 40);
+            ASSERT_LE(m.pkY, 520);
+        }
     }
 }
 

@@ -94,9 +94,13 @@ TEST_P(KeyTest, TypedReadsOfEveryValueKind) {
         {"no bytes at all", platform::kRegSz, {}, "", 0, 0},
         {"not a number", platform::kRegSz, Bytes(std::string("COM3") + '\0'), "COM3", 0, 0},
         {"text without terminator", platform::kRegSz, Bytes("42"), "42", 42, 42},
-        // The four bytes up to the first zero are the text: DWORD 1 is "\x01".
-        {"dword 1", platform::kRegDword, {1, 0, 0, 0}, "\x01", 0, 0},
-        {"dword '9'", platform::kRegDword, {'9', 0, 0, 0}, "9", 9, 9},
+        // The integer reads take a DWORD as its number; the text reads still
+        // see its four bytes up to the first zero: DWORD 1 is "\x01".
+        {"dword 1", platform::kRegDword, {1, 0, 0, 0}, "\x01", 1, 0},
+        {"dword '9'", platform::kRegDword, {'9', 0, 0, 0}, "9", 57, 9},
+        {"dword -2", platform::kRegDword, {0xFE, 0xFF, 0xFF, 0xFF}, "\xFE\xFF\xFF\xFF", -2, 0},
+        {"dword 115200", platform::kRegDword, {0x00, 0xC2, 0x01, 0x00}, "", 115200, 0},
+        {"dword of the wrong size reads as text", platform::kRegDword, {'7', 0}, "7", 7, 7},
         {"binary up to its zero", platform::kRegBinary, {'1', '2', 0, '3'}, "12", 12, 12},
         {"overflow saturates", platform::kRegSz, Bytes(std::string("99999999999") + '\0'),
          "99999999999", 2147483647, 99999999999.0},

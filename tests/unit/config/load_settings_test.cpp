@@ -90,13 +90,17 @@ TEST_P(LoadSettingsTest, AnOtherModeKeepsWhatTheFieldsHeld) {
     EXPECT_EQ(state.nPortSpeed, 1200u);
 }
 
-TEST_P(LoadSettingsTest, ADwordModeIsNotReadAsItsNumber) {
-    // Settings are texts: a REG_DWORD 2 reads as the text "\x02", that is 0.
+TEST_P(LoadSettingsTest, DwordSettingsAreReadAsTheirNumbers) {
+    // What regedit offers first for a number: REG_DWORD mode 2 and speed.
     Seed("protocolMode", platform::kRegDword, {2, 0, 0, 0});
+    Seed("ePortSpeed", platform::kRegDword, {0x00, 0xC2, 0x01, 0x00});
+    Seed("elPresureTreshold", platform::kRegDword, {15, 0, 0, 0});
     DriverState state{};
     LoadSettings(&state);
-    EXPECT_EQ(state.nProtocolMode, 0);
+    EXPECT_EQ(state.nProtocolMode, 2);
     EXPECT_EQ(state.nPortSpeed, 115200u);
+    EXPECT_EQ(state.nPressureThreshold, 15);
+    EXPECT_EQ(state.nPortNumber, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LoadSettingsTest, INKSLAB_STORES, StoreName);

@@ -92,16 +92,17 @@ TEST(SettingTables, RowsInOrder) {
                            "elPresureTreshold", "bslPresureTreshold", "SpeedTreshold",
                            "eSpeedTreshold", "bsSpeedTreshold", "SumLen", "eSumLen",
                            "bsSumLen", "PortNr", "ePortNumber", "bsPortNumber", "PortSpeed",
-                           "ePortSpeed", "bsPortSpeed"};
+                           "ePortSpeed", "bsPortSpeed", "Compatibility"};
     int n = 0;
     for (const SettingDefault* d = SettingDefaults; d->name; ++d, ++n) {
-        ASSERT_LT(n, 18);
+        ASSERT_LT(n, 19);
         EXPECT_STREQ(d->name, names[n]);
-        EXPECT_EQ(d->kind, n >= 12 && n <= 14 ? VT_BSTR : VT_I4) << d->name;
+        EXPECT_EQ(d->kind, (n >= 12 && n <= 14) || n == 18 ? VT_BSTR : VT_I4) << d->name;
     }
-    EXPECT_EQ(n, 18);
-    EXPECT_EQ(SettingDefaults[18].kind, VT_I4);
-    EXPECT_EQ(SettingDefaults[18].intValue, 0);
+    EXPECT_EQ(n, 19);
+    EXPECT_STREQ(SettingDefaults[18].textValue, "auto");
+    EXPECT_EQ(SettingDefaults[19].kind, VT_I4);
+    EXPECT_EQ(SettingDefaults[19].intValue, 0);
 }
 
 TEST(SettingTables, LevelNamesAreLatin1) {

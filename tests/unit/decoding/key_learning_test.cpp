@@ -83,9 +83,9 @@ TEST(KeyLearning, Runs) {
         {"a number break opens a new run",
          {Key(kPadKey, 5), Key(kPadKey, 6), Key(kPadKey, 8), Key(kPadKey, 9), Key(kPadKey, 10)},
          0xC6, {0, 0, 0, 0, 1}, {1, 2, 1, 2, 3}, kPadKey},
-        {"numbers do not wrap",
-         {Key(kPadKey, 16382), Key(kPadKey, 16383), Key(kPadKey, 0)}, 0xC6, {0, 0, 0},
-         {1, 2, 1}, kPadKey},
+        {"numbers wrap: 0 follows 16383",
+         {Key(kPadKey, 16382), Key(kPadKey, 16383), Key(kPadKey, 0), Key(kPadKey, 1)}, 0xC6,
+         {0, 0, 1, 1}, {1, 2, 3, 4}, kPadKey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -117,12 +117,13 @@ TEST(LongDecoder, DamagedFrameCostsTwoSamples) {
     EXPECT_EQ(f.Next(LongFrame(4, 4, 40, 4))[0], (Sample{4, 4, 40, 0, 4, 0}));
 }
 
-TEST(LongDecoder, FrameNumbersDoNotWrap) {
+TEST(LongDecoder, FrameNumbersWrapAfter16383) {
     Synced f;
     const struct {
         int number;
         bool passes;
-    } seq[] = {{2, true}, {16383, false}, {0, false}, {1, true}, {2, true}, {2, false}, {3, true}};
+    } seq[] = {{2, true},     {16382, false}, {16383, true}, {0, true},  {1, true},
+               {16383, false}, {1, false},    {2, true},     {2, false}, {3, true}};
     for (const auto& step : seq) {
         const auto s = f.Next(LongFrame(9, 9, 20, step.number));
         ASSERT_EQ(s.size(), 1u);

@@ -61,9 +61,12 @@ using platform::kRegSz;
 const std::string kLongText(5000, '7');
 
 const std::vector<SettingCase> kSettingCases = {
-    // Integers are kept as text; a DWORD reads as its bytes, which are no
-    // number.
-    {"ModeAsDword", {{"protocolMode", kRegDword, Dword(2)}}, {0, 5, 4, 115200, 1}},
+    // An integer stored as a DWORD is its number; the level rules still apply.
+    {"ModeAsDword", {{"protocolMode", kRegDword, Dword(2)}}, {2, 5, 4, 9600, 1}},
+    {"SpeedAndLevelsAsDwords",
+     {{"PortSpeed", kRegDword, Dword(57600)}, {"lPresureTreshold", kRegDword, Dword(10)},
+      {"SumLen", kRegDword, Dword(14)}},
+     {0, 5, 14, 57600, 1}},
     {"ModeNotANumber", {{"protocolMode", kRegSz, Text("two")}}, {0, 5, 4, 115200, 1}},
     {"ModeEmptyText", {{"protocolMode", kRegSz, Text("")}}, {0, 5, 4, 115200, 1}},
     {"ModeNoTerminator", {{"protocolMode", kRegSz, {'2'}}}, {2, 5, 4, 9600, 1}},
@@ -86,6 +89,7 @@ const std::vector<SettingCase> kSettingCases = {
     {"PortEmpty", {{"PortNr", kRegSz, Text("")}}, {0, 5, 4, 115200, 0}},
     {"PortNotADigit", {{"PortNr", kRegSz, Text("COMX")}}, {0, 5, 4, 115200, 0}},
     {"PortTwoDigits", {{"PortNr", kRegSz, Text("COM12")}}, {0, 5, 4, 115200, 2}},
+    // The port name is a text setting: a DWORD there is still no name.
     {"PortAsDword", {{"PortNr", kRegDword, Dword(3)}}, {0, 5, 4, 115200, 0}},
     {"PortVeryLong", {{"PortNr", kRegSz, Text(kLongText)}}, {0, 5, 4, 115200, 7}},
     // Speeds are taken as read, whatever they are.

@@ -162,14 +162,18 @@ TEST_F(LoadTest, ThousandCyclesGiveBackDescriptorsThreadsAndHeap) {
     }
     EXPECT_EQ(QueueCount(), 0);
     // Context records stay until unload (old handles remain harmless): no
-    // more than one record's block per cycle may have been kept, with the
-    // allocator's bookkeeping, which grows with how fast the worker drains
-    // this unpaced pad (bytes that wait are read together). The unload
-    // below must still give everything back.
+    // more than one record's block per cycle may have been kept. The queue
+    // keeps the node blocks of its longest run until unload too (its list
+    // takes nodes in blocks and reuses them, as the framework's list does);
+    // the unpaced pad fills it fast while WTClose waits for the worker, so
+    // a fixed allowance covers that peak. The unload below must still give
+    // everything back.
     const std::size_t grown = HeapInUse() > heap ? HeapInUse() - heap : 0;
     std::printf("heap kept after %d cycles: %zu bytes (%.1f per cycle)\n", kCycles, grown,
                 static_cast<double>(grown) / kCycles);
-    EXPECT_LE(grown, static_cast<std::size_t>(kCycles) * (sizeof(LOGCONTEXTA) + 96));
+    constexpr std::size_t kQueuePeakBlocks = 128 * 1024;
+    EXPECT_LE(grown,
+              static_cast<std::size_t>(kCycles) * (sizeof(LOGCONTEXTA) + 64) + kQueuePeakBlocks);
 
     DriverUnload();
     EXPECT_EQ(OpenFds(), fds);

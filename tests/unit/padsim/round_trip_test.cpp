@@ -135,6 +135,29 @@ INSTANTIATE_TEST_SUITE_P(
                                 {22, EFault::SkipFrameNumber}}}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
+// Across the frame counter's wrap padsim and the decoder agree: 0 follows
+// 16383. (The decoder starts after frame 0, so 16381 is dropped.)
+TEST(PadsimFrameNumbers, WrapAsTheDecoderTakesThem) {
+    CFrameEncoder enc(EFrameKind::LongPlain, nullptr);
+    enc.SetFrameNumber(16381);
+    CDecodeExpectation expect(EFrameKind::LongPlain);
+    std::vector<EncodedFrame> frames(6);
+    std::vector<bool> decoded;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        std::string error;
+        const Sample s{static_cast<std::int32_t>(10 * i), 5, 60};
+        ASSERT_TRUE(enc.Encode(s, EFault::None, &frames[i], &error)) << error;
+        decoded.push_back(expect.Next(s, frames[i]).decoded);
+    }
+    EXPECT_EQ(decoded, (std::vector<bool>{false, true, true, true, true, true}));
+    CLongFrameDecoder dec(std::array<std::uint8_t, 5>{}.data());
+    const std::vector<Decoded> got = DecodeStream(dec, frames);
+    ASSERT_EQ(got.size(), frames.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].pressure != 0, decoded[i]) << "frame " << frames[i].frameNumber;
+    EXPECT_EQ(got[3].aux1, 0);  // the frame after 16383
+}
+
 // Key frames teach the long decoder the key: confirmed by the third frame.
 TEST(PadsimKeyFrames, LearnKeyTakesTheKey) {
     const std::uint8_t key[5] = {0x12, 0x34, 0x56, 0x0A, 0x41};

@@ -125,6 +125,22 @@ TEST_F(CaptureTest, SimulatedSignatureGivesEveryStrokeAsCsvAndSvg) {
             EXPECT_GT(p.time, rows[i - 1].time) << "row " << i;
         }
     }
+    // Upright, as on a screen: the underline (the last stroke) lies below
+    // every other stroke, and the S reaches above the rest of the name.
+    std::vector<double> meanY;
+    double sum = 0, count = 0;
+    for (const auto& p : rows) {
+        if (p.pressure == 0) {
+            meanY.push_back(sum / count);
+            sum = count = 0;
+        } else {
+            sum += p.y;
+            ++count;
+        }
+    }
+    ASSERT_EQ(meanY.size(), 5u);
+    for (std::size_t i = 0; i + 1 < meanY.size(); ++i) EXPECT_LT(meanY[i], meanY.back()) << i;
+    EXPECT_LT(meanY[0], meanY[1]);
     std::string svg = ReadText(m_dir / "sig.svg");
     EXPECT_NE(svg.find("viewBox=\"0 0 2000 " + std::to_string(height) + "\""), std::string::npos);
     std::size_t groups = 0;

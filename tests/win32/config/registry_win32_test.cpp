@@ -86,7 +86,7 @@ TEST_F(RealRegistryTest, StoredFormsInTheRegistry) {
     EXPECT_EQ(std::vector<BYTE>(buf, buf + n), (std::vector<BYTE>{1, 0, 0xFE}));
     delete[] buf;
 
-    // A REG_DWORD is read as the text of its bytes: 1 reads as 0.
+    // A REG_DWORD is read as its number by the integer reads.
     platform::RegKey k = nullptr;
     ASSERT_EQ(platform::Registry().OpenKey(kSettingsKeyPath, &k), 0);
     const std::uint8_t one[] = {1, 0, 0, 0};
@@ -94,7 +94,7 @@ TEST_F(RealRegistryTest, StoredFormsInTheRegistry) {
     platform::Registry().CloseKey(k);
     std::int32_t v = -1;
     EXPECT_EQ(key.ReadLong("cfgTestDword", &v), 1);
-    EXPECT_EQ(v, 0);
+    EXPECT_EQ(v, 1);
 }
 
 TEST_F(RealRegistryTest, LoadSettingsReadsTheModesFamily) {

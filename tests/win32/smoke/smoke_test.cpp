@@ -32,6 +32,8 @@ const Export kExports[] = {
     {"WTSave", 65},         {"WTRestore", 66},      {"WTPacketsPeek", 80},
     {"WTDataGet", 81},      {"WTDataPeek", 82},     {"WTQueuePackets", 83},
     {"WTQueueSizeGet", 84}, {"WTQueueSizeSet", 85}, {"WTQueuePacketsEx", 200},
+    {"WTInfoW", 1020},      {"WTOpenW", 1021},      {"WTGetW", 1061},
+    {"WTSetW", 1062},
 };
 
 std::string Lower(std::string s) {
@@ -133,18 +135,19 @@ TEST_F(SmokeTest, ExportsNothingElse) {
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     ASSERT_NE(dir.VirtualAddress, 0u);
     const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
-    EXPECT_EQ(exports->NumberOfNames, 21u);
+    EXPECT_EQ(exports->NumberOfNames, 25u);
     EXPECT_EQ(exports->Base, 20u);
     const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
     int used = 0;
     for (DWORD i = 0; i < exports->NumberOfFunctions; ++i)
         if (functions[i] != 0) ++used;
-    EXPECT_EQ(used, 21);
+    EXPECT_EQ(used, 25);
 
-    for (const char* name : {"WTInfoW", "WTOpenW", "WTGetW", "WTSetW", "WTMgrOpen", "WTMgrClose",
-                             "WTInfo", "WTOpen"})
+    for (const char* name : {"WTMgrOpen", "WTMgrClose", "WTInfo", "WTOpen", "WTCloseW",
+                             "WTEnableW"})
         EXPECT_EQ(ByName(name), nullptr) << name;
-    for (WORD ordinal : {1, 19, 25, 39, 42, 67, 79, 86, 100, 199, 201})
+    for (WORD ordinal : {1, 19, 25, 39, 42, 67, 79, 86, 100, 199, 201, 1019, 1022, 1040, 1060,
+                         1063, 1200})
         EXPECT_EQ(ByOrdinal(ordinal), nullptr) << ordinal;
 }
 

@@ -23,4 +23,10 @@ UINT CInfoDriver::Info(UINT category, UINT index, LPVOID output) {
     return WTInfoA(category, index, output);
 }
 
+bool CInfoDriver::UseProfile(bool standard, std::string*) {
+    // The library in this process: the profile is set as the setting would.
+    g_DriverState.eCompatibility = standard ? ECompatibility::Standard : ECompatibility::Classic;
+    return true;
+}
+
 int CInfoDriver::ProtocolMode() const { return g_DriverState.nProtocolMode; }

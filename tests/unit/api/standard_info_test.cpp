@@ -1,0 +1,160 @@
+// WTInfoA and WTInfoW while the standard profile answers, and WTInfoW in
+// the classic one.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/device_info.h"
+#include "core/driver_state.h"
+#include "wintab/wintab_api.h"
+
+namespace {
+
+using Bytes32 = std::array<BYTE, 32>;
+
+class StandardInfoTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        ResetDriverState();
+        g_DriverState.nProtocolMode = GetParam();
+        g_DriverState.eCompatibility = ECompatibility::Standard;
+        SetupDeviceInfo(&g_DriverState);
+    }
+    void TearDown() override { ResetDriverState(); }
+
+    template <class T>
+    static T Get(UINT category, UINT index, UINT expectedSize = sizeof(T)) {
+        T value{};
+        EXPECT_EQ(WTInfoA(category, index, nullptr), expectedSize);
+        EXPECT_EQ(WTInfoA(category, index, &value), expectedSize);
+        return value;
+    }
+    bool SmallPad() const { return GetParam() == 2; }
+    // Mode 2 and the unknown modes read 6-byte frames.
+    bool ShortFrames() const { return GetParam() == 2 || GetParam() > 3 || GetParam() < 0; }
+};
+
+TEST_P(StandardInfoTest, TheDeviceHasThreeCursorsAndItsModesPressureRange) {
+    EXPECT_EQ(Get<UINT>(WTI_INTERFACE, IFC_NCURSORS), 3u);
+    EXPECT_EQ(Get<WORD>(WTI_INTERFACE, IFC_SPECVERSION), 0x0104);
+    EXPECT_EQ(Get<UINT>(WTI_INTERFACE, IFC_CTXOPTIONS) & CXO_CSRMESSAGES, CXO_CSRMESSAGES);
+    EXPECT_EQ(Get<UINT>(WTI_DEVICES, DVC_NCSRTYPES), 3u);
+    EXPECT_EQ(Get<UINT>(WTI_DEVICES, DVC_FIRSTCSR), 0u);
+    EXPECT_EQ(Get<UINT>(WTI_DEVICES, DVC_PKTMODE), PK_BUTTONS);
+    const AXIS pressure = Get<AXIS>(WTI_DEVICES, DVC_NPRESSURE);
+    EXPECT_EQ(pressure.axMin, 0);
+    EXPECT_EQ(pressure.axMax, ShortFrames() ? 127 : 255);
+    const AXIS x = Get<AXIS>(WTI_DEVICES, DVC_X);
+    EXPECT_EQ(x.axMax, SmallPad() ? 1200 : 4075);
+    char name[64] = {};
+    EXPECT_EQ(WTInfoA(WTI_DEVICES, DVC_NAME, name), 16u);  // with its terminator
+    EXPECT_STREQ(name, "inkSlab Device ");
+    EXPECT_EQ(WTInfoA(WTI_DEVICES + 1, 0, name), 0u);
+}
+
+TEST_P(StandardInfoTest, ThePenIsCursorOneAndTheOthersAreInactive) {
+    for (UINT cursor = 0; cursor < 3; ++cursor) {
+        SCOPED_TRACE(cursor);
+        const UINT c = WTI_CURSORS + cursor;
+        EXPECT_EQ(Get<BOOL>(c, CSR_ACTIVE), cursor == 1 ? 1 : 0);
+        char name[40] = {};
+        EXPECT_GT(WTInfoA(c, CSR_NAME, name), 1u);
+        BYTE map[32];
+        std::memcpy(map, Get<Bytes32>(c, CSR_BUTTONMAP).data(), 32);
+        for (int i = 0; i < 32; ++i) EXPECT_EQ(map[i], i);
+    }
+    const UINT pen = WTI_CURSORS + 1;
+    const UINT type = Get<UINT>(pen, CSR_TYPE);
+    EXPECT_EQ(type & 0x0006, 0x0002u);  // a stylus, as clients test it
+    EXPECT_NE(type & 0x0F06, 0x0902u);
+    const WTPKT data = Get<WTPKT>(pen, CSR_PKTDATA);
+    for (WTPKT bit : {PK_CURSOR, PK_BUTTONS, PK_X, PK_Y, PK_NORMAL_PRESSURE, PK_STATUS})
+        EXPECT_EQ(data & bit, bit) << bit;
+    EXPECT_EQ(Get<BYTE>(pen, CSR_BUTTONS), 1);
+    EXPECT_EQ(Get<Bytes32>(pen, CSR_SYSBTNMAP)[0], SBN_LCLICK);
+    const auto response = Get<std::array<UINT, 2>>(pen, CSR_NPRESPONSE);
+    EXPECT_EQ(response[1], ShortFrames() ? 127u : 255u);
+    char names[16] = {};
+    EXPECT_EQ(WTInfoA(pen, CSR_BTNNAMES, names), 5u);
+    EXPECT_EQ(std::string(names, 5), std::string("Tip\0\0", 5));
+    EXPECT_EQ(WTInfoA(WTI_CURSORS + 3, CSR_ACTIVE, names), 0u);
+}
+
+TEST_P(StandardInfoTest, DefaultContextsAreUsable) {
+    for (UINT category : {WTI_DEFCONTEXT, WTI_DEFSYSCTX, WTI_DDCTXS, WTI_DSCTXS}) {
+        SCOPED_TRACE(category);
+        const LOGCONTEXTA c = Get<LOGCONTEXTA>(category, 0);
+        const bool system = category == WTI_DEFSYSCTX || category == WTI_DSCTXS;
+        EXPECT_EQ(c.lcOptions & CXO_SYSTEM, system ? CXO_SYSTEM : 0u);
+        EXPECT_EQ(c.lcMsgBase, WT_DEFBASE);
+        EXPECT_EQ(c.lcInExtX, SmallPad() ? 1200 : 4075);
+        EXPECT_EQ(c.lcInExtY, SmallPad() ? 600 : 2415);
+        EXPECT_EQ(c.lcOutExtX, c.lcInExtX);
+        EXPECT_EQ(c.lcOutExtY, c.lcInExtY);
+        EXPECT_EQ(c.lcPktData & (PK_X | PK_Y | PK_NORMAL_PRESSURE), PK_X | PK_Y | PK_NORMAL_PRESSURE);
+        // No screen natively: the system rectangle is the pad's.
+        EXPECT_EQ(c.lcSysExtX, c.lcInExtX);
+        EXPECT_EQ(c.lcSysExtY, c.lcInExtY);
+    }
+    LOGCONTEXTA c;
+    EXPECT_EQ(WTInfoA(WTI_DSCTXS + 1, 0, &c), 0u);
+}
+
+TEST_P(StandardInfoTest, WideAnswersAreUtf16CountedInBytes) {
+    const std::u16string id = u"inkSlab signaturecapture 1.0";
+    const UINT idBytes = static_cast<UINT>((id.size() + 1) * 2);
+    EXPECT_EQ(WTInfoW(WTI_INTERFACE, IFC_WINTABID, nullptr), idBytes);
+    char16_t text[64];
+    std::memset(text, 0xA5, sizeof text);
+    EXPECT_EQ(WTInfoW(WTI_INTERFACE, IFC_WINTABID, text), idBytes);
+    EXPECT_EQ(std::u16string(text), id);
+    EXPECT_EQ(static_cast<std::uint16_t>(text[id.size() + 1]), 0xA5A5);  // nothing past it
+
+    EXPECT_EQ(WTInfoW(WTI_DEVICES, DVC_NAME, text), 32u);
+    EXPECT_EQ(std::u16string(text), u"inkSlab Device ");
+    EXPECT_EQ(WTInfoW(WTI_CURSORS + 1, CSR_NAME, text), 24u);
+    EXPECT_EQ(std::u16string(text), u"inkSlab Pen");
+    EXPECT_EQ(WTInfoW(WTI_CURSORS + 1, CSR_BTNNAMES, text), 10u);
+    EXPECT_EQ(std::u16string(text, 5), std::u16string(u"Tip\0\0", 5));
+    EXPECT_EQ(WTInfoW(WTI_DEVICES, DVC_PNPID, text), 2u);
+
+    LOGCONTEXTW wide;
+    EXPECT_EQ(WTInfoW(WTI_DEFSYSCTX, 0, nullptr), 212u);
+    EXPECT_EQ(WTInfoW(WTI_DEFSYSCTX, 0, &wide), 212u);
+    LOGCONTEXTA narrow;
+    WTInfoA(WTI_DEFSYSCTX, 0, &narrow);
+    EXPECT_EQ(std::u16string(wide.lcName), u"TmpCtx");
+    EXPECT_EQ(std::memcmp(&wide.lcOptions, &narrow.lcOptions, 172 - 40), 0);
+
+    AXIS x;
+    EXPECT_EQ(WTInfoW(WTI_DEVICES, DVC_X, &x), 16u);
+    EXPECT_EQ(x.axMax, SmallPad() ? 1200 : 4075);
+    EXPECT_EQ(WTInfoW(0, 0, nullptr), 1000u);
+    EXPECT_EQ(WTInfoW(WTI_EXTENSIONS, 0, text), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StandardInfoTest, ::testing::Values(0, 1, 2, 3, 5));
+
+TEST(ClassicWideInfo, GivesTheClassicAnswersInWideForm) {
+    ResetDriverState();
+    g_DriverState.eCompatibility = ECompatibility::Classic;
+    SetupDeviceInfo(&g_DriverState);
+    char16_t text[64] = {};
+    EXPECT_EQ(WTInfoW(WTI_INTERFACE, IFC_WINTABID, text), 58u);
+    EXPECT_EQ(std::u16string(text), u"inkSlab signaturecapture 1.0");
+    EXPECT_EQ(WTInfoW(WTI_CURSORS, CSR_NAME, text), 2u);  // the empty name
+    UINT n = 0;
+    EXPECT_EQ(WTInfoW(WTI_INTERFACE, IFC_NCURSORS, &n), 4u);
+    EXPECT_EQ(n, 1u);
+    LOGCONTEXTW wide;
+    EXPECT_EQ(WTInfoW(WTI_DEFCONTEXT, 0, &wide), 212u);
+    EXPECT_EQ(wide.lcOutExtX, 0);
+    EXPECT_EQ(wide.lcMsgBase, 0u);
+    EXPECT_EQ(WTInfoW(WTI_CURSORS + 1, 0, text), 0u);
+    ResetDriverState();
+}
+
+}  // namespace

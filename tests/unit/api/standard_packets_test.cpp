@@ -1,0 +1,98 @@
+// Packets while the standard profile answers: the pen is cursor 1, its tip
+// is button 0 (absolute or relative), the end of a stroke says the pen left,
+// and the output rectangle is the standard one.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "api/fetch_packet.h"
+#include "core/driver_state.h"
+#include "core/line_list.h"
+#include "wintab/wintab_api.h"
+
+namespace {
+
+struct Packet {
+    UINT status;
+    UINT cursor;
+    DWORD buttons;
+    LONG x;
+    LONG y;
+    UINT pressure;
+};
+
+class StandardPacketsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDriverState();
+        g_DriverState.nProtocolMode = 1;
+        g_DriverState.eCompatibility = ECompatibility::Standard;
+        CreatePacketQueue();
+        ResetPacketButtons();
+        m_ctx.lcPktData = PK_STATUS | PK_CURSOR | PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE;
+        m_ctx.lcInExtX = 4075;
+        m_ctx.lcInExtY = 2415;
+        m_ctx.lcOutOrgX = 20;
+        m_ctx.lcOutExtX = 4075;
+        m_ctx.lcOutExtY = -2415;
+        OpenContext.store(&m_ctx);
+    }
+    void TearDown() override {
+        FlushQueue();
+        DestroyPacketQueue();
+        ResetDriverState();
+    }
+    // One stroke of widths, each point queued and fetched.
+    std::vector<Packet> Deliver(const std::vector<std::uint16_t>& widths) {
+        for (std::uint16_t w : widths) QueueAppend(new CLine(-1000, -1000, w));
+        std::vector<Packet> out(widths.size() + 1);
+        out.resize(static_cast<std::size_t>(
+            WTPacketsGet(nullptr, static_cast<int>(out.size()), out.data())));
+        return out;
+    }
+    LOGCONTEXTA m_ctx{};
+};
+
+TEST_F(StandardPacketsTest, ThePenIsCursorOneWithItsTipAsButtonZero) {
+    const auto p = Deliver({40, 255, 0});
+    ASSERT_EQ(p.size(), 3u);
+    for (const Packet& k : p) EXPECT_EQ(k.cursor, 1u);
+    EXPECT_EQ(p[0].buttons, 1u);
+    EXPECT_EQ(p[1].buttons, 1u);
+    EXPECT_EQ(p[2].buttons, 0u);
+    EXPECT_EQ(p[0].status, 0u);
+    EXPECT_EQ(p[2].status, TPS_PROXIMITY);  // the point that ends the stroke
+    EXPECT_EQ(p[1].pressure, 255u);
+    // Screen orientation: the pad's top left near the origin.
+    EXPECT_EQ(p[0].x, 20 + 1037);
+    EXPECT_EQ(p[0].y, 207);
+}
+
+TEST_F(StandardPacketsTest, RelativeButtonsReportTheChange) {
+    m_ctx.lcPktMode = PK_BUTTONS;
+    const DWORD down = static_cast<DWORD>(TBN_DOWN) << 16, up = static_cast<DWORD>(TBN_UP) << 16;
+    std::vector<DWORD> got;
+    for (const Packet& k : Deliver({10, 20, 30, 0, 10, 0})) got.push_back(k.buttons);
+    EXPECT_EQ(got, (std::vector<DWORD>{down, 0, 0, up, down, up}));
+    // A new context starts with the tip up.
+    QueueAppend(new CLine(0, 0, 5));
+    ResetPacketButtons();
+    Packet k{};
+    ASSERT_EQ(WTPacket(nullptr, 1, &k), 1);
+    EXPECT_EQ(k.buttons, down);
+}
+
+TEST_F(StandardPacketsTest, ClassicPacketsAreUnchanged) {
+    g_DriverState.eCompatibility = ECompatibility::Classic;
+    const auto p = Deliver({40, 0});
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].cursor, 0u);
+    EXPECT_EQ(p[0].buttons, 0xFFFFFFFFu);
+    EXPECT_EQ(p[1].status, 0u);
+    // The classic mapping: the origin is not added, the negative extent is
+    // mirrored within 0 .. |extent|.
+    EXPECT_EQ(p[0].x, (-1000 + 2037) * 4055 / 4075);
+    EXPECT_EQ(p[0].y, (-1000 + 1207) * 2415 / 2415);
+}
+
+}  // namespace

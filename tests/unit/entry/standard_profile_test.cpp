@@ -1,0 +1,288 @@
+// The two profiles at the entry points: the Compatibility setting, the
+// switch to standard at the first wide call, and what standard contexts
+// do (messages at lcMsgBase + offset, WTGet/WTSet, the bounded queue).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/line_list.h"
+#include "core/profile.h"
+#include "support/api_trace_record.h"
+#include "support/loaded_driver.h"
+#include "support/pad_frames.h"
+#include "wintab/wintab_api.h"
+
+namespace {
+
+UINT Cursors() {
+    UINT n = 0;
+    WTInfoA(WTI_INTERFACE, IFC_NCURSORS, &n);
+    return n;
+}
+
+TEST(CompatibilitySetting, ChoosesTheProfile) {
+    const struct {
+        const char* stored;  // null: no value
+        bool standardBefore;  // before any wide call
+        bool standardAfter;   // after WTInfoW
+    } cases[] = {
+        {nullptr, false, true},     {"auto", false, true},     {"classic", false, false},
+        {"Classic", false, false},  {"standard", true, true},  {"STANDARD", true, true},
+        {"standards", false, true}, {"", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        DriverSettings s;
+        s.compatibility = c.stored;
+        CLoadedDriver driver(s);
+        EXPECT_EQ(StandardProfile(), c.standardBefore);
+        EXPECT_EQ(Cursors(), c.standardBefore ? 3u : 1u);
+        EXPECT_EQ(WTInfoW(0, 0, nullptr), 1000u);
+        EXPECT_EQ(StandardProfile(), c.standardAfter);
+        EXPECT_EQ(Cursors(), c.standardAfter ? 3u : 1u);
+    }
+}
+
+TEST(CompatibilitySetting, EveryWideEntryPointSwitchesAutoAndALoadResetsIt) {
+    const std::vector<std::pair<const char*, void (*)()>> calls = {
+        {"WTInfoW", [] { WTInfoW(WTI_INTERFACE, IFC_NDEVICES, nullptr); }},
+        {"WTOpenW", [] { WTOpenW(nullptr, nullptr, 0); }},
+        {"WTGetW", [] { WTGetW(nullptr, nullptr); }},
+        {"WTSetW", [] { WTSetW(nullptr, nullptr); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        CLoadedDriver driver;
+        CApiTraceRecord trace;
+        // A-only calls leave the process classic.
+        LOGCONTEXTA ctx{};
+        WTInfoA(WTI_DEFCONTEXT, 0, &ctx);
+        WTGetA(nullptr, &ctx);
+        EXPECT_FALSE(StandardProfile());
+        call();
+        EXPECT_TRUE(StandardProfile());
+        EXPECT_EQ(trace.Names().back(), name);
+    }
+    CLoadedDriver fresh;
+    EXPECT_FALSE(StandardProfile());
+}
+
+class StandardContextTest : public ::testing::Test {
+protected:
+    StandardContextTest() {
+        m_ctx.lcMsgBase = kBase;
+        m_ctx.lcOptions = CXO_MESSAGES | CXO_CSRMESSAGES;
+        m_ctx.lcPktData = PK_CURSOR | PK_BUTTONS | PK_STATUS;
+        m_ctx.lcInExtX = 4075;
+        m_ctx.lcInExtY = 2415;
+        m_ctx.lcOutExtX = 400;
+        m_ctx.lcOutExtY = -300;
+    }
+    static DriverSettings Standard() {
+        DriverSettings s;
+        s.compatibility = "standard";
+        return s;
+    }
+    static constexpr UINT kBase = 0x0500;
+    CLoadedDriver m_driver{Standard()};
+    LOGCONTEXTA m_ctx = CLoadedDriver::MakeContext();
+};
+
+TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
+    m_driver.m_serial.HoldBeforeByte(0);
+    HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 1);
+    ASSERT_TRUE(m_driver.m_serial.WaitUntilHeld());
+    // Two strokes: the cursor is announced once, as the pen first enters.
+    padframes::Bytes frames = padframes::LongFrame(5, 6, 50, 1);
+    padframes::Append(frames, padframes::LongFrame(7, 8, 50, 2));
+    padframes::Append(frames, padframes::LongFrame(7, 8, 0, 3));
+    padframes::Append(frames, padframes::LongFrame(9, 9, 50, 4));
+    padframes::Append(frames, padframes::LongFrame(9, 9, 0, 5));
+    m_driver.m_line.AddBytesAfter(10, frames);
+    m_driver.m_serial.Release();
+    ASSERT_TRUE(m_driver.m_window.WaitForCount(11));
+    WTClose(h);
+    const auto packet = Posted(kBase + 0, 1, AsLParam(h));
+    const auto enter = Posted(kBase + 5, AsWParam(h), kProximityEnter);
+    const auto leave = Posted(kBase + 5, AsWParam(h), kProximityLeave);
+    std::vector<RecordedMessage> messages = {
+        Sent(kBase + 1, AsWParam(h), 0), Posted(kBase + 5, AsWParam(h), 0xFFFFFFFF),
+        enter, Posted(kBase + 7, 1, AsLParam(h)), packet, packet, packet, leave,
+        enter, packet, packet, leave, Sent(kBase + 2, AsWParam(h), 0)};
+    EXPECT_EQ(m_driver.m_window.Messages(), messages);
+}
+
+// Notes how many points are queued as each proximity enter is posted.
+class CEnterWatchingWindow : public CRecordingWindow {
+public:
+    bool Post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override {
+        if (msg % 0x10 == WT_PROXIMITY % 0x10 && lParam == kProximityEnter) {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_queuedAtEnter.push_back(QueueCount());
+        }
+        return CRecordingWindow::Post(msg, wParam, lParam);
+    }
+    std::vector<int> QueuedAtEnter() const {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return m_queuedAtEnter;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<int> m_queuedAtEnter;
+};
+
+TEST(StrokeStart, StandardQueuesTheFirstPointBeforeTheEnterClassicAfter) {
+    // Qt fetches one packet when the pen enters, to learn the cursor, and
+    // ignores an enter without one.
+    for (const char* profile : {"standard", "classic"}) {
+        SCOPED_TRACE(profile);
+        DriverSettings s;
+        s.compatibility = profile;
+        CLoadedDriver driver(s);
+        CEnterWatchingWindow window;
+        LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
+        HCTX h = WTOpenA(&window, &ctx, 1);
+        padframes::Bytes frames = padframes::LongFrame(5, 6, 50, 1);
+        padframes::Append(frames, padframes::LongFrame(7, 8, 50, 2));
+        padframes::Append(frames, padframes::LongFrame(7, 8, 0, 3));
+        padframes::Append(frames, padframes::LongFrame(9, 9, 50, 4));
+        padframes::Append(frames, padframes::LongFrame(9, 9, 0, 5));
+        driver.m_line.AddBytesAfter(700, frames);
+        ASSERT_TRUE(window.WaitForCount(10));
+        WTClose(h);
+        const int before = std::string(profile) == "standard" ? 1 : 0;
+        // The second stroke finds the first one's points still queued.
+        EXPECT_EQ(window.QueuedAtEnter(), (std::vector<int>{before, 3 + before}));
+    }
+}
+
+TEST_F(StandardContextTest, NoCursorMessageUnlessAskedFor) {
+    m_ctx.lcOptions = CXO_MESSAGES;
+    HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 1);
+    padframes::Bytes frames = padframes::LongFrame(5, 6, 50, 1);
+    padframes::Append(frames, padframes::LongFrame(5, 6, 0, 2));
+    m_driver.m_line.AddBytesAfter(700, frames);
+    ASSERT_TRUE(m_driver.m_window.WaitForCount(5));
+    WTClose(h);
+    for (const RecordedMessage& m : m_driver.m_window.Messages()) EXPECT_NE(m.msg, kBase + 7);
+}
+
+TEST_F(StandardContextTest, GetCopiesTheContextBackWithItsState) {
+    HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
+    LOGCONTEXTA got{};
+    ASSERT_EQ(WTGetA(h, &got), 1);
+    LOGCONTEXTA want = m_ctx;
+    want.lcStatus = CXS_DISABLED;
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+    WTEnable(h, 1);
+    ASSERT_EQ(WTGetA(h, &got), 1);
+    EXPECT_EQ(got.lcStatus, 0u);
+
+    LOGCONTEXTW wide{};
+    ASSERT_EQ(WTGetW(h, &wide), 1);
+    EXPECT_EQ(std::u16string(wide.lcName), u"test context");
+    EXPECT_EQ(wide.lcMsgBase, kBase);
+    EXPECT_EQ(wide.lcOutExtY, -300);
+    EXPECT_EQ(WTGetA(h, nullptr), 0);
+    WTClose(h);
+}
+
+TEST_F(StandardContextTest, SetChangesTheOpenContextUnderItsHandle) {
+    HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
+    LOGCONTEXTA changed = m_ctx;
+    changed.lcOptions |= CXO_SYSTEM;
+    changed.lcMsgBase = WT_DEFBASE;
+    changed.lcOutOrgX = 10;
+    changed.lcOutExtX = 1000;
+    changed.lcPktData = PK_X | PK_Y;
+    ASSERT_EQ(WTSetA(h, &changed), 1);
+    EXPECT_EQ(reinterpret_cast<LOGCONTEXTA*>(h), OpenContext.load());
+    EXPECT_EQ(std::memcmp(OpenContext.load(), &changed, sizeof changed), 0);
+
+    LOGCONTEXTW wide{};
+    ASSERT_EQ(WTGetW(h, &wide), 1);
+    std::memcpy(wide.lcName, u"W\u00e9\u4e00", 8);  // one beyond Latin-1
+    wide.lcOutExtY = -77;
+    ASSERT_EQ(WTSetW(h, &wide), 1);
+    EXPECT_STREQ(OpenContext.load()->lcName, "W\xe9?");
+    EXPECT_EQ(OpenContext.load()->lcOutExtY, -77);
+    EXPECT_EQ(WTSetA(h, nullptr), 0);
+    WTClose(h);
+}
+
+TEST_F(StandardContextTest, OpenWTakesTheWideRecord) {
+    LOGCONTEXTW wide{};
+    std::memcpy(wide.lcName, u"Qt", 6);
+    wide.lcMsgBase = WT_DEFBASE;
+    wide.lcPktData = PK_X | PK_Y;
+    wide.lcInExtX = 4075;
+    wide.lcSysExtY = 1080;  // the last field
+    HCTX h = WTOpenW(m_driver.Window(), &wide, 0);
+    ASSERT_NE(h, nullptr);
+    const LOGCONTEXTA* open = OpenContext.load();
+    EXPECT_STREQ(open->lcName, "Qt");
+    EXPECT_EQ(open->lcMsgBase, WT_DEFBASE);
+    EXPECT_EQ(open->lcInExtX, 4075);
+    EXPECT_EQ(open->lcSysExtY, 1080);
+    EXPECT_EQ(m_driver.m_window.Messages().front(), Sent(WT_CTXOPEN, AsWParam(h), 0));
+    EXPECT_EQ(WTOpenW(m_driver.Window(), nullptr, 0), nullptr);
+    WTClose(h);
+}
+
+TEST_F(StandardContextTest, TheQueueIsBoundedAndSaysWhenItOverflowed) {
+    EXPECT_EQ(WTQueueSizeGet(nullptr), kDefaultQueueSize);
+    for (int n : {0, -1, kMaxQueueSize + 1}) EXPECT_EQ(WTQueueSizeSet(nullptr, n), 0) << n;
+    for (int n : {1, 500, kMaxQueueSize}) {
+        EXPECT_EQ(WTQueueSizeSet(nullptr, n), 1) << n;
+        EXPECT_EQ(WTQueueSizeGet(nullptr), n);
+    }
+    HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
+    ASSERT_EQ(WTQueueSizeSet(h, 2), 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(QueueAppend(new CLine(i, i, 10)), i < 2) << i;
+    // A new size starts an empty queue.
+    EXPECT_EQ(QueueCount(), 2);
+    ASSERT_EQ(WTQueueSizeSet(h, 3), 1);
+    EXPECT_EQ(QueueCount(), 0);
+    for (int i = 0; i < 4; ++i) QueueAppend(new CLine(i, i, 10));
+    struct {
+        UINT status;
+        UINT cursor;
+        DWORD buttons;
+    } pkts[4] = {};
+    ASSERT_EQ(WTPacketsGet(h, 4, pkts), 3);
+    EXPECT_EQ(pkts[0].status, TPS_QUEUE_ERR);
+    EXPECT_EQ(pkts[1].status, 0u);
+    EXPECT_EQ(pkts[2].status, 0u);
+    QueueAppend(new CLine(1, 1, 10));
+    ASSERT_EQ(WTPacketsGet(h, 4, pkts), 1);
+    EXPECT_EQ(pkts[0].status, 0u);
+    WTClose(h);
+}
+
+TEST(ClassicContext, KeepsItsAnswers) {
+    DriverSettings s;
+    s.compatibility = "classic";
+    CLoadedDriver driver(s);
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext(0x40);
+    HCTX h = WTOpenA(driver.Window(), &ctx, 0);
+    LOGCONTEXTA untouched;
+    std::memset(&untouched, 0x5A, sizeof untouched);
+    LOGCONTEXTA got = untouched;
+    EXPECT_EQ(WTGetA(h, &got), 1);
+    EXPECT_EQ(WTSetA(h, &got), 1);
+    EXPECT_EQ(WTGetW(h, nullptr), 1);
+    EXPECT_EQ(std::memcmp(&got, &untouched, sizeof got), 0);
+    EXPECT_EQ(std::memcmp(OpenContext.load(), &ctx, sizeof ctx), 0);
+    EXPECT_EQ(WTQueueSizeGet(h), 0);
+    EXPECT_EQ(WTQueueSizeSet(h, 128), 0);
+    // Unbounded.
+    for (int i = 0; i < kMaxQueueSize + 10; ++i) EXPECT_TRUE(QueueAppend(new CLine(i, i, 1)));
+    WTClose(h);
+    EXPECT_EQ(driver.m_window.Messages().front(), OpenMsg(h, 0x40));
+}
+
+}  // namespace

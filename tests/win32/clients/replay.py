@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Replay clients under Wine against wintab32.dll with padsim drawing the
+built-in signature.
+
+Each scenario stores the driver's settings (through the client), maps
+padsim's pseudo-terminal to a COM port of the prefix (the end-to-end
+harness's Pad), runs one replay client and reads what it drew. A client
+that should work must get through its start-up, draw the signature's five
+strokes with every point inside its own rectangle, the right way up (the
+underline below the name) and with pressure in (0, 1]. A client that
+should fail must stop exactly at the stage given.
+
+usage: replay.py SCENARIO --com N --client EXE --dll DLL --padsim PROGRAM --work DIR
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
+import e2e  # noqa: E402
+
+SPEED = 230400
+STROKES = 5  # S, mith, the dot, the bar, the underline
+PRESSURE = 120  # plain long frames carry 0..127 (bit 7 stays clear on the wire)
+STANDARD = {"Compatibility": "standard"}
+
+# scenario: settings beyond the port's, the client's own arguments, its
+# environment, and what must happen ("ok" or the stage it stops at).
+SCENARIOS = {
+    "qt5": ({}, [], {}, "ok"),
+    "qt6": ({}, ["6", "-platform", "windows:nowmpointer"], {}, "ok"),
+    "krita": ({}, [], {}, "ok"),
+    "gtk3": ({}, [], {"GDK_WIN32_TABLET_INPUT_API": "wintab"}, "ok"),
+    "gtk2": ({}, [], {}, "ok"),
+    "blender": (STANDARD, [], {}, "ok"),
+    "blender_auto": ({}, [], {}, "queue"),
+    "jpen": (STANDARD, [], {}, "ok"),
+    "jpen_auto": ({}, [], {}, "enable"),
+    "sample": (STANDARD, [], {}, "ok"),
+    "sample_auto": ({}, [], {}, "buttons"),
+}
+# Stages reached before the pad is ever read.
+NO_STREAM = {"queue", "enable", "load", "resolve", "open", "context", "wintab"}
+
+
+def signature_samples(padsim, work):
+    """The built-in signature as padsim draws it, in decoded device units."""
+    emit = os.path.join(work, "signature.emit.csv")
+    subprocess.run([padsim, "--mode", "1", "--signature", "--pressure", str(PRESSURE),
+                    "--out", os.devnull, "--emit", emit], check=True,
+                   stdout=subprocess.DEVNULL)
+    samples = [(0, 0, 0)] * 6
+    with open(emit) as f:
+        next(f)
+        for line in f:
+            _, x, y, p, _, _, _, status = line.strip().split(",")
+            if status == "ok":
+                samples.append((int(x), int(y), int(p)))
+    return samples + [(0, 0, 0)] * 8
+
+
+def read_result(path):
+    rect, strokes, stop, done, notes = None, [[]], None, False, []
+    if not os.path.exists(path):
+        raise e2e.Failure("the client wrote no result; see client.log")
+    with open(path) as f:
+        for line in f:
+            word, _, rest = line.strip().partition(" ")
+            if word == "RECT":
+                rect = [float(v) for v in rest.split()]
+            elif word == "POINT":
+                strokes[-1].append(tuple(float(v) for v in rest.split()))
+            elif word == "UP":
+                if strokes[-1]:
+                    strokes.append([])
+            elif word == "STOP":
+                stop = rest
+            elif word == "DONE":
+                done = True
+            elif word == "NOTE":
+                notes.append(rest)
+    return rect, [s for s in strokes if s], stop, done, notes
+
+
+def check_drawing(rect, strokes):
+    if rect is None:
+        raise e2e.Failure("the client named no rectangle")
+    x0, x1 = sorted(rect[0::2])
+    y0, y1 = sorted(rect[1::2])
+    if x1 - x0 < 100 or y1 - y0 < 100:
+        raise e2e.Failure("the client's rectangle %s is too small to draw in" % rect)
+    if len(strokes) != STROKES:
+        raise e2e.Failure("%d strokes drawn, not %d" % (len(strokes), STROKES))
+    points = [p for s in strokes for p in s]
+    if len(points) < 100:
+        raise e2e.Failure("only %d pen-down points" % len(points))
+    for x, y, p in points:
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            raise e2e.Failure("point (%g, %g) outside the rectangle %s" % (x, y, rect))
+        if not 0 < p <= 1:
+            raise e2e.Failure("pressure %g at (%g, %g) is outside (0, 1]" % (p, x, y))
+    mean = [sum(p[1] for p in s) / len(s) for s in strokes]
+    # Screen orientation: the underline (drawn last) lies below every other
+    # stroke, the S reaches above the rest of the name.
+    if not all(m < mean[-1] for m in mean[:-1]) or not mean[0] < mean[1]:
+        raise e2e.Failure("upside down: the strokes' mean heights are %s" %
+                          ", ".join("%.0f" % m for m in mean))
+    # Across the rectangle: the signature spans most of the pad's width.
+    xs = [p[0] for p in points]
+    if max(xs) - min(xs) < 0.5 * (x1 - x0):
+        raise e2e.Failure("the signature spans %.0f of %.0f" % (max(xs) - min(xs), x1 - x0))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("scenario", choices=sorted(SCENARIOS))
+    ap.add_argument("--com", type=int, required=True)
+    ap.add_argument("--client", required=True)
+    ap.add_argument("--dll", required=True)
+    ap.add_argument("--padsim", required=True)
+    ap.add_argument("--work", required=True)
+    args = ap.parse_args()
+    extra, arguments, env, expect = SCENARIOS[args.scenario]
+    h = e2e.Harness(args)
+    try:
+        settings = {"protocolMode": "1", "bsPortNumber": "COM%d" % args.com,
+                    "bsPortSpeed": str(SPEED)}
+        settings.update(extra)
+        stream = expect not in NO_STREAM
+        pad = h.pad("signature", 1, signature_samples(args.padsim, h.work), SPEED) if stream else None
+        result = os.path.join(h.work, "result.txt")
+        cmd = ["wine", args.client, "--result", e2e.winpath(result), "--sync", e2e.winpath(h.sync),
+               "--install", e2e.winpath(args.dll)]
+        for name, value in settings.items():
+            cmd += ["--set", "%s=%s" % (name, value)]
+        h.client_log = open(os.path.join(h.work, "client.log"), "w")
+        h.client = subprocess.Popen(cmd + arguments, stdout=h.client_log, stderr=subprocess.STDOUT,
+                                    env=dict(os.environ, **env))
+        if stream:
+            h.await_client("open")
+            pad.stream(SPEED)
+        h.touch("done")
+        try:
+            h.client.wait(e2e.WAIT_S)
+        except subprocess.TimeoutExpired:
+            raise e2e.Failure("the client did not end")
+        rect, strokes, stop, done, notes = read_result(result)
+        code = h.client.returncode
+        if expect == "ok":
+            if stop is not None or code != 0 or not done:
+                raise e2e.Failure("the client stopped (exit code %d): %s" % (code, stop))
+            check_drawing(rect, strokes)
+            print("ok   %s: %d strokes, %d points inside %s" %
+                  (args.scenario, len(strokes), sum(len(s) for s in strokes), rect))
+        else:
+            if stop is None or code != 3:
+                raise e2e.Failure("the client should stop at %s but ended with exit code %d%s" %
+                                  (expect, code, ", drawing %d strokes" % len(strokes)))
+            if stop.split(" ")[0] != expect:
+                raise e2e.Failure("the client stopped at '%s', not at %s" % (stop, expect))
+            print("ok   %s stops where it must: %s" % (args.scenario, stop))
+        for n in notes:
+            print("     note: " + n)
+    except e2e.Failure as f:
+        print("FAIL %s: %s" % (args.scenario, f))
+        return 1
+    finally:
+        h.cleanup()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
