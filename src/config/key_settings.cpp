@@ -8,11 +8,11 @@
 
 namespace {
 
-// The module's one result string. Constant-initialised at namespace scope,
-// not a local static: a guarded local static makes the thread run time keep a
-// record of the first thread that reaches it, which a FreeLibrary leaves
-// behind.
-constinit std::string g_sharedResult;
+// The module's one result string. At namespace scope, made when the module
+// loads, not a local static: a local static's guard makes the thread run time
+// keep a record of the first thread that reaches it, and a mutex, which a
+// FreeLibrary leaves behind.
+std::string g_sharedResult;
 
 std::string& SharedResult() { return g_sharedResult; }
 
