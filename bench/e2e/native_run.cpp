@@ -15,14 +15,14 @@
 #include <mutex>
 #include <thread>
 
-#include "bench_run.h"
 #include "bench_packet.h"
+#include "bench_run.h"
 #include "config/key.h"
 #include "entry/module.h"
-#include "wintab/wintab_api.h"
 #include "inkslab/capture_window.h"
 #include "pad_line.h"
 #include "support/fake_registry.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

@@ -37,12 +37,12 @@
 #include "api/map_to_context.h"
 #include "core/line.h"
 #include "core/line_list.h"
-#include "entry/module.h"
-#include "wintab/wintab_api.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
+#include "entry/module.h"
 #include "frame_encoder.h"
 #include "support/pty_pad.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

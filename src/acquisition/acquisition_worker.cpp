@@ -217,6 +217,9 @@ private:
         m_nInstantEmptyReads = 0;
         m_hPort = OpenPort(m_state);
         if (m_hPort == nullptr) return false;
+        // OpenPort purged the line before its pause already; this second
+        // purge, after the pause and the break pulses, is kept on purpose:
+        // what the pad sent while it woke up is dropped too.
         platform::ISerial& serial = platform::Serial();
         if (!serial.PurgeReceive(m_hPort)) (void)serial.ClearErrors(m_hPort, nullptr);
         m_step.ResetFilter(m_state->nSumLen);

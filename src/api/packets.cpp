@@ -5,6 +5,8 @@
 #include "wintab/wintab_api.h"
 
 extern "C" int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
+    // The trace name is "WTPacketGets", not the entry point's own name: kept
+    // as it is on purpose, for whatever watches the traces.
     ApiTrace("WTPacketGets");
     // The one open context decides layout and mapping, whatever hCtx is;
     // before any context was opened there is nothing to map with.

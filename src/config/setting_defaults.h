@@ -36,5 +36,7 @@ struct LevelSet {
 
 // The level set that limits a setting, chosen by a case-sensitive substring
 // search in its value name ("lPresureTreshold", then "SumLen"); null when
-// the setting takes any value.
+// the setting takes any value. By a part of the name on purpose: every
+// family's threshold and averaging names contain these (and so would any
+// other name that does).
 const LevelSet* LevelSetOf(const char* name);

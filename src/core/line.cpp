@@ -12,8 +12,8 @@ const CRuntimeClass CLine::classCLine = {"CLine", VERSIONABLE_SCHEMA | kSchema,
                                          &CreateLine, &CObject::classCObject};
 static const AFX_CLASSINIT s_initCLine(&CLine::classCLine);
 
-// m_time is deliberately left unset; nothing reads it before the worker
-// stamps the point. It is zeroed anyway so that sanitizers stay quiet.
+// Every field starts at 0, m_time included; the worker stamps the time of a
+// point before it queues it.
 CLine::CLine()
     : m_x(0), m_y(0), m_x2(0), m_y2(0), m_width(0), m_width2(0), m_speed(0),
       m_aux1(0), m_aux2(0), m_time(0) {}

@@ -9,7 +9,7 @@
 
 class CLine : public CObject {
 public:
-    CLine();  // every archived field 0; m_time left unset
+    CLine();  // every field 0
     CLine(std::int32_t x, std::int32_t y, std::uint16_t width);
     CLine(const CLine&) = delete;
     // Copies the point and makes the second copies from the source's first
@@ -30,14 +30,16 @@ public:
     static const CRuntimeClass classCLine;
     static constexpr std::uint32_t kSchema = 2;
 
-    std::int32_t m_x;
+    std::int32_t m_x;  // position in device units, as decoded and averaged
     std::int32_t m_y;
+    // Second copies of the position and pressure, made by assignment and
+    // kept by the archive; the driver reads only the first ones.
     std::int32_t m_x2;
     std::int32_t m_y2;
-    std::uint16_t m_width;
-    std::uint16_t m_width2;
-    std::uint16_t m_speed;
-    std::int32_t m_aux1;
-    std::int32_t m_aux2;
-    std::uint32_t m_time;
+    std::uint16_t m_width;   // the pen's pressure (0: the pen is up)
+    std::uint16_t m_width2;  // second copy, as m_x2
+    std::uint16_t m_speed;   // distance moved over three samples, averaged
+    std::int32_t m_aux1;     // long frames: the frame number
+    std::int32_t m_aux2;     // long frames: the auxiliary byte
+    std::uint32_t m_time;    // time stamp in milliseconds, set when queued
 };

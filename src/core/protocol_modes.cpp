@@ -4,14 +4,14 @@ namespace {
 
 // Mode 3 (key learning) still opens the port: it reads mode 0's names.
 constexpr SettingsFamily kPlainNames = {"lPresureTreshold", "SumLen", "PortSpeed", "PortNr"};
-constexpr SettingsFamily kBsNames = {"bslPresureTreshold", "bsSumLen", "bsPortSpeed",
+constexpr SettingsFamily kMode1Names = {"bslPresureTreshold", "bsSumLen", "bsPortSpeed",
                                      "bsPortNumber"};
-constexpr SettingsFamily kENames = {"elPresureTreshold", "eSumLen", "ePortSpeed", "ePortNumber"};
+constexpr SettingsFamily kMode2Names = {"elPresureTreshold", "eSumLen", "ePortSpeed", "ePortNumber"};
 
 // The large pad sends 400 points a second (a 2.5 ms step), the small one 100
 // (10 ms).
-constexpr PadGeometry kLargePad = {4075, 2415, 0x043412B7, 0x04321B3C, 400};
-constexpr PadGeometry kSmallPad = {1200, 600, 0x012C0011, 0x012C0011, 100};
+constexpr PadGeometry kLargePad = {4075, 2415, 0x043412B7, 0x04321B3C, 400, "large"};
+constexpr PadGeometry kSmallPad = {1200, 600, 0x012C0011, 0x012C0011, 100, "small"};
 constexpr std::uint32_t kLargePadStep = 5;
 constexpr std::uint32_t kSmallPadStep = 20;
 
@@ -20,9 +20,9 @@ constexpr ProtocolMode kModes[] = {
     // 0: long frames, scrambled with the device key
     {FrameKind::kLong, Descrambling::kOn, false, &kPlainNames, false, kLargePadStep, kLargePad},
     // 1: long frames, plain
-    {FrameKind::kLong, Descrambling::kOff, false, &kBsNames, true, kLargePadStep, kLargePad},
+    {FrameKind::kLong, Descrambling::kOff, false, &kMode1Names, true, kLargePadStep, kLargePad},
     // 2: short frames, the small pad
-    {FrameKind::kShort, Descrambling::kUntouched, false, &kENames, true, kSmallPadStep, kSmallPad},
+    {FrameKind::kShort, Descrambling::kUntouched, false, &kMode2Names, true, kSmallPadStep, kSmallPad},
     // 3: key learning on long frames; the descrambling switch stays as it was
     {FrameKind::kLong, Descrambling::kUntouched, true, &kPlainNames, false, kLargePadStep,
      kLargePad},

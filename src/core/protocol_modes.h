@@ -29,6 +29,7 @@ struct PadGeometry {
     FIX32 fxXResolution;
     FIX32 fxYResolution;
     UINT nPacketRate;
+    const char* name;  // "small" or "large", as tools name the pad
 };
 
 struct ProtocolMode {

@@ -39,6 +39,8 @@ void CFrameDecoder::DecodeFrame(CLine* line) {
         line->m_width = 0;
         m_length = 0;
         ResetFilter(m_window);
+        // The count is taken after the buffer was emptied, so it is always
+        // 0: kept so on purpose.
         Diagnostic("************ INVALID FRAME RECEIVED iCnt = %d \n", m_length);
         m_frameValid = m_lastHeaderValid;
         return;

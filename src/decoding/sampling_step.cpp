@@ -43,11 +43,14 @@ SamplingOutcome CSamplingStep::OnLineLost() {
     m_readCountAtPass = 0;
     m_frameReady = 0;
     SamplingOutcome out;
-    if (m_learner || m_penUp) return out;
-    out.pen = PenChange::kUp;
-    out.penUpPoint = std::make_unique<CLine>(m_lastX, m_lastY, 0);
-    m_penUp = 1;
+    if (!m_learner && !m_penUp) LiftPen(&out);
     return out;
+}
+
+void CSamplingStep::LiftPen(SamplingOutcome* out) {
+    out->pen = PenChange::kUp;
+    out->penUpPoint = std::make_unique<CLine>(m_lastX, m_lastY, 0);
+    m_penUp = 1;
 }
 
 SamplingOutcome CSamplingStep::PassIfDue() {
@@ -76,11 +79,7 @@ SamplingOutcome CSamplingStep::Pass() {
         m_lastX = out.sample->m_x;
         m_lastY = out.sample->m_y;
     } else if (!m_penUp) {
-        // The stroke ends with a point without pressure where the pen was
-        // last seen.
-        out.pen = PenChange::kUp;
-        out.penUpPoint = std::make_unique<CLine>(m_lastX, m_lastY, 0);
-        m_penUp = 1;
+        LiftPen(&out);
     }
     return out;
 }

@@ -75,6 +75,9 @@ public:
 private:
     SamplingOutcome PassIfDue();
     SamplingOutcome Pass();
+    // The stroke ends with a point without pressure where the pen was last
+    // seen.
+    void LiftPen(SamplingOutcome* out);
 
     CFrameDecoder* m_decoder = nullptr;
     CLongFrameDecoder* m_learner = nullptr;  // set in the key-learning mode

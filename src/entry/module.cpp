@@ -2,11 +2,11 @@
 
 #include "acquisition/packet_clock.h"
 #include "core/context_records.h"
-#include "entry/driver_app.h"
 #include "core/driver_state.h"
 #include "core/line_list.h"
 #include "decoding/decoder_instances.h"
 #include "entry/device_key.h"
+#include "entry/driver_app.h"
 
 namespace {
 bool g_loaded = false;

@@ -1,11 +1,11 @@
 #include "inkslab/capture_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
 #include "common/whole_file.h"
+#include "core/protocol_modes.h"
 #include "inkslab/command.h"
 
 namespace {
@@ -82,17 +82,6 @@ bool ParseNumber(const std::string& text, double low, double high, double* out) 
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size() || !(value >= low && value <= high)) {
-        return false;
-    }
-    *out = value;
-    return true;
-}
-
-bool ParseWhole(const std::string& text, long low, long high, long* out) {
-    long value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || value < low || value > high) {
         return false;
     }
     *out = value;
@@ -201,7 +190,7 @@ int FinishCapture(const CaptureOptions& o, CStatusLine& status, const CStrokeRec
         return CaptureFail(
             status, "no packets in " +
                         std::to_string(static_cast<int>(SecondsSince(start, stopped))) + " s: " +
-                        (mode == 3 ? "protocol mode 3 only learns the device key and gives no "
+                        (ProtocolModeOf(mode).learnsKey ? "protocol mode 3 only learns the device key and gives no "
                                      "packets"
                                    : "check the port, its speed and the protocol mode "
                                      "(inkslab config show, inkslab detect)"));

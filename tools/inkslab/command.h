@@ -2,6 +2,7 @@
 // and registers itself; main() only dispatches.
 #pragma once
 
+#include <charconv>
 #include <string>
 
 struct InkslabCommand {
@@ -17,3 +18,16 @@ struct InkslabCommandRegistration {
 
 // Exit code for bad input or usage: one clear line on standard error first.
 constexpr int kExitUsage = 2;
+
+// An option's whole number: the entire text is decimal digits with an
+// optional minus sign, within [low, high].
+inline bool ParseWhole(const std::string& text, long low, long high, long* out) {
+    long value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < low || value > high) {
+        return false;
+    }
+    *out = value;
+    return true;
+}

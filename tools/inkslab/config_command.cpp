@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/key_hex.h"
 #include "config/key.h"
 #include "config/load_settings.h"
 #include "config/setting_defaults.h"
@@ -14,7 +15,6 @@
 #include "core/driver_state.h"
 #include "core/protocol_modes.h"
 #include "decoding/key_masks.h"
-#include "common/key_hex.h"
 #include "inkslab/command.h"
 #include "inkslab/named_levels.h"
 #include "inkslab/tool_registry.h"

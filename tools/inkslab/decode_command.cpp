@@ -10,6 +10,7 @@
 #include <string>
 
 #include "command.h"
+#include "common/key_hex.h"
 #include "config/setting_defaults.h"
 #include "core/line.h"
 #include "core/protocol_modes.h"
@@ -17,7 +18,6 @@
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "decoding/sampling_step.h"
-#include "common/key_hex.h"
 #include "inkslab/named_levels.h"
 
 namespace {
@@ -57,13 +57,10 @@ int Fail(const std::string& message) {
     return kExitUsage;
 }
 
-bool ParseInt(const char* text, std::int32_t* out) {
-    if (!*text) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno || *end || v < INT32_MIN || v > INT32_MAX) return false;
-    *out = static_cast<std::int32_t>(v);
+bool ParseInt(const std::string& text, std::int32_t* out) {
+    long value = 0;
+    if (!ParseWhole(text, INT32_MIN, INT32_MAX, &value)) return false;
+    *out = static_cast<std::int32_t>(value);
     return true;
 }
 
@@ -96,7 +93,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 const NamedLevel* level = levels ? FindLevelByName(*levels, value) : nullptr;
                 if (level)
                     *target = level->value;
-                else if (!ParseInt(value.c_str(), target))
+                else if (!ParseInt(value, target))
                     return Fail("option " + arg + ": '" + value + "' is not a 32-bit integer" +
                                 (levels ? " or a level (" + LevelList(*levels) + ")" : ""));
             } else if (arg == "--key") {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/protocol_modes.h"
 #include "inkslab/command.h"
 #include "inkslab/info_driver.h"
 #include "inkslab/tool_registry.h"
@@ -333,8 +334,9 @@ int RunInfo(int argc, char** argv) {
         return 1;
     }
     const int mode = driver.ProtocolMode();
-    std::printf("inkSlab driver answers for protocol mode %d (%s pad geometry), %s profile\n", mode,
-                mode == 2 ? "small, 1200 x 600" : "large, 4075 x 2415",
+    const PadGeometry& pad = ProtocolModeOf(mode).geometry;
+    std::printf("inkSlab driver answers for protocol mode %d (%s, %ld x %ld pad geometry), %s profile\n",
+                mode, pad.name, static_cast<long>(pad.nXLines), static_cast<long>(pad.nYLines),
                 g_bStandard ? "standard" : "classic");
     if (g_bStandard)
         std::printf("A query with a null buffer answers the size of its answer.\n");

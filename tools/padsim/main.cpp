@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "common/key_hex.h"
+#include "common/whole_file.h"
 #include "expectation.h"
 #include "frame_encoder.h"
-#include "common/key_hex.h"
 #include "strokes.h"
-#include "common/whole_file.h"
 
 namespace {
 

@@ -15,11 +15,11 @@ constexpr double kPi = 3.14159265358979323846;
 // Catmull-Rom point between p1 and p2 at t in [0, 1].
 Point CatmullRom(const Point& p0, const Point& p1, const Point& p2, const Point& p3, double t) {
     const double t2 = t * t, t3 = t2 * t;
-    auto f = [&](double a, double b, double c, double d) {
+    auto blend = [&](double a, double b, double c, double d) {
         return 0.5 * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 +
                       (-a + 3 * b - 3 * c + d) * t3);
     };
-    return {f(p0.x, p1.x, p2.x, p3.x), f(p0.y, p1.y, p2.y, p3.y)};
+    return {blend(p0.x, p1.x, p2.x, p3.x), blend(p0.y, p1.y, p2.y, p3.y)};
 }
 
 // A dense polyline through the control points.

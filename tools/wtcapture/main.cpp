@@ -9,9 +9,9 @@
 
 #include "common/capture_context.h"
 #include "common/capture_packet.h"
-#include "message_window.h"
 #include "common/signature_writer.h"
 #include "common/stroke_recorder.h"
+#include "message_window.h"
 #include "win32_host.h"
 #include "wintab_library.h"
 

@@ -6,7 +6,7 @@
 namespace platform {
 namespace {
 
-HKEY K(RegKey k) { return reinterpret_cast<HKEY>(k); }
+HKEY KeyHandle(RegKey k) { return reinterpret_cast<HKEY>(k); }
 
 class CWin32Registry : public IRegistry {
 public:
@@ -26,18 +26,18 @@ public:
                     std::uint32_t* size) override {
         DWORD t = 0;
         DWORD n = size ? *size : 0;
-        LONG r = RegQueryValueExA(K(key), name, nullptr, &t, data, size ? &n : nullptr);
+        LONG r = RegQueryValueExA(KeyHandle(key), name, nullptr, &t, data, size ? &n : nullptr);
         if (type) *type = t;
         if (size) *size = n;
         return r;
     }
     long SetValue(RegKey key, const char* name, std::uint32_t type, const std::uint8_t* data,
                   std::uint32_t size) override {
-        return RegSetValueExA(K(key), name, 0, type, data, size);
+        return RegSetValueExA(KeyHandle(key), name, 0, type, data, size);
     }
-    long CloseKey(RegKey key) override { return RegCloseKey(K(key)); }
+    long CloseKey(RegKey key) override { return RegCloseKey(KeyHandle(key)); }
     long DeleteValue(RegKey key, const char* name) override {
-        return RegDeleteValueA(K(key), name);
+        return RegDeleteValueA(KeyHandle(key), name);
     }
 };
 

@@ -25,7 +25,7 @@ struct platform::LockObject {
 namespace platform {
 namespace {
 
-HANDLE H(Event e) { return reinterpret_cast<HANDLE>(e); }
+HANDLE EventHandle(Event e) { return reinterpret_cast<HANDLE>(e); }
 
 void ReleaseThreadObject(ThreadObject* t) {
     if (t->refs.fetch_sub(1) == 1) delete t;
@@ -47,12 +47,12 @@ Event CreateManualResetEvent() {
     if (EventCreationRefused()) return nullptr;
     return reinterpret_cast<Event>(CreateEventA(nullptr, TRUE, FALSE, nullptr));
 }
-void SetEvent(Event e) { ::SetEvent(H(e)); }
-void ResetEvent(Event e) { ::ResetEvent(H(e)); }
-bool TestEvent(Event e) { return WaitForSingleObject(H(e), 0) == WAIT_OBJECT_0; }
+void SetEvent(Event e) { ::SetEvent(EventHandle(e)); }
+void ResetEvent(Event e) { ::ResetEvent(EventHandle(e)); }
+bool TestEvent(Event e) { return WaitForSingleObject(EventHandle(e), 0) == WAIT_OBJECT_0; }
 
 int WaitAny(Event e0, Event e1, Event e2) {
-    HANDLE list[3] = {H(e0), H(e1), H(e2)};
+    HANDLE list[3] = {EventHandle(e0), EventHandle(e1), EventHandle(e2)};
     DWORD r = WaitForMultipleObjects(3, list, FALSE, INFINITE);
     if (r < WAIT_OBJECT_0 + 3) return static_cast<int>(r - WAIT_OBJECT_0);
     return -1;
@@ -62,8 +62,8 @@ int WaitEitherFor(Event e0, Event e1, std::uint32_t ms) {
     HANDLE list[2];
     int index[2];
     DWORD n = 0;
-    if (e0) { list[n] = H(e0); index[n++] = 0; }
-    if (e1) { list[n] = H(e1); index[n++] = 1; }
+    if (e0) { list[n] = EventHandle(e0); index[n++] = 0; }
+    if (e1) { list[n] = EventHandle(e1); index[n++] = 1; }
     if (n == 0) {
         ::Sleep(ms);
         return -1;
@@ -73,7 +73,7 @@ int WaitEitherFor(Event e0, Event e1, std::uint32_t ms) {
     return -1;
 }
 
-void CloseEvent(Event e) { CloseHandle(H(e)); }
+void CloseEvent(Event e) { CloseHandle(EventHandle(e)); }
 
 Thread StartThread(ThreadProc proc, void* arg) {
     auto* t = new (std::nothrow) ThreadObject;

@@ -7,9 +7,9 @@
 
 #include "api/device_info.h"
 #include "core/driver_state.h"
-#include "wintab/wintab_api.h"
 #include "support/api_trace_record.h"
 #include "unit/api/expected_info.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

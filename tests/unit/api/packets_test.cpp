@@ -8,8 +8,8 @@
 
 #include "core/driver_state.h"
 #include "core/line_list.h"
-#include "wintab/wintab_api.h"
 #include "support/api_trace_record.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // CKey: every stored form, every odd value kind, a key that does not open.
 #include <cstring>
 
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // LoadSettings: the family of the protocol mode, with defaults and levels.
 #include "config/load_settings.h"
 #include "core/driver_state.h"
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 namespace {
 

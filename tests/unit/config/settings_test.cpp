@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "config/setting_defaults.h"
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 namespace {
 

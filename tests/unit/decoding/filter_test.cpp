@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "drive.h"
+#include "unit/decoding/drive.h"
 
 using padframes::Bytes;
 

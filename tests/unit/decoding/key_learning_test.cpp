@@ -5,7 +5,7 @@
 
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
-#include "drive.h"
+#include "unit/decoding/drive.h"
 
 using padframes::Bytes;
 using padframes::KeyFrame;

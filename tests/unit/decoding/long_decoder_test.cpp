@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "decoding/long_frame_decoder.h"
-#include "drive.h"
+#include "unit/decoding/drive.h"
 
 using padframes::Bytes;
 using padframes::LongFrame;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "drive.h"
+#include "unit/decoding/drive.h"
 
 using padframes::Bytes;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "wintab/wintab_api.h"
 #include "support/loaded_driver.h"
-#include "unit/worker/worker_frames.h"
+#include "unit/acquisition/worker_frames.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <climits>
 #include <string>
 
-#include "wintab/wintab_api.h"
 #include "support/loaded_driver.h"
+#include "unit/acquisition/worker_frames.h"
 #include "unit/faults/misuse_table.h"
-#include "unit/worker/worker_frames.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

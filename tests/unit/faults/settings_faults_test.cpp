@@ -11,14 +11,14 @@
 
 #include "core/driver_state.h"
 #include "entry/module.h"
-#include "wintab/wintab_api.h"
 #include "support/fake_registry.h"
 #include "support/fake_serial.h"
 #include "support/loaded_driver.h"
 #include "support/manual_clock.h"
-#include "unit/faults/noting_serial.h"
 #include "support/pty_pad.h"
 #include "support/recording_window.h"
+#include "unit/faults/noting_serial.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

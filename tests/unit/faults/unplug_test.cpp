@@ -15,13 +15,13 @@
 #include "core/driver_state.h"
 #include "core/line_list.h"
 #include "entry/module.h"
-#include "wintab/wintab_api.h"
 #include "support/fake_registry.h"
 #include "support/loaded_driver.h"
 #include "support/pad_frames.h"
 #include "support/pty_pad.h"
 #include "support/recording_window.h"
 #include "unit/faults/noting_serial.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "core/driver_state.h"
 #include "core/line_list.h"
 #include "entry/module.h"
-#include "wintab/wintab_api.h"
 #include "support/fake_registry.h"
 #include "support/loaded_driver.h"
 #include "support/manual_clock.h"
 #include "support/pad_frames.h"
 #include "support/pty_pad.h"
+#include "wintab/wintab_api.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/key_hex.h"
 #include "core/driver_state.h"
-#include "entry/module.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/long_frame_decoder.h"
+#include "entry/module.h"
 #include "inkslab/command.h"
 #include "inkslab/posix/simulated_pad.h"
-#include "common/key_hex.h"
 
 namespace {
 
@@ -66,16 +66,6 @@ constexpr const char kUsage[] =
 int Usage(const std::string& message) {
     std::fprintf(stderr, "%s: %s (see inkslab simulate --help)\n", kName, message.c_str());
     return kExitUsage;
-}
-
-bool ParseWhole(const std::string& text, long low, long high, long* out) {
-    char* end = nullptr;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end != text.c_str() + text.size() || value < low || value > high) {
-        return false;
-    }
-    *out = value;
-    return true;
 }
 
 // The configured pad: protocol mode and device key, as a library load

@@ -15,8 +15,8 @@
 #include "config/load_settings.h"
 #include "core/driver_state.h"
 #include "platform/posix/reg_store.h"
-#include "store_fixture.h"
 #include "support/scratch_dir.h"
+#include "support/store_fixture.h"
 
 namespace {
 

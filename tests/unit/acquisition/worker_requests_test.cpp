@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "wintab/wintab_api.h"
 #include "support/loaded_driver.h"
-#include "unit/worker/worker_frames.h"
+#include "unit/acquisition/worker_frames.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // has no tests/ include path, hence the relative include.
 #pragma once
 
-#include "../../support/pad_key.h"
+#include "../support/pad_key.h"
 
 namespace e2e {
 

@@ -1,3 +1,5 @@
+// The loader's device key: PadSKey read through the registry key class and
+// unmasked, and handed to the module's decoders.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,9 +10,9 @@
 #include "decoding/decoder_selection.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
-#include "drive.h"
 #include "entry/device_key.h"
 #include "support/fake_registry.h"
+#include "unit/decoding/drive.h"
 
 namespace {
 constexpr std::uint8_t kPadKey[5] = {0x13, 0x5A, 0x2C, 0x71, 0x06};
@@ -96,22 +98,4 @@ TEST_F(KeyLoading, ModuleDecodersHoldTheStoredKey) {
     EXPECT_EQ(0, std::memcmp(LongDecoder().Key(), kPadKey, 5));
     EXPECT_EQ(ShortDecoder().Window(), 1);
     DestroyDecoders();
-}
-
-TEST(DecoderSelection, ModesPickTheirDecoder) {
-    const std::uint8_t zero[5] = {};
-    struct Case {
-        int mode;
-        bool isLong;
-        int descrambleAfter;  // starting from 1
-    } cases[] = {{0, true, 1}, {1, true, 0}, {2, false, 1}, {3, true, 1}, {4, false, 1},
-                 {-1, false, 1}, {99, false, 1}};
-    for (const auto& c : cases) {
-        CFrameDecoder s;
-        CLongFrameDecoder l(zero);
-        l.SetDescramble(1);
-        CFrameDecoder& chosen = SelectDecoderForMode(c.mode, s, l);
-        EXPECT_EQ(&chosen == &l, c.isLong) << c.mode;
-        EXPECT_EQ(l.Descrambling(), c.descrambleAfter) << c.mode;
-    }
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "wintab/wintab_api.h"
 #include "support/api_trace_record.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// wtcapture's stroke cutting and its SVG and CSV output.
+// The tools' stroke cutting and their SVG and CSV output.
 #include <gtest/gtest.h>
 
 #include <string>

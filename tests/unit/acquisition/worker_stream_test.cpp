@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "acquisition/acquisition_worker.h"
-#include "wintab/wintab_api.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/long_frame_decoder.h"
 #include "decoding/sampling_step.h"
 #include "support/loaded_driver.h"
-#include "unit/worker/worker_frames.h"
+#include "unit/acquisition/worker_frames.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

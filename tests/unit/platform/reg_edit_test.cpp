@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "platform/posix/reg_store.h"
-#include "store_fixture.h"
 #include "support/scratch_dir.h"
+#include "support/store_fixture.h"
 
 namespace {
 

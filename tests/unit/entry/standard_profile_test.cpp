@@ -10,10 +10,10 @@
 
 #include "core/line_list.h"
 #include "core/profile.h"
-#include "wintab/wintab_api.h"
 #include "support/api_trace_record.h"
 #include "support/loaded_driver.h"
 #include "support/pad_frames.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 

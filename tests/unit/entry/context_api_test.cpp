@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "wintab/wintab_api.h"
 #include "support/api_trace_record.h"
 #include "support/loaded_driver.h"
 #include "support/pad_frames.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 
