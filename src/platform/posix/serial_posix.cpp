@@ -1,7 +1,8 @@
 // The serial line on termios. "COMn" is the device named by the environment
 // variable INKSLAB_COM<n>, else /dev/ttyS<n-1>. The port is held exclusively
 // (TIOCEXCL, plus an exclusive flock because root ignores TIOCEXCL), set up
-// raw, and read one byte at a time with poll() for the read time-out.
+// raw, and read with poll() for the read time-out; a read takes what is
+// there and hands it out a byte at a time.
 // Windows-only DCB fields (XonLim, the special characters, ...) have no
 // termios counterpart; the port keeps them so that a read gives back what
 // was written.
@@ -27,6 +28,14 @@ struct PortObject {
     int fd = -1;
     LineSettings dcb{};
     LineTimeouts timeouts{};
+    // What the latest read from the terminal gave beyond the byte asked
+    // for: one read takes a whole burst, and the bytes are handed out from
+    // here as the Win32 driver's input queue hands them out.
+    std::uint8_t received[4096];
+    std::uint32_t nReceivedStart = 0;
+    std::uint32_t nReceivedEnd = 0;
+
+    std::uint32_t Received() const { return nReceivedEnd - nReceivedStart; }
 };
 
 namespace {
@@ -211,7 +220,11 @@ public:
     // No communication events are delivered on this platform.
     bool SetEventMask(Port p, std::uint32_t) override { return Valid(p); }
 
-    bool PurgeReceive(Port p) override { return Valid(p) && tcflush(p->fd, TCIFLUSH) == 0; }
+    bool PurgeReceive(Port p) override {
+        if (!Valid(p)) return false;
+        p->nReceivedStart = p->nReceivedEnd = 0;
+        return tcflush(p->fd, TCIFLUSH) == 0;
+    }
 
     bool SetBreak(Port p, bool on) override {
         if (!Valid(p)) return false;
@@ -219,12 +232,19 @@ public:
         return Unsupported(errno);
     }
 
-    // termios keeps no error state that a read must clear; the waiting
-    // count is the terminal's input queue.
+    // termios keeps no error state that a read must clear. The waiting
+    // count is what the latest read from the terminal took in and has not
+    // handed out yet, else the terminal's input queue: asking the terminal
+    // while a burst is still in hand would cost a system call a frame, and
+    // what arrives meanwhile the next read finds.
     bool ClearErrors(Port p, std::uint32_t* waiting) override {
         if (waiting) *waiting = 0;
         if (!Valid(p)) return false;
         if (waiting == nullptr) return true;
+        if (std::uint32_t have = p->Received()) {
+            *waiting = have;
+            return true;
+        }
         int n = 0;
         if (ioctl(p->fd, FIONREAD, &n) != 0) return false;
         *waiting = n > 0 ? static_cast<std::uint32_t>(n) : 0;
@@ -238,6 +258,13 @@ public:
         if (count) *count = 0;
         if (!Valid(p) || buffer == nullptr || count == nullptr) return false;
         if (size == 0) return true;
+        if (std::uint32_t have = p->Received()) {
+            const std::uint32_t n = have < size ? have : size;
+            std::memcpy(buffer, p->received + p->nReceivedStart, n);
+            p->nReceivedStart += n;
+            *count = n;
+            return true;
+        }
         for (;;) {
             ssize_t n = ::read(p->fd, buffer, size);
             if (n >= 0) {
@@ -252,6 +279,11 @@ public:
     bool ReadByte(Port p, std::uint8_t* byte, std::uint32_t* count) override {
         if (count) *count = 0;
         if (!Valid(p) || byte == nullptr || count == nullptr) return false;
+        if (p->Received()) {
+            *byte = p->received[p->nReceivedStart++];
+            *count = 1;
+            return true;
+        }
         const LineTimeouts& t = p->timeouts;
         // The Win32 rules for a one-byte read: all zero waits for the byte;
         // MAXDWORD/0/0 returns at once; else multiplier + constant.
@@ -283,8 +315,11 @@ public:
                 if (r == 0) return true;  // time-out: no byte
                 polled = true;
             }
-            ssize_t n = ::read(p->fd, byte, 1);
-            if (n == 1) {
+            ssize_t n = ::read(p->fd, p->received, sizeof p->received);
+            if (n >= 1) {
+                *byte = p->received[0];
+                p->nReceivedStart = 1;
+                p->nReceivedEnd = static_cast<std::uint32_t>(n);
                 *count = 1;
                 return true;
             }
