@@ -14,10 +14,18 @@
 
 namespace {
 
+#if defined(_WIN32)
+// The DLL's export table points WTExtSet at WTExtGet's body; the linked
+// library has no symbol of its own for it.
+const auto kExtSet = &WTExtGet;
+#else
+const auto kExtSet = &WTExtSet;
+#endif
+
 const WintabEntries kLinked = {
     &WTInfoA,        &WTOpenA,      &WTClose,         &WTPacketsGet,   &WTPacket,
     &WTEnable,       &WTOverlap,    &WTConfig,        &WTGetA,         &WTSetA,
-    &WTExtGet,       &WTExtSet,     &WTSave,          &WTRestore,      &WTPacketsPeek,
+    &WTExtGet,       kExtSet,       &WTSave,          &WTRestore,      &WTPacketsPeek,
     &WTDataGet,      &WTDataPeek,   &WTQueuePackets,  &WTQueueSizeGet, &WTQueueSizeSet,
     &WTQueuePacketsEx,
 };
