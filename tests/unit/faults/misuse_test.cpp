@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "support/ext_set_entry.h"
 #include "support/loaded_driver.h"
 #include "unit/acquisition/worker_frames.h"
 #include "unit/faults/misuse_table.h"
@@ -14,18 +15,10 @@
 
 namespace {
 
-#if defined(_WIN32)
-// The DLL's export table points WTExtSet at WTExtGet's body; the linked
-// library has no symbol of its own for it.
-const auto kExtSet = &WTExtGet;
-#else
-const auto kExtSet = &WTExtSet;
-#endif
-
 const WintabEntries kLinked = {
     &WTInfoA,        &WTOpenA,      &WTClose,         &WTPacketsGet,   &WTPacket,
     &WTEnable,       &WTOverlap,    &WTConfig,        &WTGetA,         &WTSetA,
-    &WTExtGet,       kExtSet,       &WTSave,          &WTRestore,      &WTPacketsPeek,
+    &WTExtGet,       kExtSetEntry,  &WTSave,          &WTRestore,      &WTPacketsPeek,
     &WTDataGet,      &WTDataPeek,   &WTQueuePackets,  &WTQueueSizeGet, &WTQueueSizeSet,
     &WTQueuePacketsEx,
 };
