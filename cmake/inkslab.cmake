@@ -145,3 +145,14 @@ function(inkslab_add_fuzzer name source)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
     file(MAKE_DIRECTORY ${work})
 endfunction()
+
+# Adds every folder below PARENT that has a CMakeLists.txt, in name order:
+# a new subsystem, tool or test folder takes part without a list to update.
+function(inkslab_add_subfolders parent)
+    file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${parent}/*)
+    foreach(dir ${dirs})
+        if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()

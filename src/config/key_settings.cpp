@@ -8,11 +8,13 @@
 
 namespace {
 
-// The module's one result string, made on first use.
-std::string& SharedResult() {
-    static std::string result;
-    return result;
-}
+// The module's one result string. At namespace scope, made when the module
+// loads, not a local static: a local static's guard makes the thread run time
+// keep a record of the first thread that reaches it, and a mutex, which a
+// FreeLibrary leaves behind.
+std::string g_sharedResult;
+
+std::string& SharedResult() { return g_sharedResult; }
 
 bool IsLevel(const NamedLevel* levels, std::int32_t value) {
     for (const NamedLevel* l = levels; l->name; ++l)

@@ -210,3 +210,17 @@ int FinishCapture(const CaptureOptions& o, CStatusLine& status, const CStrokeRec
     std::printf("\n%s: wrote %s and %s\n", kCaptureName, o.svgPath.c_str(), o.csvPath.c_str());
     return 0;
 }
+
+namespace {
+
+int RunCaptureCommand(int argc, char** argv) {
+    CaptureOptions options;
+    int parsed = ParseCaptureOptions(argc, argv, &options);
+    if (parsed == 1) return 0;
+    if (parsed != 0) return parsed;
+    return RunCapture(options);
+}
+
+const InkslabCommandRegistration kRegistration({"capture", kCaptureDescription, RunCaptureCommand});
+
+}  // namespace

@@ -28,6 +28,11 @@ struct CaptureOptions {
     std::string readyPath;
 };
 
+// The capture session, each platform's own; its exit code.
+int RunCapture(const CaptureOptions& o);
+// The command's one-line description in the tool's list, each platform's own.
+extern const char kCaptureDescription[];
+
 // 0: parsed; 1: --help printed; otherwise the exit code of a usage error.
 int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o);
 // One line on standard error pointing at --help; the usage exit code.

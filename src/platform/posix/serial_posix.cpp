@@ -266,10 +266,23 @@ public:
                                   t.readTotalTimeoutConstant;
             waitMs = total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
         }
-        // A byte that is already there is taken with one system call; poll()
-        // waits only when none is. With nothing there a raw terminal's read
-        // gives 0 (no minimum count), a non-blocking one EAGAIN.
-        for (bool polled = false;;) {
+        // With nothing there a raw terminal's read gives 0 (no minimum
+        // count), a non-blocking one EAGAIN. A read that may wait starts with
+        // poll(): the worker reads what is waiting after each byte, so the
+        // line is nearly always empty when it asks for one byte, and a first
+        // read would find nothing.
+        bool polled = false;
+        for (bool pollNext = waitMs != 0;; pollNext = true) {
+            if (pollNext) {
+                pollfd pfd{p->fd, POLLIN, 0};
+                int r = poll(&pfd, 1, waitMs);
+                if (r < 0) {
+                    if (errno == EINTR) continue;  // the wait starts again; rare
+                    return false;
+                }
+                if (r == 0) return true;  // time-out: no byte
+                polled = true;
+            }
             ssize_t n = ::read(p->fd, byte, 1);
             if (n == 1) {
                 *count = 1;
@@ -279,14 +292,6 @@ public:
             if (n < 0 && errno != EINTR && errno != EAGAIN) return false;
             if (n == 0 && polled) return true;  // readable, yet at its end
             if (waitMs == 0) return true;
-            pollfd pfd{p->fd, POLLIN, 0};
-            int r = poll(&pfd, 1, waitMs);
-            if (r < 0) {
-                if (errno == EINTR) continue;  // the wait starts again; rare
-                return false;
-            }
-            if (r == 0) return true;  // time-out: no byte
-            polled = true;
         }
     }
 

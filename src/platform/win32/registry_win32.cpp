@@ -41,11 +41,12 @@ public:
     }
 };
 
+// At namespace scope rather than a local static, so that no guard (and no
+// thread run time record of the loading thread) is needed.
+constinit CWin32Registry g_registry;
+
 }  // namespace
 
-IRegistry& RealRegistry() {
-    static CWin32Registry registry;
-    return registry;
-}
+IRegistry& RealRegistry() { return g_registry; }
 
 }  // namespace platform

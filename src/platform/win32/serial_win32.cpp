@@ -103,10 +103,11 @@ public:
     }
 };
 
+// At namespace scope rather than a local static, so that no guard (and no
+// thread run time record of the loading thread) is needed.
+constinit CWin32Serial g_serial;
+
 }  // namespace
 
-ISerial& RealSerial() {
-    static CWin32Serial serial;
-    return serial;
-}
+ISerial& RealSerial() { return g_serial; }
 }  // namespace platform

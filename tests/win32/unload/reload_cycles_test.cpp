@@ -1,14 +1,8 @@
 // An application that loads the driver for each signature and frees it
 // again: 500 LoadLibrary/FreeLibrary cycles of the real wintab32.dll under
 // Wine, first idle, then with a context opened and closed in each, must give
-// back the threads and handles of the process and nearly all of its private
-// bytes.
-//
-// Not yet reached: at most 64 KB over the 500 cycles. What is still kept is
-// the thread run time's (winpthreads): its record of the unloading thread
-// (184 bytes) and three mutexes it makes on first use (20 bytes each) are
-// the blocks left in the heaps, about 0.3-0.6 KB a cycle with the heap's
-// own overhead. See docs/RELIABILITY.md for the figures.
+// back the threads and handles of the process and end within 64 KB of the
+// private bytes it started with.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,14 +20,15 @@ using CloseFn = BOOL(WINAPI*)(HCTX);
 constexpr int kCycles = 500;
 constexpr int kWarmUp = 10;
 constexpr std::uint32_t kThreadsGoneMs = 5000;
+constexpr long long kKeptAtMost = 64 * 1024;
 
 struct CycleCase {
     const char* name;
     bool openContext;
-    // What the cycles may keep, in all: 2 KB a cycle, where the run time's
-    // module records (its exception pool, the unloading thread's record and
-    // handles) and the multimedia library's registry keys left 9.2 KB and
-    // 12 handles at each unload.
+    // What the 500 cycles may keep, in all. The run time's module records
+    // (its exception pool, the loading thread's record and its handles and
+    // mutexes) and the multimedia library's registry keys once left 9.2 KB
+    // and 12 handles at each unload.
     long long privateBytesKept;
 };
 
@@ -72,6 +67,7 @@ TEST_P(ReloadCyclesTest, GiveBackThreadsHandlesAndPrivateBytes) {
     ASSERT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs));
     const int handles = driverdll::HandleCount();
     const std::size_t privateBefore = driverdll::PrivateBytes();
+    const std::size_t heapBefore = driverdll::HeapInUse();
     ASSERT_GT(handles, 0);
     ASSERT_GT(privateBefore, 0u);
 
@@ -86,13 +82,19 @@ TEST_P(ReloadCyclesTest, GiveBackThreadsHandlesAndPrivateBytes) {
     std::printf("%s: %d cycles kept %lld private bytes (%.1f a cycle)\n", c.name, kCycles, kept,
                 static_cast<double>(kept) / kCycles);
     EXPECT_LE(kept, c.privateBytesKept);
+    // The private bytes grow a page at a time; the heaps' busy blocks show
+    // what stays to the byte, and must stay within the same bound.
+    const long long heapKept = static_cast<long long>(driverdll::HeapInUse()) -
+                               static_cast<long long>(heapBefore);
+    std::printf("%s: %d cycles kept %lld bytes in the heaps\n", c.name, kCycles, heapKept);
+    EXPECT_LE(heapKept, c.privateBytesKept);
     driverdll::DestroyOwnerWindow(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cycles, ReloadCyclesTest,
-                         ::testing::Values(CycleCase{"Idle", false, kCycles * 2048LL},
+                         ::testing::Values(CycleCase{"Idle", false, kKeptAtMost},
                                            CycleCase{"ContextOpenedAndClosed", true,
-                                                     kCycles * 2048LL}),
+                                                     kKeptAtMost}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -89,6 +89,10 @@ private:
     std::filesystem::path m_dir;
 };
 
+}  // namespace
+
+const char kCaptureDescription[] = "capture a signature (pad, serial device or simulated pad) as SVG and CSV";
+
 int RunCapture(const CaptureOptions& o) {
     CStatusLine status(!o.quiet);
     // The driver never reports a port that does not open; say it here.
@@ -244,16 +248,3 @@ int RunCapture(const CaptureOptions& o) {
     return FinishCapture(o, status, recorder, rect, stopReason, start, stopped, mode);
 }
 
-int RunCaptureCommand(int argc, char** argv) {
-    CaptureOptions options;
-    int parsed = ParseCaptureOptions(argc, argv, &options);
-    if (parsed == 1) return 0;
-    if (parsed != 0) return parsed;
-    return RunCapture(options);
-}
-
-const InkslabCommandRegistration kRegistration(
-    {"capture", "capture a signature (pad, serial device or simulated pad) as SVG and CSV",
-     RunCaptureCommand});
-
-}  // namespace

@@ -26,6 +26,10 @@ volatile std::sig_atomic_t g_interrupted = 0;
 
 extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
+}  // namespace
+
+const char kCaptureDescription[] = "capture a signature from the pad through wintab32.dll as SVG and CSV";
+
 int RunCapture(const CaptureOptions& o) {
     CStatusLine status(!o.quiet);
     if (!o.port.empty()) {
@@ -148,16 +152,3 @@ int RunCapture(const CaptureOptions& o) {
     return FinishCapture(o, status, recorder, rect, stopReason, start, stopped, mode);
 }
 
-int RunCaptureCommand(int argc, char** argv) {
-    CaptureOptions options;
-    int parsed = ParseCaptureOptions(argc, argv, &options);
-    if (parsed == 1) return 0;
-    if (parsed != 0) return parsed;
-    return RunCapture(options);
-}
-
-const InkslabCommandRegistration kRegistration(
-    {"capture", "capture a signature from the pad through wintab32.dll as SVG and CSV",
-     RunCaptureCommand});
-
-}  // namespace
