@@ -4,8 +4,6 @@
 // before the fakes go.
 #pragma once
 
-#if !defined(_WIN32)
-
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -78,7 +76,7 @@ public:
     CLoadedDriver& operator=(const CLoadedDriver&) = delete;
 
     bool Loaded() const { return m_loaded; }
-    HWND Window() { return &m_window; }
+    HWND Window() { return m_window.Handle(); }
 
     static LOGCONTEXTA MakeContext(UINT msgBase = 0, UINT status = 0) {
         LOGCONTEXTA c;
@@ -148,5 +146,3 @@ inline RecordedMessage OpenProximityMsg(HCTX h, UINT base = 0) {
 inline RecordedMessage CloseMsg(HCTX h, UINT base = 0, UINT status = 0) {
     return Sent(base + WT_CTXCLOSE, AsWParam(h), static_cast<LPARAM>(status));
 }
-
-#endif

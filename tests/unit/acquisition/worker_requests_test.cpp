@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <thread>
 #include <vector>
 
 #include "support/loaded_driver.h"
+#include "support/process_cpu.h"
 #include "unit/acquisition/worker_frames.h"
 #include "wintab/wintab_api.h"
 
@@ -191,9 +191,9 @@ TEST(WorkerHandshake, StopDuringTheOpenCutsItsPauses) {
     ASSERT_TRUE(WaitUntil([] { return Signalled(g_DriverState.hStopEvent); }));
     // The caller waits without spinning: while the worker is held, the
     // process uses next to no processor time.
-    const std::clock_t cpu0 = std::clock();
+    const double cpu0 = ProcessCpuMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    const double cpuMs = ProcessCpuMs() - cpu0;
     EXPECT_LT(cpuMs, 100.0);
     d.m_clock.Release();
     stopper.join();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/api_trace_record.h"
+#include "support/ext_set_entry.h"
 #include "wintab/wintab_api.h"
 
 namespace {
@@ -42,7 +43,7 @@ const std::vector<Entry>& Entries() {
         {"WTExtGet", "WTExtGet", 1,
          [](const Args& a) { return long(WTExtGet(a.ctx, a.u, a.buf)); }},
         {"WTExtSet", "WTExtGet", 1,
-         [](const Args& a) { return long(WTExtSet(a.ctx, a.u, a.buf)); }},
+         [](const Args& a) { return long(kExtSetEntry(a.ctx, a.u, a.buf)); }},
         {"WTSave", "WTSave", 1, [](const Args& a) { return long(WTSave(a.ctx, a.buf)); }},
         {"WTPacketsPeek", "WTPacketsPeek", 0,
          [](const Args& a) { return long(WTPacketsPeek(a.ctx, a.n, a.buf)); }},
@@ -99,8 +100,10 @@ TEST_F(ConstantEntryPointsTest, AnswerTheirConstantWhateverTheArguments) {
     }
 }
 
+#if !defined(_WIN32)  // on Windows the .def makes the alias; the DLL smoke test checks it
 TEST_F(ConstantEntryPointsTest, ExtSetIsExtGetsBody) {
     EXPECT_EQ(reinterpret_cast<void*>(&WTExtSet), reinterpret_cast<void*>(&WTExtGet));
 }
+#endif
 
 }  // namespace

@@ -146,7 +146,7 @@ public:
 
 TEST_F(ContextApiTest, CloseFromTheCloseHandlerSendsNoSecondClose) {
     CReclosingWindow window;
-    HCTX h = WTOpenA(&window, &m_ctx, 1);
+    HCTX h = WTOpenA(window.Handle(), &m_ctx, 1);
     ASSERT_TRUE(m_driver.m_line.WaitForReads(1));
     EXPECT_EQ(WTClose(h), 1);
     EXPECT_EQ(window.m_innerResults, std::vector<BOOL>{1});
@@ -154,7 +154,7 @@ TEST_F(ContextApiTest, CloseFromTheCloseHandlerSendsNoSecondClose) {
                                              CloseMsg(h, 0x40, 0x3)};
     EXPECT_EQ(window.Messages(), messages);
     // Opened again, it is announced again.
-    HCTX h2 = WTOpenA(&window, &m_ctx, 0);
+    HCTX h2 = WTOpenA(window.Handle(), &m_ctx, 0);
     EXPECT_EQ(WTClose(h2), 1);
     EXPECT_EQ(window.Messages().back(), CloseMsg(h2, 0x40, 0x3));
 }

@@ -115,6 +115,7 @@ TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
     EXPECT_EQ(m_driver.m_window.Messages(), messages);
 }
 
+#if !defined(_WIN32)  // watches each post as it is made: only a host window can
 // Notes how many points are queued as each proximity enter is posted.
 class CEnterWatchingWindow : public CRecordingWindow {
 public:
@@ -145,7 +146,7 @@ TEST(StrokeStart, StandardQueuesTheFirstPointBeforeTheEnterClassicAfter) {
         CLoadedDriver driver(s);
         CEnterWatchingWindow window;
         LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
-        HCTX h = WTOpenA(&window, &ctx, 1);
+        HCTX h = WTOpenA(window.Handle(), &ctx, 1);
         padframes::Bytes frames = padframes::LongFrame(5, 6, 50, 1);
         padframes::Append(frames, padframes::LongFrame(7, 8, 50, 2));
         padframes::Append(frames, padframes::LongFrame(7, 8, 0, 3));
@@ -159,6 +160,7 @@ TEST(StrokeStart, StandardQueuesTheFirstPointBeforeTheEnterClassicAfter) {
         EXPECT_EQ(window.QueuedAtEnter(), (std::vector<int>{before, 3 + before}));
     }
 }
+#endif
 
 TEST_F(StandardContextTest, NoCursorMessageUnlessAskedFor) {
     m_ctx.lcOptions = CXO_MESSAGES;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "support/ext_set_entry.h"
 #include "support/loaded_driver.h"
 #include "unit/acquisition/worker_frames.h"
 #include "unit/faults/misuse_table.h"
@@ -17,7 +18,7 @@ namespace {
 const WintabEntries kLinked = {
     &WTInfoA,        &WTOpenA,      &WTClose,         &WTPacketsGet,   &WTPacket,
     &WTEnable,       &WTOverlap,    &WTConfig,        &WTGetA,         &WTSetA,
-    &WTExtGet,       &WTExtSet,     &WTSave,          &WTRestore,      &WTPacketsPeek,
+    &WTExtGet,       kExtSetEntry,  &WTSave,          &WTRestore,      &WTPacketsPeek,
     &WTDataGet,      &WTDataPeek,   &WTQueuePackets,  &WTQueueSizeGet, &WTQueueSizeSet,
     &WTQueuePacketsEx,
 };

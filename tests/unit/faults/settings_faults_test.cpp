@@ -131,7 +131,7 @@ TEST_P(SettingsFaultTest, LoadsTheDecidedFieldsAndRunsASessionOnThem) {
 
     CRecordingWindow window;
     LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
-    HCTX h = WTOpenA(&window, &ctx, 1);
+    HCTX h = WTOpenA(window.Handle(), &ctx, 1);
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(line.WaitForOp(ESerialOp::Open));
     const std::vector<SerialCall> calls = line.Calls();
@@ -154,6 +154,7 @@ TEST_P(SettingsFaultTest, LoadsTheDecidedFieldsAndRunsASessionOnThem) {
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFaultTest, ::testing::ValuesIn(kSettingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#if !defined(_WIN32)  // a pseudo-terminal, which only Linux has
 // A speed the terminal cannot take, on a real pseudo-terminal: the port is
 // closed again at once, the run request is dropped, nothing is read, and
 // the timer resolution is given back.
@@ -173,7 +174,7 @@ TEST(SettingsFaults, SpeedThePortRefusesDropsTheRunQuietly) {
         ASSERT_TRUE(DriverLoad());
         CRecordingWindow window;
         LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
-        HCTX h = WTOpenA(&window, &ctx, 1);
+        HCTX h = WTOpenA(window.Handle(), &ctx, 1);
         ASSERT_TRUE(WaitUntil([&] { return serial.m_taken + serial.m_refused > 0; }));
         const bool supported = std::string(speed) == "115200";
         if (supported) {
@@ -192,5 +193,6 @@ TEST(SettingsFaults, SpeedThePortRefusesDropsTheRunQuietly) {
         DriverUnload();
     }
 }
+#endif
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(Unplug, PadPulledMidStreamThenPluggedInAgain) {
     CRecordingWindow window;
 
     LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
-    HCTX h = WTOpenA(&window, &ctx, 1);
+    HCTX h = WTOpenA(window.Handle(), &ctx, 1);
     ASSERT_NE(h, nullptr);
     {
         CPadStream stream(pad, 1);
