@@ -75,13 +75,6 @@ void ExpectProximityInPairs(const std::vector<RecordedMessage>& messages, std::s
     EXPECT_EQ(open, 0);
 }
 
-std::size_t CountLeaves(const std::vector<RecordedMessage>& messages) {
-    std::size_t n = 0;
-    for (std::size_t i = 2; i < messages.size(); ++i)
-        n += messages[i].msg == WT_PROXIMITY && static_cast<std::uint32_t>(messages[i].lParam) == kProximityLeave;
-    return n;
-}
-
 // X of the pen-down points, oldest first.
 std::vector<int> TakeXs() {
     std::vector<int> xs;
