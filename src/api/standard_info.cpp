@@ -30,7 +30,7 @@ UINT Text(LPVOID out, const char* text, std::size_t capacity) {
 UINT Interface(UINT nIndex, LPVOID out) {
     switch (nIndex) {
         case IFC_WINTABID: return Text(out, kWintabId, sizeof kWintabId);
-        case IFC_SPECVERSION: return Value(out, kStandardSpecVersion);
+        case IFC_SPECVERSION: return Value(out, kStandardWintabVersion);
         case IFC_IMPLVERSION: return Value(out, WORD{0x0101});
         case IFC_NDEVICES: return Value(out, UINT{1});
         case IFC_NCURSORS: return Value(out, kStandardCursorCount);

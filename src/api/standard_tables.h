@@ -19,7 +19,7 @@ inline constexpr UINT kPenCursorType = 0x0802;
 inline constexpr UINT kEraserCursorType = 0x080A;
 
 // The Wintab version the standard profile answers (1.4).
-inline constexpr WORD kStandardSpecVersion = 0x0104;
+inline constexpr WORD kStandardWintabVersion = 0x0104;
 
 // One cursor's answers, by CSR_ index.
 struct CursorRecord {

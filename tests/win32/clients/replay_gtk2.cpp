@@ -7,9 +7,9 @@ int main(int argc, char** argv) {
     replay::CReplay r(argc, argv);
     const gtk::Api api = gtk::LoadApi(r);  // all nine, or no tablet: mouse input only
     if (api.infoA(0, 0, nullptr) == 0) r.Stop("info", "WTInfoA(0, 0, NULL) answers 0");
-    WORD spec = 0;
+    WORD wintabVersion = 0;  // asked for and only logged, as GTK does
     UINT devices = 0, cursors = 0;
-    api.infoA(WTI_INTERFACE, IFC_SPECVERSION, &spec);
+    api.infoA(WTI_INTERFACE, IFC_SPECVERSION, &wintabVersion);
     api.infoA(WTI_INTERFACE, IFC_NDEVICES, &devices);
     api.infoA(WTI_INTERFACE, IFC_NCURSORS, &cursors);
     if (devices == 0) r.Stop("devices", "no device");
