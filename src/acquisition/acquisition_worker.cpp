@@ -56,7 +56,7 @@ public:
             // next byte only when a request has been posted since the last
             // look: without one the wait would find the run event alone. An
             // empty read always goes through the wait.
-            if (m_bStreaming && !m_state->bRequestPosted.exchange(0)) {
+            if (m_bStreaming && !TakeRequestPosted()) {
                 ReadStep();
                 continue;
             }
@@ -159,17 +159,27 @@ private:
         m_bProximityPosted = 0;
     }
 
+    // Only this thread clears the flag, so a plain look first keeps the
+    // byte path free of a locked write while no request has come.
+    bool TakeRequestPosted() {
+        return m_state->bRequestPosted.load(std::memory_order_relaxed) &&
+               m_state->bRequestPosted.exchange(0);
+    }
+
     void DiscardBuffered() {
         m_nNext = m_nBuffered = 0;
         m_bStreaming = false;
     }
 
+    void CloseAndDiscard() {
+        ClosePort(&m_hPort);
+        DiscardBuffered();
+    }
+
     void FeedBufferedByte() { Apply(Step().OnByte(m_buffer[m_nNext++])); }
 
     void OnQuit() {
-        ClosePort(&m_hPort);
-        DiscardBuffered();
-        m_bPortGone = false;
+        CloseAndDiscard();
         m_state->bQuit = 1;
         platform::ResetEvent(m_state->hRequestEvent);
         platform::ResetEvent(m_state->hQuitEvent);
@@ -177,8 +187,7 @@ private:
     }
 
     void OnStop() {
-        ClosePort(&m_hPort);
-        DiscardBuffered();
+        CloseAndDiscard();
         m_bPortGone = false;
         platform::ResetEvent(m_state->hRunEvent);
         platform::ResetEvent(m_state->hStopEvent);
@@ -213,7 +222,6 @@ private:
         // The run counts as taken before the open, which takes 200 ms or
         // more: a failed open is never reported to the caller.
         platform::ResetEvent(m_state->hRequestEvent);
-        DiscardBuffered();
         m_nInstantEmptyReads = 0;
         m_hPort = OpenPort(m_state);
         if (m_hPort == nullptr) return false;
@@ -244,8 +252,7 @@ private:
     // (its pen-up point and leave message), and the port is closed until
     // it can be opened again.
     void OnPortGone() {
-        ClosePort(&m_hPort);
-        DiscardBuffered();
+        CloseAndDiscard();
         m_bPortGone = true;
         m_nGoneSinceMs = platform::Clock().NowMs();
         Apply(Step().OnSilence());

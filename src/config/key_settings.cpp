@@ -16,12 +16,6 @@ std::string g_sharedResult;
 
 std::string& SharedResult() { return g_sharedResult; }
 
-bool IsLevel(const NamedLevel* levels, std::int32_t value) {
-    for (const NamedLevel* l = levels; l->name; ++l)
-        if (l->value == value) return true;
-    return false;
-}
-
 }  // namespace
 
 const std::string& CKey::ReadStringSetting(std::string name) {
@@ -42,6 +36,6 @@ std::int32_t CKey::ReadIntSetting(std::string name) {
             if (std::strcmp(d->name, name.c_str()) == 0) value = d->intValue;
     }
     if (const LevelSet* set = LevelSetOf(name.c_str()))
-        if (!IsLevel(set->levels, value)) value = set->fallback;
+        if (!LevelOfValue(*set, value)) value = set->fallback;
     return value;
 }

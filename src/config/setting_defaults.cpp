@@ -48,3 +48,9 @@ const LevelSet* LevelSetOf(const char* name) {
     if (std::strstr(name, "SumLen")) return &kAveraging;
     return nullptr;
 }
+
+const NamedLevel* LevelOfValue(const LevelSet& set, std::int32_t value) {
+    for (const NamedLevel* l = set.levels; l->name; ++l)
+        if (l->value == value) return l;
+    return nullptr;
+}

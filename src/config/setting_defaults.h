@@ -40,3 +40,5 @@ struct LevelSet {
 // family's threshold and averaging names contain these (and so would any
 // other name that does).
 const LevelSet* LevelSetOf(const char* name);
+// The level of the set with this value; null when the value is no level.
+const NamedLevel* LevelOfValue(const LevelSet& set, std::int32_t value);

@@ -91,8 +91,11 @@ public:
     virtual void EndPeriod() = 0;       // timeEndPeriod(1)
     virtual void Sleep(std::uint32_t ms) = 0;
     // A pause that a request cuts short: sleeps ms unless either event is
-    // set or becomes set first. True when it was cut short.
-    virtual bool PauseUnless(std::uint32_t ms, Event e0, Event e1) = 0;
+    // set or becomes set first. True when it was cut short. The real
+    // clocks wait on the events; a test clock moves its own time instead.
+    virtual bool PauseUnless(std::uint32_t ms, Event e0, Event e1) {
+        return WaitEitherFor(e0, e1, ms) >= 0;
+    }
 };
 
 IClock& Clock();

@@ -54,27 +54,23 @@ int Usage(const std::string& message) {
     return kExitUsage;
 }
 
-// The speeds that the protocol modes use, from the settings' defaults:
-// each family's default port speed, once each.
-std::vector<std::uint32_t> ModeSpeeds() {
-    std::vector<std::uint32_t> speeds;
-    for (int mode = 0; mode <= 3; ++mode) {
-        const SettingsFamily* family = ProtocolModeOf(mode).settings;
-        for (const SettingDefault* d = SettingDefaults; family && d->name; ++d) {
-            const auto speed = static_cast<std::uint32_t>(d->intValue);
-            if (std::string(d->name) == family->portSpeed &&
-                std::find(speeds.begin(), speeds.end(), speed) == speeds.end())
-                speeds.push_back(speed);
-        }
-    }
-    return speeds;
-}
-
 std::uint32_t DefaultSpeedOf(int mode) {
     const SettingsFamily* family = ProtocolModeOf(mode).settings;
     for (const SettingDefault* d = SettingDefaults; family && d->name; ++d)
         if (std::string(d->name) == family->portSpeed) return static_cast<std::uint32_t>(d->intValue);
     return 0;
+}
+
+// The speeds that the protocol modes use, from the settings' defaults:
+// each family's default port speed, once each.
+std::vector<std::uint32_t> ModeSpeeds() {
+    std::vector<std::uint32_t> speeds;
+    for (int mode = 0; mode <= 3; ++mode) {
+        if (!ProtocolModeOf(mode).settings) continue;
+        const std::uint32_t speed = DefaultSpeedOf(mode);
+        if (std::find(speeds.begin(), speeds.end(), speed) == speeds.end()) speeds.push_back(speed);
+    }
+    return speeds;
 }
 
 struct PortFinding {

@@ -44,12 +44,6 @@ const NamedLevel* FindLevelByName(const LevelSet& set, const std::string& word) 
     return nullptr;
 }
 
-const NamedLevel* LevelOfValue(const LevelSet& set, std::int32_t value) {
-    for (const NamedLevel* l = set.levels; l->name; ++l)
-        if (l->value == value) return l;
-    return nullptr;
-}
-
 std::string LevelName(const NamedLevel& level) {
     std::string out;
     for (const char* p = level.name; *p; ++p) {

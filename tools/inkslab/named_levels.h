@@ -12,8 +12,6 @@
 // The level a command-line word names: a level name in any letter case, in
 // UTF-8 or Latin-1. Null when it names none.
 const NamedLevel* FindLevelByName(const LevelSet& set, const std::string& word);
-// The level with this value; null when the value is no level.
-const NamedLevel* LevelOfValue(const LevelSet& set, std::int32_t value);
 // A level's name in UTF-8, for output.
 std::string LevelName(const NamedLevel& level);
 // Every level of the set, e.g. "1 Hoch, 5 Normal, 15 Gering, 30 Niedrig".

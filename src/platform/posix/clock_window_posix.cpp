@@ -22,9 +22,6 @@ public:
         while (nanosleep(&ts, &ts) != 0) {
         }
     }
-    bool PauseUnless(std::uint32_t ms, Event e0, Event e1) override {
-        return WaitEitherFor(e0, e1, ms) >= 0;
-    }
 };
 
 // At namespace scope, built with the module: a function-local static would

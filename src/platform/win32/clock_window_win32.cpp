@@ -13,9 +13,6 @@ public:
     void BeginPeriod() override { timeBeginPeriod(1); }
     void EndPeriod() override { timeEndPeriod(1); }
     void Sleep(std::uint32_t ms) override { ::Sleep(ms); }
-    bool PauseUnless(std::uint32_t ms, Event e0, Event e1) override {
-        return WaitEitherFor(e0, e1, ms) >= 0;
-    }
 };
 
 // At namespace scope, built with the module: a function-local static would

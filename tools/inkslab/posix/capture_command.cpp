@@ -26,6 +26,7 @@
 #include "inkslab/capture_window.h"
 #include "inkslab/command.h"
 #include "inkslab/posix/simulated_pad.h"
+#include "inkslab/tool_registry.h"
 #include "common/key_hex.h"
 #include "common/capture_context.h"
 #include "common/capture_packet.h"
@@ -100,10 +101,10 @@ int RunCapture(const CaptureOptions& o) {
     if (!o.port.empty() && !std::filesystem::exists(o.port, ec)) {
         return CaptureFail(status, "there is no device " + o.port);
     }
-    if (o.registry) {
-        if (o.registry->empty()) return CaptureUsage("--registry needs a file name");
-        SetEnvironment("INKSLAB_REGISTRY", *o.registry);
-    }
+    // Outlives the driver, which reads its settings through it.
+    std::string error;
+    auto store = InstallToolRegistry(o.registry, &error);
+    if (!store) return CaptureUsage(error);
 
     // The window outlives the driver: nothing the driver does can reach a
     // window that is gone.

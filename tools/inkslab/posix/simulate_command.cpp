@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "common/key_hex.h"
@@ -14,6 +15,7 @@
 #include "entry/module.h"
 #include "inkslab/command.h"
 #include "inkslab/posix/simulated_pad.h"
+#include "inkslab/tool_registry.h"
 
 namespace {
 
@@ -154,7 +156,11 @@ int RunSimulate(int argc, char** argv) {
     }
     if (sim.fast && sim.rate > 0) return Usage("--fast and --rate exclude each other");
 
-    if (!registry.empty()) ::setenv("INKSLAB_REGISTRY", registry.c_str(), 1);
+    // The driver reads the settings through it; no name, the usual file.
+    std::string storeError;
+    auto store = InstallToolRegistry(
+        registry.empty() ? std::nullopt : std::optional<std::string>(registry), &storeError);
+    if (!store) return Usage(storeError);
     int configuredMode = 0;
     int portNumber = 0;
     std::string configuredKey;

@@ -3,8 +3,11 @@
 #include "inkslab/info_driver.h"
 #include "wintab_library.h"
 
+// The DLL keeps its settings to itself; they are read once here as it reads
+// them, from the same registry.
 struct CInfoDriver::Impl {
     CWintabLibrary wintab;
+    DriverState settings{};
 };
 
 CInfoDriver::CInfoDriver() : m_impl(std::make_unique<Impl>()) {}
@@ -12,9 +15,12 @@ CInfoDriver::CInfoDriver() : m_impl(std::make_unique<Impl>()) {}
 CInfoDriver::~CInfoDriver() = default;
 
 bool CInfoDriver::Load(std::string* error) {
-    if (m_impl->wintab.Load("wintab32.dll")) return true;
-    *error = m_impl->wintab.Error();
-    return false;
+    if (!m_impl->wintab.Load("wintab32.dll")) {
+        *error = m_impl->wintab.Error();
+        return false;
+    }
+    LoadSettings(&m_impl->settings);
+    return true;
 }
 
 UINT CInfoDriver::Info(UINT category, UINT index, LPVOID output) {
@@ -22,8 +28,7 @@ UINT CInfoDriver::Info(UINT category, UINT index, LPVOID output) {
 }
 
 bool CInfoDriver::UseProfile(bool standard, std::string* error) {
-    DriverState state{};
-    LoadSettings(&state);
+    const DriverState& state = m_impl->settings;
     if (standard && state.eCompatibility == ECompatibility::Classic) {
         *error = "the Compatibility setting is classic: wintab32.dll gives only classic answers";
         return false;
@@ -41,10 +46,4 @@ bool CInfoDriver::UseProfile(bool standard, std::string* error) {
     return true;
 }
 
-// The DLL keeps its settings to itself; they are read here as it reads them,
-// from the same registry.
-int CInfoDriver::ProtocolMode() const {
-    DriverState state{};
-    LoadSettings(&state);
-    return state.nProtocolMode;
-}
+int CInfoDriver::ProtocolMode() const { return m_impl->settings.nProtocolMode; }
