@@ -20,6 +20,9 @@ if(INKSLAB_WIN32)
         set(INKSLAB_WINEARCH win32)
     endif()
     set(INKSLAB_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+    # The native padsim that tests/ builds for the Wine tests and the package.
+    set(INKSLAB_HOST_PADSIM_DIR ${CMAKE_BINARY_DIR}/padsim-host)
+    set(INKSLAB_HOST_PADSIM ${INKSLAB_HOST_PADSIM_DIR}/bin/padsim)
     set(INKSLAB_WINE_ENV
         "WINEPREFIX=${INKSLAB_WINEPREFIX}"
         "WINEARCH=${INKSLAB_WINEARCH}"

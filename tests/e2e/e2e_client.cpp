@@ -22,7 +22,6 @@
 #include "message_window.h"
 #include "pad_key.h"
 #include "settings_store.h"
-#include "system_folder.h"
 #include "win32_host.h"
 #include "wintab_library.h"
 
@@ -179,7 +178,7 @@ int main(int argc, char** argv) {
     std::string error;
     bool loaded = false;
     if (installed) {
-        loaded = wintab.Load(e2e::SystemFolderFile("wintab32.dll"));
+        loaded = wintab.Load(host::SystemDirectory() + "\\wintab32.dll");
     } else {
         e2e::LockSettings();
         if (!e2e::StoreSettings(settings, error)) {
