@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "acquisition/packet_clock.h"
 #include "acquisition/serial_link.h"
@@ -22,7 +23,8 @@ namespace {
 // high word "hardware proximity changed".
 constexpr LPARAM kProximityEnter = 0x00010001;
 constexpr LPARAM kProximityLeave = 0x00010000;
-// WT_PACKET's wParam is a constant, not a packet serial number.
+// WT_PACKET's wParam in classic, and WT_CSRCHANGE's: a constant, not a
+// packet serial number.
 constexpr WPARAM kPacketWParam = 1;
 
 // Indexes of the wait list; the lowest signalled one wins.
@@ -81,8 +83,10 @@ private:
     void PostProximity(LPARAM lParam) {
         Post(kOffsetProximity, reinterpret_cast<WPARAM>(OpenContext.load()), lParam);
     }
-    void PostPacket() {
-        Post(kOffsetPacket, kPacketWParam, reinterpret_cast<LPARAM>(OpenContext.load()));
+    // Standard: wParam is the packet's serial number.
+    void PostPacket(std::uint32_t serial) {
+        const WPARAM wParam = StandardProfile() ? WPARAM{serial} : kPacketWParam;
+        Post(kOffsetPacket, wParam, reinterpret_cast<LPARAM>(OpenContext.load()));
     }
     // A standard context that asks for cursor messages hears once, as the
     // pen first enters it, that the pen is the cursor now.
@@ -116,7 +120,8 @@ private:
                 // enters (to learn the cursor), so there it is queued
                 // before the enter is posted; classic keeps its order.
                 const bool queueFirst = outcome.enterProximity && StandardProfile();
-                const bool queued = queueFirst && QueuePoint(outcome.TakePoint(), false);
+                const std::optional<std::uint32_t> queued =
+                    queueFirst ? QueuePoint(outcome.TakePoint(), false) : std::nullopt;
                 if (outcome.enterProximity) {
                     PostProximity(kProximityEnter);
                     m_bProximityPosted = 1;
@@ -126,7 +131,7 @@ private:
                 if (!queueFirst)
                     QueuePoint(outcome.TakePoint());
                 else if (queued)
-                    PostPacket();
+                    PostPacket(*queued);
                 break;
             }
             case PenChange::kUp:
@@ -141,14 +146,15 @@ private:
     }
 
     // Stamps and queues the point, and announces it unless told not to;
-    // false when a full bounded queue dropped it.
-    bool QueuePoint(std::unique_ptr<CLine> point, bool announce = true) {
+    // its serial, or none when a full bounded queue dropped it.
+    std::optional<std::uint32_t> QueuePoint(std::unique_ptr<CLine> point, bool announce = true) {
         point->m_time = NextTimestamp(m_nStepHalfMs);
         point->TracePoint();
         // The queue owns it from here on.
-        if (!QueueAppend(point.release())) return false;
-        if (announce) PostPacket();
-        return true;
+        std::uint32_t serial = 0;
+        if (!PacketQueue().Append(point.release(), &serial)) return std::nullopt;
+        if (announce) PostPacket(serial);
+        return serial;
     }
 
     // A stop or quit with an enter outstanding closes the proximity pair;

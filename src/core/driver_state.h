@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "wintab/wintab.h"
 
-class CLineList;
+class CPacketQueue;
 
 struct DriverState {
     platform::Event hRequestEvent;  // a request from the API side is pending
@@ -18,7 +18,7 @@ struct DriverState {
     platform::Event hQuitEvent;     // close the port and end the worker
     // Written by WTOpenA while the worker may read it: stored whole.
     std::atomic<HWND> hOwnerWnd;
-    CLineList* pQueue;
+    CPacketQueue* pQueue;
     std::int32_t nPressureThreshold;
     std::int32_t nSumLen;
     std::int32_t nPortNumber;

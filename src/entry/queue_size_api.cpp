@@ -2,24 +2,26 @@
 // driver always gave (0 and FALSE: its queue is unbounded); standard gives
 // the bounded queue's size and changes it.
 #include "core/api_trace.h"
+#include "core/context_lookup.h"
 #include "core/line_list.h"
 #include "core/profile.h"
 #include "wintab/wintab_api.h"
 
 extern "C" {
 
-int WINAPI WTQueueSizeGet(HCTX) {
+int WINAPI WTQueueSizeGet(HCTX hCtx) {
     ApiTrace("WTQueueSizeGet");
-    return StandardProfile() ? QueueSize() : 0;
+    if (!StandardProfile()) return 0;
+    const QueueContext c = ContextForHandle(hCtx);
+    return c.pQueue ? c.pQueue->Size() : 0;
 }
 
-BOOL WINAPI WTQueueSizeSet(HCTX, int nPkts) {
+BOOL WINAPI WTQueueSizeSet(HCTX hCtx, int nPkts) {
     ApiTrace("WTQueueSizeSet");
-    if (!StandardProfile() || nPkts < 1 || nPkts > kMaxQueueSize) return 0;
+    if (!StandardProfile()) return 0;
     // A new queue starts empty, as a reallocated one would.
-    FlushQueue();
-    SetQueueSize(nPkts);
-    return 1;
+    const QueueContext c = ContextForHandle(hCtx);
+    return c.pQueue && c.pQueue->SetSize(nPkts) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -99,7 +99,7 @@ void FuzzPackets(CInput& in) {
     for (int i = 0; i < points; ++i) {
         auto* p = new CLine(in.I32(), in.I32(), static_cast<std::uint16_t>(in.U32()));
         p->m_time = in.U32();
-        QueueAppend(p);
+        PacketQueue().Append(p);
     }
     const bool opened = in.U8() & 1;
     OpenContext.store(opened ? &ctx : nullptr);
@@ -107,10 +107,10 @@ void FuzzPackets(CInput& in) {
     const std::size_t bytes = taken * ExpectedPacketSize(ctx.lcPktData);
     auto* out = new std::uint8_t[bytes ? bytes : 1];
     Check(WTPacketsGet(reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(in.U32())), cMax, out) == taken);
-    Check(QueueCount() == points - taken);
+    Check(PacketQueue().Count() == points - taken);
     delete[] out;
     Check(WTPacketsGet(nullptr, cMax, nullptr) == 0);
-    Check(QueueCount() == points - taken);
+    Check(PacketQueue().Count() == points - taken);
     OpenContext.store(nullptr);
     FlushQueue();
 }

@@ -90,12 +90,8 @@ public:
     // Takes every queued point off the head, as the packet calls do.
     static std::vector<QueuedPoint> TakeQueue() {
         std::vector<QueuedPoint> out;
-        platform::LockGuard guard(QueueLock());
-        while (CObject* o = PacketQueue().RemoveHead()) {
-            auto* p = static_cast<CLine*>(o);
-            out.push_back({p->m_x, p->m_y, p->m_width, p->m_time});
-            delete p;
-        }
+        auto take = [&](const CLine& p) { out.push_back({p.m_x, p.m_y, p.m_width, p.m_time}); };
+        while (PacketQueue().ConsumeHead(take)) continue;
         return out;
     }
 

@@ -37,7 +37,7 @@ TEST(WorkerStop, StopWhilePenDownThenRunAgain) {
 
     EXPECT_FALSE(d.m_line.IsOpen());
     EXPECT_EQ(g_bPenUp.load(), 0);
-    EXPECT_EQ(QueueCount(), 0);  // WTEnable(0) flushes after the stop
+    EXPECT_EQ(PacketQueue().Count(), 0);  // WTEnable(0) flushes after the stop
     std::vector<RecordedMessage> messages = {OpenMsg(h), OpenProximityMsg(h), EnterMsg(h),
                                              PacketMsg(h), PacketMsg(h), PacketMsg(h),
                                              LeaveMsg(h)};

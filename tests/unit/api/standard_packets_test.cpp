@@ -5,9 +5,7 @@
 
 #include <vector>
 
-#include "api/fetch_packet.h"
-#include "core/driver_state.h"
-#include "core/line_list.h"
+#include "unit/api/standard_queue_fixture.h"
 #include "wintab/wintab_api.h"
 
 namespace {
@@ -21,36 +19,23 @@ struct Packet {
     UINT pressure;
 };
 
-class StandardPacketsTest : public ::testing::Test {
+class StandardPacketsTest : public CStandardQueueFixture {
 protected:
     void SetUp() override {
-        ResetDriverState();
-        g_DriverState.nProtocolMode = 1;
-        g_DriverState.eCompatibility = ECompatibility::Standard;
-        CreatePacketQueue();
-        ResetPacketButtons();
+        CStandardQueueFixture::SetUp();
         m_ctx.lcPktData = PK_STATUS | PK_CURSOR | PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE;
-        m_ctx.lcInExtX = 4075;
-        m_ctx.lcInExtY = 2415;
         m_ctx.lcOutOrgX = 20;
         m_ctx.lcOutExtX = 4075;
         m_ctx.lcOutExtY = -2415;
-        OpenContext.store(&m_ctx);
-    }
-    void TearDown() override {
-        FlushQueue();
-        DestroyPacketQueue();
-        ResetDriverState();
     }
     // One stroke of widths, each point queued and fetched.
     std::vector<Packet> Deliver(const std::vector<std::uint16_t>& widths) {
-        for (std::uint16_t w : widths) QueueAppend(new CLine(-1000, -1000, w));
+        for (std::uint16_t w : widths) PacketQueue().Append(new CLine(-1000, -1000, w));
         std::vector<Packet> out(widths.size() + 1);
         out.resize(static_cast<std::size_t>(
             WTPacketsGet(nullptr, static_cast<int>(out.size()), out.data())));
         return out;
     }
-    LOGCONTEXTA m_ctx{};
 };
 
 TEST_F(StandardPacketsTest, ThePenIsCursorOneWithItsTipAsButtonZero) {
@@ -75,10 +60,11 @@ TEST_F(StandardPacketsTest, RelativeButtonsReportTheChange) {
     for (const Packet& k : Deliver({10, 20, 30, 0, 10, 0})) got.push_back(k.buttons);
     EXPECT_EQ(got, (std::vector<DWORD>{down, 0, 0, up, down, up}));
     // A new context starts with the tip up.
-    QueueAppend(new CLine(0, 0, 5));
+    std::uint32_t serial = 0;
+    ASSERT_TRUE(PacketQueue().Append(new CLine(0, 0, 5), &serial));
     ResetPacketButtons();
     Packet k{};
-    ASSERT_EQ(WTPacket(nullptr, 1, &k), 1);
+    ASSERT_EQ(WTPacket(nullptr, serial, &k), 1);
     EXPECT_EQ(k.buttons, down);
 }
 

@@ -104,9 +104,9 @@ TEST_F(ContextApiTest, CloseTwiceThenOpenAgain) {
     HCTX h1 = WTOpenA(m_driver.Window(), &m_ctx, 1);
     ASSERT_TRUE(m_driver.m_line.WaitForReads(1));
     WTClose(h1);
-    QueueAppend(new CLine(1, 2, 3));
+    PacketQueue().Append(new CLine(1, 2, 3));
     EXPECT_EQ(WTClose(h1), 1);
-    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_EQ(PacketQueue().Count(), 0);
     EXPECT_FALSE(AnyEventSet());
     EXPECT_EQ(OpenContext.load(), reinterpret_cast<LOGCONTEXTA*>(h1));  // not cleared
 
@@ -165,9 +165,9 @@ TEST_F(ContextApiTest, CloseBeforeAnyOpenSendsNothing) {
 }
 
 TEST_F(ContextApiTest, EnableBeforeOpenOnlyFlushes) {
-    QueueAppend(new CLine(1, 2, 3));
+    PacketQueue().Append(new CLine(1, 2, 3));
     EXPECT_EQ(WTEnable(nullptr, 1), 1);
-    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_EQ(PacketQueue().Count(), 0);
     EXPECT_FALSE(AnyEventSet());
     EXPECT_EQ(g_pWorkerThread, nullptr);
     EXPECT_TRUE(m_driver.m_line.Calls().empty());
@@ -177,9 +177,9 @@ TEST_F(ContextApiTest, EnableBeforeOpenOnlyFlushes) {
 TEST_F(ContextApiTest, EnableFlushesTheQueueBothWays) {
     HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
     for (BOOL enable : {1, 0}) {
-        QueueAppend(new CLine(1, 2, 3));
+        PacketQueue().Append(new CLine(1, 2, 3));
         WTEnable(h, enable);
-        EXPECT_EQ(QueueCount(), 0) << enable;
+        EXPECT_EQ(PacketQueue().Count(), 0) << enable;
     }
     EXPECT_FALSE(m_driver.m_line.IsOpen());
     WTClose(h);

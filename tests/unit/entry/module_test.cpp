@@ -50,7 +50,7 @@ TEST_F(ModuleTest, EachLoadBuildsTheSameFreshState) {
         EXPECT_TRUE(platform::TestEvent(g_DriverState.hRunEvent));
 
         EXPECT_EQ(g_DriverState.pQueue, &PacketQueue());
-        EXPECT_EQ(QueueCount(), 0);
+        EXPECT_EQ(PacketQueue().Count(), 0);
         EXPECT_EQ(g_DriverState.bQuit, 0);
         EXPECT_EQ(g_DriverState.hOwnerWnd.load(), nullptr);
         EXPECT_EQ(OpenContext.load(), nullptr);
@@ -60,7 +60,7 @@ TEST_F(ModuleTest, EachLoadBuildsTheSameFreshState) {
         // Leave traces that the next load must not inherit.
         g_bPenUp.store(0);
         g_DriverState.bQuit = 1;
-        QueueAppend(new CCountedLine(1, 2));
+        PacketQueue().Append(new CCountedLine(1, 2));
 
         DriverUnload();
         EXPECT_FALSE(DriverIsLoaded());
@@ -70,10 +70,10 @@ TEST_F(ModuleTest, EachLoadBuildsTheSameFreshState) {
 
 TEST_F(ModuleTest, UnloadDeletesEveryQueuedPoint) {
     ASSERT_TRUE(DriverLoad());
-    for (int i = 0; i < 27; ++i) QueueAppend(new CCountedLine(i, i));
+    for (int i = 0; i < 27; ++i) PacketQueue().Append(new CCountedLine(i, i));
     DriverUnload();
     EXPECT_EQ(CCountedLine::s_deleted, 27);
-    EXPECT_EQ(QueueLock(), nullptr);  // the queue and its lock are gone too
+    EXPECT_EQ(PacketQueueIfBuilt(), nullptr);  // the queue and its lock are gone too
 }
 
 TEST_F(ModuleTest, UnloadWithoutLoadAndSecondLoadAreHarmless) {
@@ -81,10 +81,10 @@ TEST_F(ModuleTest, UnloadWithoutLoadAndSecondLoadAreHarmless) {
     EXPECT_FALSE(DriverIsLoaded());
     ASSERT_TRUE(DriverLoad());
     const platform::Event request = g_DriverState.hRequestEvent;
-    QueueAppend(new CCountedLine(1, 1));
+    PacketQueue().Append(new CCountedLine(1, 1));
     EXPECT_TRUE(DriverLoad());  // already loaded: nothing is rebuilt
     EXPECT_EQ(g_DriverState.hRequestEvent, request);
-    EXPECT_EQ(QueueCount(), 1);
+    EXPECT_EQ(PacketQueue().Count(), 1);
 }
 
 TEST_F(ModuleTest, LoadFailsWhenAnyEventCannotBeCreated) {
@@ -96,7 +96,7 @@ TEST_F(ModuleTest, LoadFailsWhenAnyEventCannotBeCreated) {
         // The events that were made are closed again (the leak checker of
         // the sanitizer build sees any that is not), and the queue is gone.
         ExpectNoEvents();
-        EXPECT_EQ(QueueLock(), nullptr);
+        EXPECT_EQ(PacketQueueIfBuilt(), nullptr);
     }
     // The hook fires once: the next load is a normal one.
     ASSERT_TRUE(DriverLoad());
