@@ -87,6 +87,9 @@ std::string VersionString(const std::string& file, const char* name) {
 class SmokeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The constant answers checked are the classic ones: no profile left
+        // behind by a client that ran before in this prefix.
+        driverdll::DeleteSetting("Compatibility");
         m_module = LoadLibraryA(kDll);
         ASSERT_NE(m_module, nullptr) << "LoadLibraryA failed, error " << GetLastError();
     }
