@@ -31,7 +31,7 @@ public:
 constexpr int kPointsPerRound = 1024;
 constexpr WTPKT kDefaultLayout = PK_X | PK_Y;  // the driver's default context
 constexpr WTPKT kCaptureLayout = PK_TIME | PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE;
-constexpr WTPKT kFullLayout = 0x1FFF;  // every written field: 60 bytes
+constexpr WTPKT kFullLayout = 0x1FFF;  // every field up to orientation: 60 bytes
 
 // The driver loaded once on an in-memory registry (defaults) with a context
 // open and disabled: the worker exists and waits, no port is opened.

@@ -53,6 +53,15 @@ UINT FillStandardDefaultContext(LOGCONTEXTA* ctx, bool system) {
     c.lcSysExtX = noScreen ? g.nXLines : screen.width;
     c.lcSysExtY = noScreen ? g.nYLines : screen.height;
     c.lcSysSensX = c.lcSysSensY = 0x10000;
+    if (system) {
+        // A system context's output is the screen: clients that open it as it
+        // is draw at pkX, pkY as pixels (both extents positive: Y up, as
+        // Wintab's own orientation; a client negates lcOutExtY for Y down).
+        c.lcOutOrgX = c.lcSysOrgX;
+        c.lcOutOrgY = c.lcSysOrgY;
+        c.lcOutExtX = c.lcSysExtX;
+        c.lcOutExtY = c.lcSysExtY;
+    }
     *ctx = c;
     return sizeof(LOGCONTEXTA);
 }

@@ -10,6 +10,7 @@ inline constexpr char kDefaultContextName[] = "TmpCtx";
 UINT FillDefaultContext(LOGCONTEXTA* ctx);
 
 // The standard profile's default context (system: WTI_DEFSYSCTX, else
-// WTI_DEFCONTEXT): output = input extents, messages at WT_DEFBASE, every
-// delivered field, and the virtual screen as its system rectangle.
+// WTI_DEFCONTEXT): messages at WT_DEFBASE, every delivered field, and the
+// virtual screen as its system rectangle; its output is the input extents,
+// or for the system context the system rectangle.
 UINT FillStandardDefaultContext(LOGCONTEXTA* ctx, bool system);

@@ -136,6 +136,13 @@ struct Scratch {
     alignas(8) BYTE bytes[kAnySize + 8];
 };
 
+// A classic answer of size 0 that still is one: its cursor's empty name,
+// written as its terminator alone and counted 0. Every other answer of size
+// 0 is no answer (no such category, index or cursor).
+bool EmptyClassicText(UINT wCategory, UINT nIndex) {
+    return !StandardProfile() && wCategory == WTI_CURSORS && nIndex == CSR_NAME;
+}
+
 UINT Answer(UINT wCategory, UINT nIndex, Scratch* s) {
     return StandardProfile() ? StandardInfo(wCategory, nIndex, s->bytes)
                              : ClassicInfo(wCategory, nIndex, s->bytes);
@@ -194,9 +201,7 @@ extern "C" UINT WINAPI WTInfoW(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
     ApiTrace("WTInfoW");
     Scratch s{};
     const UINT size = Answer(wCategory, nIndex, &s);
-    // Nothing is written for category 0 and for what has no answer (an empty
-    // classic string still has its terminator).
-    if (wCategory == 0 || (size == 0 && ReplyKindOf(wCategory, nIndex) != EReplyKind::Text))
-        return size;
+    // Nothing is written for category 0 and for what has no answer.
+    if (wCategory == 0 || (size == 0 && !EmptyClassicText(wCategory, nIndex))) return size;
     return WideAnswer(wCategory, nIndex, s, size, lpOutput);
 }

@@ -24,6 +24,7 @@ constexpr FieldSlot kFields[] = {
     {PK_NORMAL_PRESSURE, offsetof(FullPacket, pkNormalPressure), 4},
     {PK_TANGENT_PRESSURE, offsetof(FullPacket, pkTangentPressure), 4},
     {PK_ORIENTATION, offsetof(FullPacket, pkOrientation), sizeof(ORIENTATION)},
+    {PK_ROTATION, offsetof(FullPacket, pkRotation), sizeof(ROTATION)},
 };
 
 }  // namespace

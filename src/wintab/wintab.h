@@ -19,7 +19,10 @@ using UINT = std::uint32_t;
 using LONG = std::int32_t;
 using BOOL = std::int32_t;
 using LPVOID = void*;
+using LPBYTE = BYTE*;
+using LPSTR = char*;
 using WCHAR = char16_t;  // UTF-16, as the wide (W) entry points speak it
+using LPWSTR = WCHAR*;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
@@ -31,9 +34,17 @@ struct HWND__;
 using HWND = HWND__*;
 struct HCTX__;
 using HCTX = HCTX__*;
+// A manager's handle and a packet hook's (the manager calls).
+struct HMGR__;
+using HMGR = HMGR__*;
+struct HWTHOOK__;
+using HWTHOOK = HWTHOOK__*;
 
 using WTPKT = DWORD;
 using FIX32 = DWORD;
+
+// What WTMgrContextEnum calls for each context.
+using WTENUMPROC = BOOL(WINAPI*)(HCTX hCtx, LPARAM lParam);
 
 
 struct AXIS {

@@ -1,5 +1,5 @@
-// The exported Wintab entry points, the 21 A and plain ones and the four
-// wide (W) ones (names and ordinals in wintab32.def).
+// The exported Wintab entry points, the 21 A and plain ones, the four wide
+// (W) ones and the manager calls (names and ordinals in wintab32.def).
 #pragma once
 
 #include "wintab/wintab.h"
@@ -32,4 +32,28 @@ UINT WINAPI WTInfoW(UINT wCategory, UINT nIndex, LPVOID lpOutput);
 HCTX WINAPI WTOpenW(HWND hWnd, LOGCONTEXTW* lpLogCtx, BOOL fEnable);
 BOOL WINAPI WTGetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx);
 BOOL WINAPI WTSetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx);
+
+// The manager calls. The driver offers no manager: WTMgrOpen gives none and
+// every other call fails.
+HMGR WINAPI WTMgrOpen(HWND hWnd, UINT wMsgBase);
+BOOL WINAPI WTMgrClose(HMGR hMgr);
+BOOL WINAPI WTMgrContextEnum(HMGR hMgr, WTENUMPROC lpEnumFunc, LPARAM lParam);
+HWND WINAPI WTMgrContextOwner(HMGR hMgr, HCTX hCtx);
+HCTX WINAPI WTMgrDefContext(HMGR hMgr, BOOL fSystem);
+HCTX WINAPI WTMgrDefContextEx(HMGR hMgr, UINT wDevice, BOOL fSystem);
+UINT WINAPI WTMgrDeviceConfig(HMGR hMgr, UINT wDevice, HWND hWnd);
+BOOL WINAPI WTMgrExt(HMGR hMgr, UINT wExt, LPVOID lpData);
+BOOL WINAPI WTMgrCsrEnable(HMGR hMgr, UINT wCursor, BOOL fEnable);
+BOOL WINAPI WTMgrCsrButtonMap(HMGR hMgr, UINT wCursor, LPBYTE lpLogBtns, LPBYTE lpSysBtns);
+BOOL WINAPI WTMgrCsrPressureBtnMarks(HMGR hMgr, UINT wCsr, DWORD lpNMarks, DWORD lpTMarks);
+BOOL WINAPI WTMgrCsrPressureResponse(HMGR hMgr, UINT wCsr, UINT* lpNResp, UINT* lpTResp);
+BOOL WINAPI WTMgrCsrExt(HMGR hMgr, UINT wCsr, UINT wExt, LPVOID lpData);
+BOOL WINAPI WTMgrCsrPressureBtnMarksEx(HMGR hMgr, UINT wCsr, UINT* lpNMarks, UINT* lpTMarks);
+BOOL WINAPI WTMgrConfigReplaceExA(HMGR hMgr, BOOL fInstall, LPSTR lpszModule, LPSTR lpszCfgProc);
+BOOL WINAPI WTMgrConfigReplaceExW(HMGR hMgr, BOOL fInstall, LPWSTR lpszModule,
+                                  LPSTR lpszCfgProc);
+HWTHOOK WINAPI WTMgrPacketHookExA(HMGR hMgr, int nType, LPSTR lpszModule, LPSTR lpszHookProc);
+HWTHOOK WINAPI WTMgrPacketHookExW(HMGR hMgr, int nType, LPWSTR lpszModule, LPSTR lpszHookProc);
+BOOL WINAPI WTMgrPacketUnhook(HWTHOOK hHook);
+LRESULT WINAPI WTMgrPacketHookNext(HWTHOOK hHook, int nCode, WPARAM wParam, LPARAM lParam);
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-// Every field the library can write: lcPktData 0x1FFF, 60 bytes (64 in a
+// Every field up to orientation: lcPktData 0x1FFF, 60 bytes (64 in a
 // 64-bit program: an 8-byte pkContext, the rest 4-byte fields after it). The
 // application's own PACKET, as every Wintab application declares it: the
 // test must not take the layout from the driver it checks.

@@ -38,9 +38,9 @@ void Check(bool ok) {
 
 std::size_t ExpectedPacketSize(WTPKT pktData) {
     std::size_t size = 0;
-    for (int bit = 0; bit < 13; ++bit) {
+    for (int bit = 0; bit < 14; ++bit) {
         if (!(pktData & (1u << bit))) continue;
-        size += bit == 0 ? sizeof(HCTX) : bit == 12 ? 12 : 4;
+        size += bit == 0 ? sizeof(HCTX) : bit >= 12 ? 12 : 4;  // orientation, rotation
     }
     // A record with a handle is aligned for it (8 bytes in a 64-bit build).
     if (pktData & 1) size = (size + alignof(HCTX) - 1) / alignof(HCTX) * alignof(HCTX);

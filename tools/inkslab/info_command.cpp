@@ -259,8 +259,10 @@ void PrintDefaultContext(CInfoDriver& driver, UINT category) {
     line("lcInExt X, Y, Z", Format("%d, %d, %d", c.lcInExtX, c.lcInExtY, c.lcInExtZ), "device lines");
     line("lcOutOrg X, Y, Z", Format("%d, %d, %d", c.lcOutOrgX, c.lcOutOrgY, c.lcOutOrgZ), "");
     line("lcOutExt X, Y, Z", Format("%d, %d, %d", c.lcOutExtX, c.lcOutExtY, c.lcOutExtZ),
-         st ? "output = input; a negative Y extent puts the pad's top edge at Y 0"
-            : "the application sets its own output rectangle");
+         !st                 ? "the application sets its own output rectangle"
+         : category == 3     ? "output = input; a negative Y extent puts the pad's top edge at Y 0"
+                             : "output = the system rectangle (the screen's pixels); a negative "
+                               "Y extent puts the top at Y 0");
     line("lcSens X, Y, Z", Format("0x%X, 0x%X, 0x%X", c.lcSensX, c.lcSensY, c.lcSensZ),
          FixText(c.lcSensX) + " each");
     line("lcSysMode", Format("%d", c.lcSysMode), "");

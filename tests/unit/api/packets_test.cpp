@@ -69,7 +69,8 @@ std::vector<Field> Fields(HCTX h, std::uint32_t time, std::uint16_t width, LONG 
             {PK_Z, Le32(0)},
             {PK_NORMAL_PRESSURE, Le32(width)},
             {PK_TANGENT_PRESSURE, Le32(0)},
-            {PK_ORIENTATION, std::vector<std::uint8_t>(12, 0)}};
+            {PK_ORIENTATION, std::vector<std::uint8_t>(12, 0)},
+            {PK_ROTATION, std::vector<std::uint8_t>(12, 0)}};
 }
 
 // One packet: the selected fields back to back; with pkContext, zeros up to
@@ -167,6 +168,59 @@ TEST_F(PacketsTest, StrideIsTheSizeOfTheApplicationsRecord) {
     EXPECT_EQ(ctx[1].pkTime, 501u);
     EXPECT_EQ(ctx[1].pkX, 0);
     EXPECT_EQ(PacketQueue().Count(), 0);
+}
+
+// Rotation is not measured, but it has its place: an application's record
+// with pkRotation is the stride of a multi-packet read.
+TEST_F(PacketsTest, RotationTakesItsTwelveZeroBytesInEveryPacket) {
+    struct XYRotation {
+        LONG pkX;
+        LONG pkY;
+        ROTATION pkRotation;
+    };
+    struct ContextTimeSerialRotation {
+        HCTX pkContext;
+        DWORD pkTime;
+        UINT pkSerialNumber;
+        ROTATION pkRotation;
+    };
+    static_assert(sizeof(XYRotation) == 20);
+    static_assert(sizeof(ContextTimeSerialRotation) == (sizeof(HCTX) == 8 ? 32 : 24));
+    auto readThree = [&](WTPKT pktData, auto sample) {
+        using Record = decltype(sample);
+        m_ctx.lcPktData = pktData;
+        Queue(0, 0, 5, 100);
+        Queue(-2037, 1207, 6, 101);
+        Queue(2038, -1207, 0, 102);
+        std::vector<std::uint8_t> buf(4 * sizeof(Record), kSentinel);
+        EXPECT_EQ(WTPacketsGet(Handle(0x77), 3, buf.data()), 3);
+        EXPECT_EQ(std::vector<std::uint8_t>(buf.begin() + 3 * sizeof(Record), buf.end()),
+                  std::vector<std::uint8_t>(sizeof(Record), kSentinel))
+            << "written past three records";
+        std::vector<Record> r(3);
+        std::memcpy(r.data(), buf.data(), 3 * sizeof(Record));
+        for (const Record& p : r) {
+            EXPECT_EQ(p.pkRotation.roPitch, 0);
+            EXPECT_EQ(p.pkRotation.roRoll, 0);
+            EXPECT_EQ(p.pkRotation.roYaw, 0);
+        }
+        return r;
+    };
+    const auto xy = readThree(PK_X | PK_Y | PK_ROTATION, XYRotation{});
+    EXPECT_EQ(xy[0].pkX, 511);
+    EXPECT_EQ(xy[0].pkY, 385);
+    EXPECT_EQ(xy[1].pkX, 0);
+    EXPECT_EQ(xy[1].pkY, 1);
+    EXPECT_EQ(xy[2].pkX, 1024);
+    EXPECT_EQ(xy[2].pkY, 768);
+    const auto all = readThree(PK_CONTEXT | PK_TIME | PK_SERIAL_NUMBER | PK_ROTATION,
+                               ContextTimeSerialRotation{});
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(all[i].pkContext, Handle(0x77));
+        EXPECT_EQ(all[i].pkTime, 100u + static_cast<DWORD>(i));
+        EXPECT_EQ(all[i].pkSerialNumber, 1u);
+    }
+    EXPECT_EQ(QueueCount(), 0);
 }
 
 TEST_F(PacketsTest, CountsTakeOldestPointsFirst) {

@@ -9,6 +9,7 @@
 
 #include "api/device_info.h"
 #include "core/driver_state.h"
+#include "platform/platform.h"
 #include "wintab/wintab_api.h"
 
 namespace {
@@ -92,12 +93,29 @@ TEST_P(StandardInfoTest, DefaultContextsAreUsable) {
         EXPECT_EQ(c.lcMsgBase, WT_DEFBASE);
         EXPECT_EQ(c.lcInExtX, SmallPad() ? 1200 : 4075);
         EXPECT_EQ(c.lcInExtY, SmallPad() ? 600 : 2415);
-        EXPECT_EQ(c.lcOutExtX, c.lcInExtX);
-        EXPECT_EQ(c.lcOutExtY, c.lcInExtY);
+        if (system) {
+            // The output is the screen, as the system rectangle gives it.
+            EXPECT_EQ(c.lcOutOrgX, c.lcSysOrgX);
+            EXPECT_EQ(c.lcOutOrgY, c.lcSysOrgY);
+            EXPECT_EQ(c.lcOutExtX, c.lcSysExtX);
+            EXPECT_EQ(c.lcOutExtY, c.lcSysExtY);
+            EXPECT_GT(c.lcOutExtX, 0);
+            EXPECT_GT(c.lcOutExtY, 0);
+        } else {
+            EXPECT_EQ(c.lcOutOrgX, 0);
+            EXPECT_EQ(c.lcOutOrgY, 0);
+            EXPECT_EQ(c.lcOutExtX, c.lcInExtX);
+            EXPECT_EQ(c.lcOutExtY, c.lcInExtY);
+        }
         EXPECT_EQ(c.lcPktData & (PK_X | PK_Y | PK_NORMAL_PRESSURE), PK_X | PK_Y | PK_NORMAL_PRESSURE);
-        // No screen natively: the system rectangle is the pad's.
-        EXPECT_EQ(c.lcSysExtX, c.lcInExtX);
-        EXPECT_EQ(c.lcSysExtY, c.lcInExtY);
+        // The system rectangle is the virtual screen, or the pad's where
+        // there is none (natively).
+        const platform::ScreenRect screen = platform::VirtualScreen();
+        const bool noScreen = screen.width <= 0 || screen.height <= 0;
+        EXPECT_EQ(c.lcSysOrgX, noScreen ? 0 : screen.x);
+        EXPECT_EQ(c.lcSysOrgY, noScreen ? 0 : screen.y);
+        EXPECT_EQ(c.lcSysExtX, noScreen ? c.lcInExtX : screen.width);
+        EXPECT_EQ(c.lcSysExtY, noScreen ? c.lcInExtY : screen.height);
     }
     LOGCONTEXTA c;
     EXPECT_EQ(WTInfoA(WTI_DSCTXS + 1, 0, &c), 0u);
@@ -136,6 +154,26 @@ TEST_P(StandardInfoTest, WideAnswersAreUtf16CountedInBytes) {
     EXPECT_EQ(WTInfoW(WTI_EXTENSIONS, 0, text), 0u);
 }
 
+// A cursor that does not exist has no answer, its name included, in either
+// form.
+TEST_P(StandardInfoTest, CursorsBeyondTheThreeAnswerNothing) {
+    for (UINT cursor : {3u, 4u, 50u, 99u}) {
+        for (UINT index : {0u, CSR_NAME, CSR_ACTIVE, CSR_BTNNAMES, CSR_TYPE}) {
+            SCOPED_TRACE(std::to_string(cursor) + ", " + std::to_string(index));
+            char16_t text[300];
+            std::memset(text, 0xA5, sizeof text);
+            EXPECT_EQ(WTInfoW(WTI_CURSORS + cursor, index, nullptr), 0u);
+            EXPECT_EQ(WTInfoW(WTI_CURSORS + cursor, index, text), 0u);
+            EXPECT_EQ(WTInfoA(WTI_CURSORS + cursor, index, nullptr), 0u);
+            EXPECT_EQ(WTInfoA(WTI_CURSORS + cursor, index, text), 0u);
+            for (char16_t c : text) ASSERT_EQ(static_cast<std::uint16_t>(c), 0xA5A5);
+        }
+    }
+    char16_t name[40] = {};
+    EXPECT_EQ(WTInfoW(WTI_CURSORS + 2, CSR_NAME, name), 30u);  // the last one there is
+    EXPECT_EQ(std::u16string(name), u"inkSlab Eraser");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, StandardInfoTest, ::testing::Values(0, 1, 2, 3, 5));
 
 TEST(ClassicWideInfo, GivesTheClassicAnswersInWideForm) {
@@ -154,6 +192,15 @@ TEST(ClassicWideInfo, GivesTheClassicAnswersInWideForm) {
     EXPECT_EQ(wide.lcOutExtX, 0);
     EXPECT_EQ(wide.lcMsgBase, 0u);
     EXPECT_EQ(WTInfoW(WTI_CURSORS + 1, 0, text), 0u);
+    // What WTInfoA leaves unanswered the wide form does too: the name of a
+    // cursor that is not there, the empty identifier the table stops before.
+    std::memset(text, 0xA5, sizeof text);
+    char narrow[64];
+    EXPECT_EQ(WTInfoA(WTI_CURSORS + 1, CSR_NAME, narrow), 0u);
+    EXPECT_EQ(WTInfoW(WTI_CURSORS + 1, CSR_NAME, text), 0u);
+    EXPECT_EQ(WTInfoW(WTI_CURSORS + 1, CSR_NAME, nullptr), 0u);
+    EXPECT_EQ(WTInfoW(WTI_DEVICES, DVC_PNPID, text), 0u);
+    for (char16_t c : text) ASSERT_EQ(static_cast<std::uint16_t>(c), 0xA5A5);
     ResetDriverState();
 }
 

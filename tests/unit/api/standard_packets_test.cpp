@@ -3,6 +3,7 @@
 // and the output rectangle is the standard one.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "unit/api/standard_queue_fixture.h"
@@ -66,6 +67,33 @@ TEST_F(StandardPacketsTest, RelativeButtonsReportTheChange) {
     Packet k{};
     ASSERT_EQ(WTPacket(nullptr, serial, &k), 1);
     EXPECT_EQ(k.buttons, down);
+}
+
+// A record declared with pkRotation (as one built from the full set of
+// packet fields is): every packet of one read at its own record.
+TEST_F(StandardPacketsTest, RotationKeepsEachPacketAtItsRecord) {
+    struct WithRotation {
+        Packet p;
+        ROTATION rotation;
+    };
+    m_ctx.lcPktData |= PK_ROTATION;
+    for (std::uint16_t w : {30, 60, 0}) QueueAppend(new CLine(-1000, -1000, w));
+    std::vector<WithRotation> out(4);
+    std::memset(out.data(), 0xA5, out.size() * sizeof(WithRotation));
+    ASSERT_EQ(WTPacketsGet(nullptr, 4, out.data()), 3);
+    const UINT pressures[] = {30, 60, 0};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out[i].p.cursor, 1u);
+        EXPECT_EQ(out[i].p.x, 20 + 1037);
+        EXPECT_EQ(out[i].p.y, 207);
+        EXPECT_EQ(out[i].p.pressure, pressures[i]);
+        EXPECT_EQ(out[i].rotation.roPitch, 0);
+        EXPECT_EQ(out[i].rotation.roRoll, 0);
+        EXPECT_EQ(out[i].rotation.roYaw, 0);
+    }
+    EXPECT_EQ(out[2].p.status, TPS_PROXIMITY);
+    EXPECT_EQ(out[3].p.cursor, 0xA5A5A5A5u);  // nothing past the third
 }
 
 TEST_F(StandardPacketsTest, ClassicPacketsAreUnchanged) {

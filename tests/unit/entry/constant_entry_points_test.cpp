@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/driver_state.h"
 #include "support/api_trace_record.h"
 #include "support/ext_set_entry.h"
 #include "wintab/wintab_api.h"
@@ -40,9 +41,10 @@ const std::vector<Entry>& Entries() {
         {"WTConfig", "WTConfig", 1, [](const Args& a) { return long(WTConfig(a.ctx, a.wnd)); }},
         {"WTGetA", "WTGetA", 1, [](const Args& a) { return long(WTGetA(a.ctx, a.lc)); }},
         {"WTSetA", "WTSetA", 1, [](const Args& a) { return long(WTSetA(a.ctx, a.lc)); }},
-        {"WTExtGet", "WTExtGet", 1,
+        // No extensions: both fail (and WTExtSet is WTExtGet's body).
+        {"WTExtGet", "WTExtGet", 0,
          [](const Args& a) { return long(WTExtGet(a.ctx, a.u, a.buf)); }},
-        {"WTExtSet", "WTExtGet", 1,
+        {"WTExtSet", "WTExtGet", 0,
          [](const Args& a) { return long(kExtSetEntry(a.ctx, a.u, a.buf)); }},
         {"WTSave", "WTSave", 1, [](const Args& a) { return long(WTSave(a.ctx, a.buf)); }},
         {"WTPacketsPeek", "WTPacketsPeek", 0,
@@ -98,6 +100,23 @@ TEST_F(ConstantEntryPointsTest, AnswerTheirConstantWhateverTheArguments) {
             EXPECT_EQ(std::memcmp(&lc, lcBefore, sizeof lc), 0) << e.name;
         }
     }
+}
+
+// There are no extensions in either profile: a caller that took TRUE for
+// filled data would read its own buffer as extension data.
+TEST_F(ConstantEntryPointsTest, ExtGetAndExtSetFailInBothProfilesAndWriteNothing) {
+    for (ECompatibility profile : {ECompatibility::Classic, ECompatibility::Standard}) {
+        ResetDriverState();
+        g_DriverState.eCompatibility = profile;
+        for (UINT tag : {0u, 1u, 4u, 0xFFFFFFFFu}) {
+            unsigned char prop[64];
+            std::memset(prop, 0xCD, sizeof prop);
+            EXPECT_EQ(WTExtGet(reinterpret_cast<HCTX>(std::uintptr_t{0x40}), tag, prop), 0);
+            EXPECT_EQ(kExtSetEntry(reinterpret_cast<HCTX>(std::uintptr_t{0x40}), tag, prop), 0);
+            for (unsigned char b : prop) ASSERT_EQ(b, 0xCD) << "tag " << tag;
+        }
+    }
+    ResetDriverState();
 }
 
 #if !defined(_WIN32)  // on Windows the .def makes the alias; the DLL smoke test checks it

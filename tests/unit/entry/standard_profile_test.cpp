@@ -52,6 +52,8 @@ TEST(CompatibilitySetting, EveryWideEntryPointSwitchesAutoAndALoadResetsIt) {
         {"WTOpenW", [] { WTOpenW(nullptr, nullptr, 0); }},
         {"WTGetW", [] { WTGetW(nullptr, nullptr); }},
         {"WTSetW", [] { WTSetW(nullptr, nullptr); }},
+        {"WTMgrConfigReplaceExW", [] { WTMgrConfigReplaceExW(nullptr, 1, nullptr, nullptr); }},
+        {"WTMgrPacketHookExW", [] { WTMgrPacketHookExW(nullptr, 0, nullptr, nullptr); }},
     };
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);

@@ -200,8 +200,8 @@ inline void NullPointersToTheConstantEntries(MisuseEnv& e) {
     EXPECT_EQ(e.wt.config(Bogus(), nullptr), 1);
     EXPECT_EQ(e.wt.getA(h, nullptr), 1);
     EXPECT_EQ(e.wt.setA(Bogus(), nullptr), 1);
-    EXPECT_EQ(e.wt.extGet(h, 0xFFFFFFFFu, nullptr), 1);
-    EXPECT_EQ(e.wt.extSet(nullptr, 0, nullptr), 1);
+    EXPECT_EQ(e.wt.extGet(h, 0xFFFFFFFFu, nullptr), 0);  // no extensions
+    EXPECT_EQ(e.wt.extSet(nullptr, 0, nullptr), 0);
     EXPECT_EQ(e.wt.save(h, nullptr), 1);
     EXPECT_EQ(e.wt.packetsPeek(h, INT_MIN, nullptr), 0);
     EXPECT_EQ(e.wt.dataGet(h, 5, 1, -1, nullptr, nullptr), 0);

@@ -46,6 +46,9 @@ public:
         const std::string text = std::to_string(mode);
         RegSetValueExA(m_key, "protocolMode", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>(text.size() + 1));
+        // The classic tables are checked: no profile left behind by a client
+        // that ran before in this prefix.
+        RegDeleteValueA(m_key, "Compatibility");
     }
     ~CModeSetting() {
         if (m_hadOld)

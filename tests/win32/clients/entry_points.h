@@ -18,5 +18,11 @@ using GetSetA = BOOL(WINAPI*)(HCTX, LOGCONTEXTA*);  // WTGetA and WTSetA
 using GetSetW = BOOL(WINAPI*)(HCTX, LOGCONTEXTW*);
 using QueueSizeGet = int(WINAPI*)(HCTX);
 using QueueSizeSet = BOOL(WINAPI*)(HCTX, int);
+using ExtGetSet = BOOL(WINAPI*)(HCTX, UINT, LPVOID);  // WTExtGet and WTExtSet
+// The manager calls the vendor's samples look up.
+using MgrOpen = HMGR(WINAPI*)(HWND, UINT);
+using MgrClose = BOOL(WINAPI*)(HMGR);
+using MgrDefContext = HCTX(WINAPI*)(HMGR, BOOL);
+using MgrDefContextEx = HCTX(WINAPI*)(HMGR, UINT, BOOL);
 
 }  // namespace wt

@@ -7,8 +7,9 @@ padsim's pseudo-terminal to a COM port of the prefix (the end-to-end
 harness's Pad), runs one replay client and reads what it drew. A client
 that should work must get through its start-up, draw the signature's five
 strokes with every point inside its own rectangle, the right way up (the
-underline below the name) and with pressure in (0, 1]. A client that
-should fail must stop exactly at the stage given.
+underline below the name) and with pressure in (0, 1]. A client that does
+not draw must run to its end. A client that should fail must stop exactly
+at the stage given.
 
 usage: replay.py SCENARIO --com N --client EXE --dll DLL --padsim PROGRAM --work DIR
 """
@@ -40,9 +41,16 @@ SCENARIOS = {
     "jpen_auto": ({}, [], {}, "enable"),
     "sample": (STANDARD, [], {}, "ok"),
     "sample_auto": ({}, [], {}, "buttons"),
+    "cadtest": (STANDARD, [], {}, "ok"),
+    "cadtest_auto": ({}, [], {}, "context"),
+    "scribble": (STANDARD, [], {}, "ok"),
+    "tabletcontrols": (STANDARD, [], {}, "ready"),
+    "tabletcontrols_auto": ({}, [], {}, "ready"),
+    "linked": ({}, [], {}, "ready"),
 }
-# Stages reached before the pad is ever read.
-NO_STREAM = {"queue", "enable", "load", "resolve", "open", "context", "wintab"}
+# Stages reached before the pad is ever read; "ready": a client that runs to
+# its end without reading the pad (it draws nothing).
+NO_STREAM = {"queue", "enable", "load", "resolve", "open", "context", "wintab", "ready"}
 
 
 def signature_samples(padsim, work):
@@ -148,7 +156,11 @@ def main():
             raise e2e.Failure("the client did not end")
         rect, strokes, stop, done, notes = read_result(result)
         code = h.client.returncode
-        if expect == "ok":
+        if expect == "ready":
+            if stop is not None or code != 0 or not done:
+                raise e2e.Failure("the client stopped (exit code %d): %s" % (code, stop))
+            print("ok   %s runs to its end" % args.scenario)
+        elif expect == "ok":
             if stop is not None or code != 0 or not done:
                 raise e2e.Failure("the client stopped (exit code %d): %s" % (code, stop))
             check_drawing(rect, strokes)

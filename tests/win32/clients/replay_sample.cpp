@@ -6,6 +6,7 @@
 
 #include "entry_points.h"
 #include "replay.h"
+#include "vendor_sample.h"
 #include "win32_host.h"
 
 namespace {
@@ -34,10 +35,7 @@ int main(int argc, char** argv) {
     LOGCONTEXTA lc{};
     if (info(WTI_DEFSYSCTX, 0, &lc) != sizeof(LOGCONTEXTA))
         r.Stop("context", "WTInfoA(WTI_DEFSYSCTX) does not answer 172");
-    AXIS x{}, y{}, pressure{};
-    if (info(WTI_DEVICES, DVC_X, &x) != sizeof(AXIS) || info(WTI_DEVICES, DVC_Y, &y) != sizeof(AXIS))
-        r.Stop("axes", "DVC_X or DVC_Y does not answer an AXIS");
-    info(WTI_DEVICES, DVC_NPRESSURE, &pressure);
+    const auto [x, y, pressure] = sample::ReadAxes(r, info);
 
     std::strcpy(lc.lcName, "PressureTest");
     lc.lcOptions |= CXO_MESSAGES;

@@ -54,6 +54,9 @@ TEST_P(MisuseWin32Test, AnswersAsDecidedAndLeavesTheDriverSound) {
     ASSERT_NE(window, nullptr);
     const int threads = unloadhost::ThreadsOfThisProcess();
     std::string error;
+    // The cases expect the classic answers: no profile left behind by a
+    // client that ran before in this prefix.
+    driverdll::DeleteSetting("Compatibility");
     ASSERT_TRUE(driverdll::Load(&error)) << error;
     WintabEntries wt{};
     ASSERT_TRUE(ResolveAll(&wt));

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver_dll.h"
@@ -34,7 +36,20 @@ const Export kExports[] = {
     {"WTQueueSizeGet", 84}, {"WTQueueSizeSet", 85}, {"WTQueuePacketsEx", 200},
     {"WTInfoW", 1020},      {"WTOpenW", 1021},      {"WTGetW", 1061},
     {"WTSetW", 1062},
+    // The manager calls.
+    {"WTMgrOpen", 100},                   {"WTMgrClose", 101},
+    {"WTMgrContextEnum", 120},            {"WTMgrContextOwner", 121},
+    {"WTMgrDefContext", 122},             {"WTMgrDeviceConfig", 140},
+    {"WTMgrExt", 180},                    {"WTMgrCsrEnable", 181},
+    {"WTMgrCsrButtonMap", 182},           {"WTMgrCsrPressureBtnMarks", 183},
+    {"WTMgrCsrPressureResponse", 184},    {"WTMgrCsrExt", 185},
+    {"WTMgrCsrPressureBtnMarksEx", 201},  {"WTMgrConfigReplaceExA", 202},
+    {"WTMgrConfigReplaceExW", 1202},      {"WTMgrPacketHookExA", 203},
+    {"WTMgrPacketHookExW", 1203},         {"WTMgrPacketUnhook", 204},
+    {"WTMgrPacketHookNext", 205},         {"WTMgrDefContextEx", 206},
 };
+constexpr unsigned kExportCount = sizeof kExports / sizeof kExports[0];
+static_assert(kExportCount == 45);
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -72,6 +87,9 @@ std::string VersionString(const std::string& file, const char* name) {
 class SmokeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The constant answers checked are the classic ones: no profile left
+        // behind by a client that ran before in this prefix.
+        driverdll::DeleteSetting("Compatibility");
         m_module = LoadLibraryA(kDll);
         ASSERT_NE(m_module, nullptr) << "LoadLibraryA failed, error " << GetLastError();
     }
@@ -135,19 +153,20 @@ TEST_F(SmokeTest, ExportsNothingElse) {
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     ASSERT_NE(dir.VirtualAddress, 0u);
     const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
-    EXPECT_EQ(exports->NumberOfNames, 25u);
+    EXPECT_EQ(exports->NumberOfNames, kExportCount);
     EXPECT_EQ(exports->Base, 20u);
     const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
     int used = 0;
     for (DWORD i = 0; i < exports->NumberOfFunctions; ++i)
         if (functions[i] != 0) ++used;
-    EXPECT_EQ(used, 25);
+    EXPECT_EQ(used, static_cast<int>(kExportCount));
 
-    for (const char* name : {"WTMgrOpen", "WTMgrClose", "WTInfo", "WTOpen", "WTCloseW",
-                             "WTEnableW"})
+    for (const char* name : {"WTInfo", "WTOpen", "WTCloseW", "WTEnableW", "WTMgrOpenW",
+                             "WTMgrConfigReplace", "WTMgrPacketHook", "WTMgrConfigReplaceEx",
+                             "WTMgrPacketHookEx", "WTMgrDefContextW"})
         EXPECT_EQ(ByName(name), nullptr) << name;
-    for (WORD ordinal : {1, 19, 25, 39, 42, 67, 79, 86, 100, 199, 201, 1019, 1022, 1040, 1060,
-                         1063, 1200})
+    for (WORD ordinal : {1, 19, 25, 39, 42, 67, 79, 86, 99, 102, 119, 123, 139, 141, 179, 186,
+                         199, 207, 1019, 1022, 1040, 1060, 1063, 1200, 1201, 1204})
         EXPECT_EQ(ByOrdinal(ordinal), nullptr) << ordinal;
 }
 
@@ -183,8 +202,8 @@ TEST_F(SmokeTest, ConstantEntryPointsAnswerTheirConstantsWhateverTheArguments) {
         EXPECT_EQ(Get<Ctx2>("WTConfig")(a.ctx, a.wnd), 1);
         EXPECT_EQ(Get<Ctx2>("WTGetA")(a.ctx, buf), 1);
         EXPECT_EQ(Get<Ctx2>("WTSetA")(a.ctx, buf), 1);
-        EXPECT_EQ(Get<Ctx3>("WTExtGet")(a.ctx, a.u, buf), 1);
-        EXPECT_EQ(Get<Ctx3>("WTExtSet")(a.ctx, a.u, buf), 1);
+        EXPECT_EQ(Get<Ctx3>("WTExtGet")(a.ctx, a.u, buf), 0);  // no extensions
+        EXPECT_EQ(Get<Ctx3>("WTExtSet")(a.ctx, a.u, buf), 0);
         EXPECT_EQ(Get<Ctx2>("WTSave")(a.ctx, buf), 1);
         EXPECT_EQ(Get<PacketsPeek>("WTPacketsPeek")(a.ctx, a.i, buf), 0);
         EXPECT_EQ(Get<Data>("WTDataGet")(a.ctx, a.u, a.u + 9, a.i, buf, &n), 0);
@@ -197,6 +216,115 @@ TEST_F(SmokeTest, ConstantEntryPointsAnswerTheirConstantsWhateverTheArguments) {
         EXPECT_EQ(n, 0x5A5A5A5A);
         EXPECT_EQ(old, 0xA5A5A5A5u);
         EXPECT_EQ(now, 0xA5A5A5A5u);
+    }
+}
+
+// No manager is offered: every manager call fails, writing nothing, and
+// none calls back.
+BOOL WINAPI NeverEnumerated(void*, LPARAM) {
+    ADD_FAILURE() << "WTMgrContextEnum called back";
+    return TRUE;
+}
+
+template <class F>
+F As(FARPROC p) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(p));
+}
+
+// Each manager call once through a pointer of its own type; each returns
+// its result widened (a handle as 0 or 1).
+std::vector<std::pair<const char*, std::function<long(FARPROC, BYTE*, UINT*)>>> ManagerCalls() {
+    using H = void*;
+    return {
+        {"WTMgrOpen", [](FARPROC p, BYTE*, UINT*) {
+             return long(As<H(WINAPI*)(HWND, UINT)>(p)(HWND(0x10), 0x7FF0) != nullptr);
+         }},
+        {"WTMgrClose", [](FARPROC p, BYTE*, UINT*) {
+             return long(As<BOOL(WINAPI*)(H)>(p)(H(0x20)));
+         }},
+        {"WTMgrContextEnum", [](FARPROC p, BYTE*, UINT*) {
+             return long(As<BOOL(WINAPI*)(H, BOOL(WINAPI*)(void*, LPARAM), LPARAM)>(p)(
+                 H(0x20), &NeverEnumerated, 7));
+         }},
+        {"WTMgrContextOwner", [](FARPROC p, BYTE*, UINT*) {
+             return long(As<H(WINAPI*)(H, H)>(p)(H(0x20), H(0x30)) != nullptr);
+         }},
+        {"WTMgrDefContext", [](FARPROC p, BYTE*, UINT*) {
+             return long(As<H(WINAPI*)(H, BOOL)>(p)(H(0x20), TRUE) != nullptr);
+         }},
+        {"WTMgrDefContextEx", [](FARPROC p, BYTE*, UINT*) {
+             return long(As<H(WINAPI*)(H, UINT, BOOL)>(p)(nullptr, 0, FALSE) != nullptr);
+         }},
+        {"WTMgrDeviceConfig", [](FARPROC p, BYTE*, UINT*) {
+             return long(As<UINT(WINAPI*)(H, UINT, HWND)>(p)(H(0x20), 0, HWND(0x10)));
+         }},
+        {"WTMgrExt", [](FARPROC p, BYTE* b, UINT*) {
+             return long(As<BOOL(WINAPI*)(H, UINT, void*)>(p)(H(0x20), 1, b));
+         }},
+        {"WTMgrCsrEnable", [](FARPROC p, BYTE*, UINT*) {
+             return long(As<BOOL(WINAPI*)(H, UINT, BOOL)>(p)(H(0x20), 1, TRUE));
+         }},
+        {"WTMgrCsrButtonMap", [](FARPROC p, BYTE* b, UINT*) {
+             return long(As<BOOL(WINAPI*)(H, UINT, BYTE*, BYTE*)>(p)(H(0x20), 1, b,
+                                                                               b + 32));
+         }},
+        {"WTMgrCsrPressureBtnMarks", [](FARPROC p, BYTE*, UINT*) {
+             return long(As<BOOL(WINAPI*)(H, UINT, DWORD, DWORD)>(p)(H(0x20), 1, 5, 9));
+         }},
+        {"WTMgrCsrPressureResponse", [](FARPROC p, BYTE*, UINT* u) {
+             return long(As<BOOL(WINAPI*)(H, UINT, UINT*, UINT*)>(p)(H(0x20), 1, u,
+                                                                               u + 2));
+         }},
+        {"WTMgrCsrExt", [](FARPROC p, BYTE* b, UINT*) {
+             return long(As<BOOL(WINAPI*)(H, UINT, UINT, void*)>(p)(H(0x20), 1, 4, b));
+         }},
+        {"WTMgrCsrPressureBtnMarksEx", [](FARPROC p, BYTE*, UINT* u) {
+             return long(As<BOOL(WINAPI*)(H, UINT, UINT*, UINT*)>(p)(H(0x20), 1, u,
+                                                                               u + 2));
+         }},
+        {"WTMgrConfigReplaceExA", [](FARPROC p, BYTE* b, UINT*) {
+             char* text = reinterpret_cast<char*>(b);
+             return long(As<BOOL(WINAPI*)(H, BOOL, char*, char*)>(p)(H(0x20), TRUE, text,
+                                                                               text + 64));
+         }},
+        {"WTMgrConfigReplaceExW", [](FARPROC p, BYTE* b, UINT*) {
+             char* text = reinterpret_cast<char*>(b);
+             return long(As<BOOL(WINAPI*)(H, BOOL, wchar_t*, char*)>(p)(
+                 H(0x20), TRUE, reinterpret_cast<wchar_t*>(b), text + 64));
+         }},
+        {"WTMgrPacketHookExA", [](FARPROC p, BYTE* b, UINT*) {
+             char* text = reinterpret_cast<char*>(b);
+             return long(As<H(WINAPI*)(H, int, char*, char*)>(p)(H(0x20), 0, text,
+                                                                            text + 64) != nullptr);
+         }},
+        {"WTMgrPacketHookExW", [](FARPROC p, BYTE* b, UINT*) {
+             char* text = reinterpret_cast<char*>(b);
+             return long(As<H(WINAPI*)(H, int, wchar_t*, char*)>(p)(
+                             H(0x20), 1, reinterpret_cast<wchar_t*>(b), text + 64) != nullptr);
+         }},
+        {"WTMgrPacketUnhook", [](FARPROC p, BYTE*, UINT*) {
+             return long(As<BOOL(WINAPI*)(H)>(p)(H(0x40)));
+         }},
+        {"WTMgrPacketHookNext", [](FARPROC p, BYTE*, UINT*) {
+             return long(As<LRESULT(WINAPI*)(H, int, WPARAM, LPARAM)>(p)(H(0x40), 0, 1,
+                                                                                   2));
+         }},
+    };
+}
+
+TEST_F(SmokeTest, ManagerCallsFailWithoutTouchingTheirArguments) {
+    const auto calls = ManagerCalls();
+    ASSERT_EQ(calls.size(), 20u);
+    BYTE buf[128];
+    UINT values[4];
+    for (const auto& [name, call] : calls) {
+        const FARPROC p = ByName(name);
+        ASSERT_NE(p, nullptr) << name;
+        std::memset(buf, 0xEE, sizeof buf);
+        std::memset(values, 0xA5, sizeof values);
+        EXPECT_EQ(call(p, buf, values), 0) << name;
+        for (BYTE b : buf) ASSERT_EQ(b, 0xEE) << name << " wrote its buffer";
+        for (UINT v : values) ASSERT_EQ(v, 0xA5A5A5A5u) << name << " wrote its values";
     }
 }
 
@@ -215,6 +343,17 @@ TEST_F(SmokeTest, EntryPointsPopTheirOwnArguments) {
     for (int i = 0; i < 1000; ++i) dataGet(nullptr, 0, 0, 0, nullptr, nullptr);
     asm volatile("movl %%esp, %0" : "=r"(after));
     EXPECT_EQ(before, after);
+    // Each manager call pops as many bytes as its signature pushes.
+    BYTE buf[128];
+    UINT values[4];
+    for (const auto& [name, call] : ManagerCalls()) {
+        const FARPROC p = ByName(name);
+        ASSERT_NE(p, nullptr) << name;
+        asm volatile("movl %%esp, %0" : "=r"(before));
+        for (int i = 0; i < 100; ++i) call(p, buf, values);
+        asm volatile("movl %%esp, %0" : "=r"(after));
+        EXPECT_EQ(before, after) << name;
+    }
 #endif
 }
 
