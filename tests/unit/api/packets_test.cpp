@@ -220,7 +220,7 @@ TEST_F(PacketsTest, RotationTakesItsTwelveZeroBytesInEveryPacket) {
         EXPECT_EQ(all[i].pkTime, 100u + static_cast<DWORD>(i));
         EXPECT_EQ(all[i].pkSerialNumber, 1u);
     }
-    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_EQ(PacketQueue().Count(), 0);
 }
 
 TEST_F(PacketsTest, CountsTakeOldestPointsFirst) {

@@ -77,7 +77,7 @@ TEST_F(StandardPacketsTest, RotationKeepsEachPacketAtItsRecord) {
         ROTATION rotation;
     };
     m_ctx.lcPktData |= PK_ROTATION;
-    for (std::uint16_t w : {30, 60, 0}) QueueAppend(new CLine(-1000, -1000, w));
+    for (std::uint16_t w : {30, 60, 0}) PacketQueue().Append(new CLine(-1000, -1000, w));
     std::vector<WithRotation> out(4);
     std::memset(out.data(), 0xA5, out.size() * sizeof(WithRotation));
     ASSERT_EQ(WTPacketsGet(nullptr, 4, out.data()), 3);
