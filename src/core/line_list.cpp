@@ -56,11 +56,8 @@ bool CPacketQueue::Serials(std::uint32_t* oldest, std::uint32_t* newest) const {
 }
 
 bool CPacketQueue::HoldsSerial(std::uint32_t serial) const {
-    for (POSITION pos = m_list.GetHeadPosition(); pos;) {
-        const std::uint32_t s = static_cast<const CLine*>(m_list.GetNext(pos))->m_serial;
-        if (s == serial) return true;
-        if (!SerialNotAfter(s, serial)) return false;  // the rest are newer still
-    }
+    for (POSITION pos = m_list.GetHeadPosition(); pos;)
+        if (static_cast<const CLine*>(m_list.GetNext(pos))->m_serial == serial) return true;
     return false;
 }
 

@@ -90,12 +90,14 @@ public:
     int VisitRange(std::uint32_t first, std::uint32_t last, int max, bool take, Use&& use) {
         platform::LockGuard guard(m_lock);
         if (!SerialNotAfter(first, last)) return 0;
+        const std::uint32_t span = last - first;
         int found = 0;
         for (POSITION pos = m_list.GetHeadPosition(); pos;) {
             const POSITION at = pos;
             CLine* point = static_cast<CLine*>(m_list.GetNext(pos));
-            if (!SerialNotAfter(point->m_serial, last)) break;
+            // Older than first, then newer than last: the rest are newer still.
             if (!SerialNotAfter(first, point->m_serial)) continue;
+            if (point->m_serial - first > span) break;
             if (found++ >= max) continue;
             use(static_cast<const CLine&>(*point));
             if (!take) continue;
