@@ -3,6 +3,7 @@
 #include "core/context_messages.h"
 #include "core/line_list.h"
 #include "core/profile_policy.h"
+#include "core/protocol_modes.h"
 #include "platform/platform.h"
 
 namespace {
@@ -52,8 +53,26 @@ bool CPointDispatcher::LiveView(ContextView* view) {
 }
 
 bool CPointDispatcher::Queue(std::unique_ptr<CLine> point, const ContextView& view) {
+    CountDelivered();
     // The queue owns the point from here on.
     return QueueAppend(point.release(), view.policy->QueueBound() != 0);
+}
+
+void CPointDispatcher::CountDelivered() {
+    const std::uint32_t now = platform::Clock().NowMs();
+    const std::uint32_t since = now - m_nSecondStartMs.load();
+    if (since >= 1000) {
+        // A second with no point at all in it ends the rate at 0.
+        m_nRate.store(since >= 2000 ? m_nCounted * 1000 / since : m_nCounted);
+        m_nSecondStartMs.store(now);
+        m_nCounted = 0;
+    }
+    ++m_nCounted;
+}
+
+std::uint32_t CPointDispatcher::PacketRate() const {
+    const std::uint32_t since = platform::Clock().NowMs() - m_nSecondStartMs.load();
+    return since >= 2000 ? 0 : m_nRate.load();
 }
 
 void CPointDispatcher::EndStroke() {
@@ -66,7 +85,9 @@ void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where)
     if (!m_target) {
         // A stroke that began while the reading was stopped (the pen was
         // down across it) is routed from the point it resumes at.
-        ContextRef target = m_contexts.StrokeTarget();
+        const PadGeometry& pad = ProtocolModeOf(m_settings.nProtocolMode).geometry;
+        ContextRef target =
+            m_contexts.StrokeTarget(point->m_x, point->m_y, pad.nXLines, pad.nYLines);
         if (!target) return;
         const bool resumes = where != EStrokePoint::kStrokeStart;
         if (resumes && target->Policy().EntersResumedStroke()) {

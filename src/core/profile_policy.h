@@ -59,6 +59,12 @@ public:
     virtual bool EntersResumedStroke() const = 0;
     // WT_INFOCHANGE to the owner when the pad goes away and comes back.
     virtual bool InfoChangeMessages() const = 0;
+    // WT_CTXOVERLAP to the owner when the context's place in the overlap
+    // order changes its status; WTOverlap moves it.
+    virtual bool OverlapOrder() const = 0;
+    // A stroke reaches the context only when its input area holds the
+    // pen-down point; otherwise the whole pad is the context's.
+    virtual bool RoutesByInputArea() const = 0;
 
     // ---- queue, packets, answers
     // The bound of a new context's queue; 0: unbounded.

@@ -25,6 +25,8 @@ public:
     bool QueuesBeforeEnter() const override { return true; }
     bool EntersResumedStroke() const override { return true; }
     bool InfoChangeMessages() const override { return true; }
+    bool OverlapOrder() const override { return true; }
+    bool RoutesByInputArea() const override { return true; }
     int QueueBound() const override { return kDefaultQueueSize; }
     bool QueueSizeCalls() const override { return true; }
     EPacketFill PacketFill() const override { return EPacketFill::kStandard; }

@@ -113,7 +113,7 @@ TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
     const auto enter = Posted(kBase + 5, AsWParam(h), kProximityEnter);
     const auto leave = Posted(kBase + 5, AsWParam(h), kProximityLeave);
     std::vector<RecordedMessage> messages = {
-        Sent(kBase + 1, AsWParam(h), 0), Posted(kBase + 5, AsWParam(h), 0xFFFFFFFF),
+        Sent(kBase + 1, AsWParam(h), CXS_ONTOP), Posted(kBase + 5, AsWParam(h), 0xFFFFFFFF),
         enter, Posted(kBase + 7, 1, AsLParam(h)), packet, packet, packet, leave,
         enter, packet, packet, leave, Sent(kBase + 2, AsWParam(h), 0)};
     EXPECT_EQ(m_driver.m_window.Messages(), messages);
@@ -183,11 +183,11 @@ TEST_F(StandardContextTest, GetCopiesTheContextBackWithItsState) {
     LOGCONTEXTA got{};
     ASSERT_EQ(WTGetA(h, &got), 1);
     LOGCONTEXTA want = m_ctx;
-    want.lcStatus = CXS_DISABLED;
+    want.lcStatus = CXS_DISABLED | CXS_ONTOP;
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
     WTEnable(h, 1);
     ASSERT_EQ(WTGetA(h, &got), 1);
-    EXPECT_EQ(got.lcStatus, 0u);
+    EXPECT_EQ(got.lcStatus, CXS_ONTOP);
 
     LOGCONTEXTW wide{};
     ASSERT_EQ(WTGetW(h, &wide), 1);
@@ -236,8 +236,9 @@ TEST_F(StandardContextTest, OpenWTakesTheWideRecord) {
     EXPECT_EQ(open->lcMsgBase, WT_DEFBASE);
     EXPECT_EQ(open->lcInExtX, 4075);
     EXPECT_EQ(open->lcSysExtY, 1080);
-    // Opened disabled, and it says so.
-    EXPECT_EQ(m_driver.m_window.Messages().front(), Sent(WT_CTXOPEN, AsWParam(h), CXS_DISABLED));
+    // Opened disabled, on top, and it says so.
+    EXPECT_EQ(m_driver.m_window.Messages().front(),
+              Sent(WT_CTXOPEN, AsWParam(h), CXS_DISABLED | CXS_ONTOP));
     EXPECT_EQ(WTOpenW(m_driver.Window(), nullptr, 0), nullptr);
     WTClose(h);
 }
