@@ -65,7 +65,11 @@ ContextRef CContextTable::Open(const CProfilePolicy& policy, HWND owner,
     const bool oneAtATime = !policy.SeveralContexts();
     if (oneAtATime && m_current && m_current->m_bOpen) RemoveLocked(m_current);
     if (m_open.size() >= kCapacity) return nullptr;
-    ContextRef context(new (std::nothrow) CContext(NextHandle(), policy));
+    // The driver's one queue passes from one one-at-a-time context to the
+    // next: what was queued before the new open is still fetched.
+    std::shared_ptr<CPacketQueue> queue =
+        oneAtATime && m_current ? m_current->SharedQueue() : nullptr;
+    ContextRef context(new (std::nothrow) CContext(NextHandle(), policy, std::move(queue)));
     if (!context) return nullptr;
     context->m_record = record;
     context->m_owner = owner;

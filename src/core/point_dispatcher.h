@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/context_table.h"
 #include "core/driver_state.h"
@@ -26,10 +27,11 @@ public:
     std::uint32_t PacketRate() const;
 
 private:
-    // Queues the point in the target; false when a full queue dropped it.
-    bool Queue(std::unique_ptr<CLine> point, const ContextView& view);
+    // Queues the point in the target's queue: its serial, or none when a
+    // full queue dropped it.
+    std::optional<std::uint32_t> Queue(std::unique_ptr<CLine> point);
     void Post(const ContextView& view, UINT offset, WPARAM wParam, LPARAM lParam);
-    void PostPacket(const ContextView& view);
+    void PostPacket(const ContextView& view, std::uint32_t serial);
     void PostEnter(const ContextView& view);
     void PostLeave(const ContextView& view);
     void EndStroke();

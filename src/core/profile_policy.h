@@ -69,8 +69,11 @@ public:
     // ---- queue, packets, answers
     // The bound of a new context's queue; 0: unbounded.
     virtual int QueueBound() const = 0;
-    // WTQueueSizeGet/Set answer and act; otherwise they answer 0/FALSE.
-    virtual bool QueueSizeCalls() const = 0;
+    // The queue calls answer from the queue (WTQueueSizeGet/Set, WTPacket
+    // by serial, WTPacketsPeek, WTDataGet/Peek, WTQueuePackets(Ex), the
+    // flush of WTPacketsGet without a buffer); otherwise 0/FALSE, and
+    // WTPacket takes the oldest packet whatever the serial.
+    virtual bool QueueCalls() const = 0;
     virtual EPacketFill PacketFill() const = 0;
     virtual EInfoTable InfoTable() const = 0;
 };

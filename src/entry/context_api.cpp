@@ -10,7 +10,6 @@
 #include "core/context_messages.h"
 #include "core/context_save.h"
 #include "core/driver.h"
-#include "core/line_list.h"
 #include "core/profile_policy.h"
 #include "platform/platform.h"
 #include "wintab/wintab_api.h"
@@ -131,7 +130,7 @@ BOOL CloseCurrentContext(CDriver& driver, HCTX hCtx, const ContextRef& context) 
         platform::LockGuard guard(driver.DemandLock());
         source->End();
     }
-    FlushQueue();
+    if (context) context->Queue().Flush();
     const bool closed = driver.Contexts().Close(context);
     if (othersOpen) driver.UpdateSourceDemand();
     if (closed) {
@@ -175,7 +174,7 @@ BOOL WINAPI WTClose(HCTX hCtx) {
     }
     OverlapChanges changes;
     if (!driver->Contexts().Close(context, &changes)) return 0;
-    FlushQueue();
+    context->Queue().Flush();
     ContextView view;
     driver->Contexts().View(context, &view);
     platform::SendToWindow(view.owner,
@@ -198,11 +197,11 @@ BOOL WINAPI WTEnable(HCTX hCtx, BOOL fEnable) {
         IPointSource* source = driver->Source();
         platform::LockGuard guard(driver->DemandLock());
         if (fEnable) {
-            FlushQueue();
+            if (context) context->Queue().Flush();
             if (source) source->Run();
         } else {
             if (source) source->Stop(0);
-            FlushQueue();
+            if (context) context->Queue().Flush();
         }
         return 1;
     }
