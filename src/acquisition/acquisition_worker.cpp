@@ -199,7 +199,9 @@ private:
         platform::Clock().BeginPeriod();
         SelectMode();
         m_nInstantEmptyReads = 0;
+        m_w.SetOpening(true);
         m_hPort = OpenPort(m_settings, m_w.m_hQuitEvent, m_w.m_hStopEvent);
+        m_w.SetOpening(false);
         if (m_hPort == nullptr) return false;
         // OpenPort purged the line before its pause already; this second
         // purge, after the pause and the break pulses, is kept on purpose:
@@ -365,6 +367,7 @@ void CAcquisitionWorker::Ask(bool run, std::uint32_t lingerMs) {
     platform::Thread thread = m_thread.load();
     if (thread == nullptr) return;
     std::uint64_t serial = 0;
+    bool wait = true;
     {
         platform::LockGuard state(m_stateLock);
         m_bWantRun = run;
@@ -373,13 +376,18 @@ void CAcquisitionWorker::Ask(bool run, std::uint32_t lingerMs) {
         platform::SetEvent(m_hRequestEvent);
         if (run) {
             platform::SetEvent(m_hRunEvent);
-        } else {
-            // A stop that lets the port linger keeps the thread reading.
-            if (lingerMs == 0) platform::ResetEvent(m_hRunEvent);
+        } else if (lingerMs == 0) {
+            platform::ResetEvent(m_hRunEvent);
             platform::SetEvent(m_hStopEvent);
         }
+        // A stop that lets the port linger keeps the thread reading (the
+        // request event alone wakes it) and does not cut an open short; it
+        // is answered at once, as is a run while the thread is opening the
+        // port for the run before: neither waits for a port open.
+        wait = lingerMs == 0 && !(run && m_bOpening);
     }
     m_bRequestPosted.store(true);
+    if (!wait) return;
     // Keeps the thread at time-critical priority while the caller waits, so
     // that it runs at once even when both share one processor.
     bool raised = false;
@@ -462,6 +470,11 @@ void CAcquisitionWorker::Acknowledge(std::uint64_t serial) {
     platform::LockGuard state(m_stateLock);
     if (serial > m_nTaken) m_nTaken = serial;
     platform::SetEvent(m_hTakenEvent);
+}
+
+void CAcquisitionWorker::SetOpening(bool opening) {
+    platform::LockGuard state(m_stateLock);
+    m_bOpening = opening;
 }
 
 void CAcquisitionWorker::ResetRunUnlessAskedSince(std::uint64_t serial) {

@@ -67,6 +67,8 @@ private:
     // request stands.
     void ResetRunUnlessAskedSince(std::uint64_t serial);
     bool TakeRequestPosted();
+    // The thread is inside a port open (its pauses take 200 ms or more).
+    void SetOpening(bool opening);
     // Caller side: asks (under the state lock), then waits for the taking.
     void Ask(bool run, std::uint32_t lingerMs);
     void WaitTaken(platform::Thread thread, std::uint64_t serial);
@@ -86,6 +88,7 @@ private:
     bool m_bWantRun = false;
     std::uint32_t m_nLingerMs = 0;
     bool m_bQuit = false;
+    bool m_bOpening = false;
     std::uint64_t m_nAsked = 0;
     std::uint64_t m_nTaken = 0;
     // Raised by a caller after it has set a request's events, so that a
