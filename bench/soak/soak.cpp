@@ -40,6 +40,7 @@
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "entry/module.h"
+#include "support/module_queue.h"
 #include "frame_encoder.h"
 #include "support/pty_pad.h"
 #include "wintab/wintab_api.h"

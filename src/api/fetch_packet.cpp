@@ -6,33 +6,27 @@
 #include "api/device_info.h"
 #include "api/map_to_context.h"
 #include "api/standard_tables.h"
-#include "core/driver_state.h"
+#include "core/driver.h"
 #include "core/line_list.h"
+#include "core/profile_policy.h"
 #include "core/protocol_modes.h"
-#include "core/profile.h"
 
 namespace {
-
-// Whether the tip was down in the last packet delivered: relative buttons
-// report the change.
-std::atomic<bool> g_bTipWasDown{false};
 
 DWORD MakeLong(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16); }
 
 }  // namespace
 
-void ResetPacketButtons() { g_bTipWasDown.store(false); }
-
-CPacketWriter::CPacketWriter(HCTX hCtx, const LOGCONTEXTA& ctx, CPacketQueue& queue,
-                             EMode mode, LPVOID out)
+CPacketWriter::CPacketWriter(HCTX hCtx, const QueueContext& c, EMode mode, LPVOID out)
     : m_hCtx(hCtx),
-      m_ctx(ctx),
-      m_queue(queue),
+      m_ctx(c.record),
+      m_queue(*c.pQueue),
+      m_context(*c.context),
       m_bTake(mode == EMode::kTake),
-      m_bStandard(StandardProfile()),
-      m_pktData(ctx.lcPktData),
+      m_bStandard(c.policy->PacketFill() == EPacketFill::kStandard),
+      m_pktData(c.record.lcPktData),
       m_pOut(static_cast<BYTE*>(out)),
-      m_bTipWasDown(g_bTipWasDown.load()) {}
+      m_bTipWasDown(c.context->m_bTipWasDown.load()) {}
 
 void CPacketWriter::operator()(const CLine& point) {
     m_pOut = WritePacket(Make(point), m_pktData, m_pOut);
@@ -40,7 +34,8 @@ void CPacketWriter::operator()(const CLine& point) {
 }
 
 bool CPacketWriter::TipWasDown(bool tipDown) {
-    return m_bTake ? g_bTipWasDown.exchange(tipDown) : std::exchange(m_bTipWasDown, tipDown);
+    return m_bTake ? m_context.m_bTipWasDown.exchange(tipDown)
+                   : std::exchange(m_bTipWasDown, tipDown);
 }
 
 // Points were dropped for a full queue: the next packet delivered says so,
@@ -68,7 +63,7 @@ FullPacket CPacketWriter::Make(const CLine& point) {
         p.pkY = m.pkY;
         return p;
     }
-    const PadGeometry& g = ProtocolModeOf(g_DriverState.nProtocolMode).geometry;
+    const PadGeometry& g = ProtocolModeOf(CurrentSettings().nProtocolMode).geometry;
     const MappedPoint m = MapToOutputRect(m_ctx, point.m_x, point.m_y, g.nXLines, g.nYLines);
     p.pkSerialNumber = point.m_serial;
     p.pkX = m.pkX;

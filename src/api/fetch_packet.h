@@ -4,9 +4,8 @@
 #pragma once
 
 #include "api/packet_layout.h"
+#include "core/context_lookup.h"
 #include "core/line.h"
-
-class CPacketQueue;
 
 class CPacketWriter {
 public:
@@ -14,9 +13,10 @@ public:
     // overflow flag move on with them) or only looked at (both stay).
     enum class EMode { kTake, kPeek };
 
-    // out: the caller's buffer, room for every packet handed over.
-    CPacketWriter(HCTX hCtx, const LOGCONTEXTA& ctx, CPacketQueue& queue, EMode mode,
-                  LPVOID out);
+    // The packets of the context c found (its record, policy, queue and tip
+    // state; c.context is not null); out: the caller's buffer, room for every
+    // packet handed over.
+    CPacketWriter(HCTX hCtx, const QueueContext& c, EMode mode, LPVOID out);
 
     // Runs under the queue's lock: it takes no lock and posts nothing.
     void operator()(const CLine& point);
@@ -30,6 +30,7 @@ private:
     const HCTX m_hCtx;
     const LOGCONTEXTA& m_ctx;
     CPacketQueue& m_queue;
+    CContext& m_context;
     const bool m_bTake;
     const bool m_bStandard;
     const WTPKT m_pktData;
@@ -38,6 +39,3 @@ private:
     bool m_bTipWasDown;  // a peek's own copy
 };
 
-// A newly opened context starts with the tip up (relative buttons report
-// the change from there).
-void ResetPacketButtons();

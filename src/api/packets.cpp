@@ -3,7 +3,7 @@
 #include "core/api_trace.h"
 #include "core/context_lookup.h"
 #include "core/line_list.h"
-#include "core/profile.h"
+#include "core/profile_policy.h"
 #include "wintab/wintab_api.h"
 
 extern "C" int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
@@ -12,11 +12,11 @@ extern "C" int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     ApiTrace("WTPacketGets");
     // Before any context was opened there is nothing to map with.
     const QueueContext c = ContextForHandle(hCtx);
-    if (!c.pRecord || !c.pQueue || cMaxPkts <= 0) return 0;
+    if (!c.context || !c.pQueue || cMaxPkts <= 0) return 0;
     // A standard call without a buffer flushes; classic answers 0 and
     // leaves the queue as it is.
-    if (!lpPkts) return StandardProfile() ? c.pQueue->DropHead(cMaxPkts) : 0;
-    CPacketWriter writer(hCtx, *c.pRecord, *c.pQueue, CPacketWriter::EMode::kTake, lpPkts);
+    if (!lpPkts) return c.policy->QueueCalls() ? c.pQueue->DropHead(cMaxPkts) : 0;
+    CPacketWriter writer(hCtx, c, CPacketWriter::EMode::kTake, lpPkts);
     // Each packet is a step of its own against the worker's appends.
     int count = 0;
     while (count < cMaxPkts && c.pQueue->ConsumeHead(writer)) ++count;
@@ -25,12 +25,12 @@ extern "C" int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
 
 extern "C" BOOL WINAPI WTPacket(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
     ApiTrace("WTPacket");
-    // Classic: the serial number is not looked at, the oldest point is taken.
-    if (!StandardProfile()) return WTPacketsGet(hCtx, 1, lpPkt);
     const QueueContext c = ContextForHandle(hCtx);
-    if (!c.pRecord || !c.pQueue) return 0;
+    // Classic: the serial number is not looked at, the oldest point is taken.
+    if (!c.policy->QueueCalls()) return WTPacketsGet(hCtx, 1, lpPkt);
+    if (!c.context || !c.pQueue) return 0;
     // Without a buffer the packets through wSerial go all the same.
     if (!lpPkt) return c.pQueue->ConsumeThrough(wSerial, [](const CLine&) {}) ? 1 : 0;
-    CPacketWriter writer(hCtx, *c.pRecord, *c.pQueue, CPacketWriter::EMode::kTake, lpPkt);
+    CPacketWriter writer(hCtx, c, CPacketWriter::EMode::kTake, lpPkt);
     return c.pQueue->ConsumeThrough(wSerial, writer) ? 1 : 0;
 }

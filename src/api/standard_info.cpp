@@ -8,7 +8,8 @@
 #include "api/info_answers.h"
 #include "api/info_blocks.h"
 #include "api/standard_tables.h"
-#include "core/driver_state.h"
+#include "core/context_save.h"
+#include "core/driver.h"
 
 namespace {
 
@@ -34,18 +35,22 @@ UINT Interface(UINT nIndex, LPVOID out) {
         case IFC_IMPLVERSION: return Value(out, WORD{0x0101});
         case IFC_NDEVICES: return Value(out, UINT{1});
         case IFC_NCURSORS: return Value(out, kStandardCursorCount);
-        case IFC_NCONTEXTS: return Value(out, UINT{1});
+        case IFC_NCONTEXTS: return Value(out, static_cast<UINT>(CContextTable::kCapacity));
         case IFC_CTXOPTIONS:
             return Value(out, UINT{CXO_SYSTEM | CXO_PEN | CXO_MESSAGES | CXO_CSRMESSAGES});
+        case IFC_CTXSAVESIZE: return Value(out, static_cast<UINT>(kContextSaveSize));
         case IFC_NEXTENSIONS:
         case IFC_NMANAGERS: return Value(out, UINT{0});
-        default: return 0;  // no save size: WTSave keeps nothing
+        default: return 0;
     }
 }
 
+// Live: the driver's contexts and packet rate as they are now.
 UINT Status(UINT nIndex, LPVOID out) {
-    if (nIndex == 0) return Bytes(out, StatusInfo, sizeof StatusInfo);
-    if (nIndex <= 8) return Value(out, StatusInfo[nIndex - 1]);
+    DWORD status[8] = {};
+    if (CDriver* driver = LoadedDriver()) driver->Status(status);
+    if (nIndex == 0) return Bytes(out, status, sizeof status);
+    if (nIndex <= 8) return Value(out, status[nIndex - 1]);
     return 0;
 }
 
@@ -88,7 +93,7 @@ UINT CursorBlock(const CursorRecord& c, LPVOID out) {
 
 UINT Cursor(UINT cursor, UINT nIndex, LPVOID out) {
     if (cursor >= kStandardCursorCount) return 0;
-    const CursorRecord c = StandardCursor(cursor, PressureMaxForMode(g_DriverState.nProtocolMode));
+    const CursorRecord c = StandardCursor(cursor, PressureMaxForMode(CurrentSettings().nProtocolMode));
     switch (nIndex) {
         case 0: return CursorBlock(c, out);
         case CSR_NAME: return Text(out, c.name, sizeof c.name);

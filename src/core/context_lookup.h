@@ -1,20 +1,20 @@
-// From a context handle to what the queue calls work on: the context's
-// record and its packet queue. Every queue call looks its handle up here,
-// once.
+// From a context handle to what the packet and queue calls work on: the
+// context (held for the call), a copy of its record, its policy and its
+// packet queue. Every packet and queue call looks its handle up here, once.
 #pragma once
 
+#include "core/context_table.h"
 #include "wintab/wintab.h"
 
-class CPacketQueue;
-
 struct QueueContext {
-    // The record whose layout and mapping the packets take; null before any
-    // context was opened.
-    const LOGCONTEXTA* pRecord;
-    // Null while the module is not loaded.
-    CPacketQueue* pQueue;
+    // Null: no context this call may act on (none opened yet, or a handle
+    // that a standard call refuses); the rest is then empty.
+    ContextRef context;
+    LOGCONTEXTA record{};
+    // The policy that answers the call (the context's, or that of the calls
+    // that name none); never null.
+    const CProfilePolicy* policy = nullptr;
+    CPacketQueue* pQueue = nullptr;
 };
 
-// The driver serves one context: whatever the handle, the open record and
-// the module's queue.
 QueueContext ContextForHandle(HCTX hCtx);

@@ -1,7 +1,5 @@
 #include "core/line_list.h"
 
-#include "core/profile.h"
-
 CPacketQueue::CPacketQueue(BoundRule bounded, std::uint32_t firstSerial)
     : m_bounded(bounded), m_lock(platform::CreateLock()), m_nNextSerial(firstSerial) {}
 
@@ -76,21 +74,3 @@ bool CPacketQueue::SetSize(int n) {
 
 bool CPacketQueue::TakeOverflow() { return m_bOverflow.exchange(false); }
 bool CPacketQueue::Overflowed() const { return m_bOverflow.load(); }
-
-namespace {
-CPacketQueue* g_pQueue = nullptr;
-}  // namespace
-
-CPacketQueue& PacketQueue() { return *g_pQueue; }
-CPacketQueue* PacketQueueIfBuilt() { return g_pQueue; }
-
-void CreatePacketQueue() { g_pQueue = new CPacketQueue(&StandardProfile); }
-
-void FlushQueue() {
-    if (g_pQueue) g_pQueue->Flush();
-}
-
-void DestroyPacketQueue() {
-    delete g_pQueue;
-    g_pQueue = nullptr;
-}

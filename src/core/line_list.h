@@ -20,8 +20,8 @@ public:
 
 class CPacketQueue {
 public:
-    // Whether the bound applies to the next append: the standard profile's
-    // queue holds at most Size() points, the classic one is unbounded.
+    // Whether the bound applies to the next append: a standard context's
+    // queue holds at most Size() points, a classic one is unbounded.
     using BoundRule = bool (*)();
 
     inline static constexpr int kDefaultSize = 128;
@@ -146,13 +146,3 @@ private:
     // Set under the lock, taken by the packet calls while they may hold it.
     std::atomic<bool> m_bOverflow{false};
 };
-
-// The module's one queue: built at load (bounded while the standard profile
-// answers), destroyed at unload. PacketQueue() is valid between the two.
-CPacketQueue& PacketQueue();
-// The queue, or null while there is none.
-CPacketQueue* PacketQueueIfBuilt();
-void CreatePacketQueue();
-void DestroyPacketQueue();
-// Flushes the module's queue; nothing to do while there is none.
-void FlushQueue();

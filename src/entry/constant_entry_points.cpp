@@ -5,13 +5,11 @@
 
 extern "C" {
 
-BOOL WINAPI WTOverlap(HCTX, BOOL) { ApiTrace("WTOverlap"); return 1; }
 BOOL WINAPI WTConfig(HCTX, HWND) { ApiTrace("WTConfig"); return 1; }
 // WTExtSet shares this body (wintab32.def exports it as WTExtSet too). The
 // driver has no extensions: neither call can succeed, and a caller that took
 // TRUE for filled data would read its own uninitialised buffer.
 BOOL WINAPI WTExtGet(HCTX, UINT, LPVOID) { ApiTrace("WTExtGet"); return 0; }
-BOOL WINAPI WTSave(HCTX, LPVOID) { ApiTrace("WTSave"); return 1; }
 
 }  // extern "C"
 

@@ -3,7 +3,7 @@
 // argument and writing no buffer. Applications look these names up at
 // start-up, or link against them, even when they never call them.
 #include "core/api_trace.h"
-#include "core/profile.h"
+#include "core/driver.h"
 #include "wintab/wintab_api.h"
 
 extern "C" {
@@ -84,7 +84,7 @@ BOOL WINAPI WTMgrConfigReplaceExA(HMGR, BOOL, LPSTR, LPSTR) {
 }
 
 BOOL WINAPI WTMgrConfigReplaceExW(HMGR, BOOL, LPWSTR, LPSTR) {
-    NoteWideEntryPoint();
+    if (CDriver* driver = LoadedDriver()) driver->NoteWideEntryPoint();
     ApiTrace("WTMgrConfigReplaceExW");
     return 0;
 }
@@ -95,7 +95,7 @@ HWTHOOK WINAPI WTMgrPacketHookExA(HMGR, int, LPSTR, LPSTR) {
 }
 
 HWTHOOK WINAPI WTMgrPacketHookExW(HMGR, int, LPWSTR, LPSTR) {
-    NoteWideEntryPoint();
+    if (CDriver* driver = LoadedDriver()) driver->NoteWideEntryPoint();
     ApiTrace("WTMgrPacketHookExW");
     return nullptr;
 }

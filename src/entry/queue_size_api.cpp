@@ -1,26 +1,26 @@
-// WTQueueSizeGet and WTQueueSizeSet. Classic answers the constants this
-// driver always gave (0 and FALSE: its queue is unbounded); standard gives
-// the bounded queue's size and changes it.
+// WTQueueSizeGet and WTQueueSizeSet. A classic context answers the
+// constants this driver always gave (0 and FALSE: its queue is unbounded);
+// a standard one gives its bounded queue's size and changes it.
 #include "core/api_trace.h"
 #include "core/context_lookup.h"
 #include "core/line_list.h"
-#include "core/profile.h"
+#include "core/profile_policy.h"
 #include "wintab/wintab_api.h"
 
 extern "C" {
 
 int WINAPI WTQueueSizeGet(HCTX hCtx) {
     ApiTrace("WTQueueSizeGet");
-    if (!StandardProfile()) return 0;
     const QueueContext c = ContextForHandle(hCtx);
+    if (!c.policy->QueueCalls()) return 0;
     return c.pQueue ? c.pQueue->Size() : 0;
 }
 
 BOOL WINAPI WTQueueSizeSet(HCTX hCtx, int nPkts) {
     ApiTrace("WTQueueSizeSet");
-    if (!StandardProfile()) return 0;
-    // A new queue starts empty, as a reallocated one would.
     const QueueContext c = ContextForHandle(hCtx);
+    if (!c.policy->QueueCalls()) return 0;
+    // A new queue starts empty, as a reallocated one would.
     return c.pQueue && c.pQueue->SetSize(nPkts) ? 1 : 0;
 }
 

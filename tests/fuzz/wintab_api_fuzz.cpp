@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "api/device_info.h"
-#include "core/driver_state.h"
+#include "core/driver.h"
+#include "core/context_save.h"
+#include "core/profile_policy.h"
 #include "core/line_list.h"
 #include "core/profile.h"
 #include "wintab/wintab_api.h"
@@ -57,9 +59,19 @@ std::size_t ExpectedPacketSize(WTPKT pktData) {
     return size;
 }
 
+// The driver object the calls find, built once (settings changed per run).
+CDriver* g_pFuzzDriver = nullptr;
+
+bool Unbounded() { return false; }
+
+void SetMode(std::int32_t mode) {
+    DriverState& settings = g_pFuzzDriver->SettingsForLoad();
+    settings.nProtocolMode = mode;
+    SetupDeviceInfo(&settings);
+}
+
 void FuzzInfo(CInput& in) {
-    g_DriverState.nProtocolMode = in.I32();
-    SetupDeviceInfo(&g_DriverState);
+    SetMode(in.I32());
     const UINT category = in.U32();
     const UINT index = in.U32();
     Check(WTInfoA(category, index, nullptr) == 1000);
@@ -78,8 +90,7 @@ void FuzzInfo(CInput& in) {
 // The standard answers and every wide one: a null buffer asks for the size,
 // and a buffer of exactly that size takes the answer.
 void FuzzSizedInfo(CInput& in) {
-    g_DriverState.nProtocolMode = in.I32();
-    SetupDeviceInfo(&g_DriverState);
+    SetMode(in.I32());
     const UINT category = in.U32();
     const UINT index = in.U32();
     const bool wide = in.U8() & 1;
@@ -92,7 +103,7 @@ void FuzzSizedInfo(CInput& in) {
     delete[] out;
 }
 
-void FuzzPackets(CInput& in) {
+void FuzzPackets(CInput& in, bool standard) {
     LOGCONTEXTA ctx{};
     ctx.lcPktData = in.U32();
     ctx.lcPktMode = in.U32();
@@ -106,37 +117,43 @@ void FuzzPackets(CInput& in) {
     ctx.lcOutExtY = in.I32();
     const int cMax = in.I32();
     const int points = in.U8() % 17;
+    // A standard context is asked for by its own handle, a classic one by
+    // any handle; without a context the points wait in a queue of no
+    // context, which no call reaches.
+    const bool opened = in.U8() & 1;
+    const CProfilePolicy& policy = standard ? StandardPolicy() : ClassicPolicy();
+    CContextTable& table = g_pFuzzDriver->Contexts();
+    ContextRef context = opened ? table.Open(policy, nullptr, ctx, true) : nullptr;
+    CPacketQueue detached(&Unbounded);
+    CPacketQueue& queue = context ? context->Queue() : detached;
     for (int i = 0; i < points; ++i) {
         auto* p = new CLine(in.I32(), in.I32(), static_cast<std::uint16_t>(in.U32()));
         p->m_time = in.U32();
-        PacketQueue().Append(p);
+        queue.Append(p);
     }
-    const bool opened = in.U8() & 1;
-    OpenContext.store(opened ? &ctx : nullptr);
-    const int taken = !opened || cMax <= 0 ? 0 : (cMax < points ? cMax : points);
-    const std::size_t bytes = taken * ExpectedPacketSize(ctx.lcPktData);
+    const HCTX any = reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(in.U32()));
+    const HCTX handle = standard && context ? context->Handle() : any;
+    const int queued = queue.Count();
+    const int taken = !opened || cMax <= 0 ? 0 : (cMax < queued ? cMax : queued);
+    const std::size_t bytes = static_cast<std::size_t>(taken) * ExpectedPacketSize(ctx.lcPktData);
     auto* out = new std::uint8_t[bytes ? bytes : 1];
-    Check(WTPacketsGet(reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(in.U32())), cMax, out) == taken);
-    Check(PacketQueue().Count() == points - taken);
+    Check(WTPacketsGet(handle, cMax, out) == taken);
+    Check(queue.Count() == queued - taken);
     delete[] out;
-    // Without a buffer classic takes nothing; standard flushes up to cMax.
-    const int left = points - taken;
-    const bool flushes = opened && cMax > 0 && StandardProfile();
-    const int flushed = flushes ? (cMax < left ? cMax : left) : 0;
-    Check(WTPacketsGet(nullptr, cMax, nullptr) == flushed);
-    Check(PacketQueue().Count() == left - flushed);
-    OpenContext.store(nullptr);
-    FlushQueue();
+    Check(WTPacketsGet(standard ? nullptr : handle, cMax, nullptr) == 0);
+    Check(queue.Count() == queued - taken);
+    table.CloseAll();
 }
 
 // The serials the queue holds, oldest first, as the calls should see them.
 class CQueueModel {
 public:
+    explicit CQueueModel(CPacketQueue& queue) : m_queue(queue) {}
     void Append(bool standard) {
         if (standard && static_cast<int>(m_serials.size()) >= m_size) return;  // dropped
         auto* p = new CLine(0, 0, 1);
         std::uint32_t serial = 0;
-        Check(PacketQueue().Append(p, &serial));
+        Check(m_queue.Append(p, &serial));
         Check(serial == m_next);
         m_serials.push_back(m_next++);
     }
@@ -174,6 +191,7 @@ public:
 private:
     std::vector<UINT> m_serials;
     UINT m_next = 1;
+    CPacketQueue& m_queue;
     int m_size = CPacketQueue::kDefaultSize;
 };
 
@@ -219,10 +237,10 @@ int PickCount(CInput& in) {
     return static_cast<int>(in.I8() % 20);
 }
 
-// A random run of queue calls on a fresh queue, each in either profile.
+// A random run of queue calls on the queue of a fresh context of one
+// profile (a context keeps the profile it was opened under), or on no
+// context at all.
 void FuzzQueueCalls(CInput& in) {
-    DestroyPacketQueue();
-    CreatePacketQueue();
     LOGCONTEXTA ctx{};
     ctx.lcPktData = in.U32() & 0x3FFF;
     ctx.lcPktMode = in.U32();
@@ -231,19 +249,30 @@ void FuzzQueueCalls(CInput& in) {
     ctx.lcOutExtX = in.I32();
     ctx.lcOutExtY = in.I32();
     const bool opened = in.U8() % 8 != 0;
-    OpenContext.store(opened ? &ctx : nullptr);
+    const bool standard = in.U8() & 1;
+    // Calls that find no context answer as the process's profile does.
+    g_pFuzzDriver->SettingsForLoad().eCompatibility =
+        standard ? ECompatibility::Standard : ECompatibility::Classic;
+    CContextTable& table = g_pFuzzDriver->Contexts();
+    ContextRef context =
+        opened ? table.Open(standard ? StandardPolicy() : ClassicPolicy(), nullptr, ctx, true)
+               : nullptr;
+    // Unbounded like a classic queue: the model says what a standard one
+    // would have dropped.
+    CPacketQueue detached(&Unbounded);
+    CPacketQueue& queue = context ? context->Queue() : detached;
     const WTPKT pktData = ctx.lcPktData;
-    const HCTX h = reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(in.U32()));
-    CQueueModel model;
+    const HCTX any = reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(in.U32()));
+    // A standard context is named by its handle; a classic one by any.
+    const HCTX h = standard && context ? context->Handle() : any;
+    CQueueModel model(queue);
     for (int calls = in.U8() % 64; calls > 0 && !in.Empty(); --calls) {
         const std::uint8_t op = in.U8();
-        const bool standard = op & 0x80;
-        g_DriverState.eCompatibility = standard ? ECompatibility::Standard : ECompatibility::Classic;
         const bool nullBuffer = op & 0x40;
         const int queued = model.Count();
         switch (op % 9) {
             case 0: {
-                for (int n = in.U8() % 9; n > 0; --n) model.Append(standard);
+                for (int n = in.U8() % 9; n > 0; --n) model.Append(standard && opened);
                 break;
             }
             case 1: {  // WTPacket
@@ -297,7 +326,7 @@ void FuzzQueueCalls(CInput& in) {
             }
             case 6: {  // WTQueuePacketsEx and WTQueuePackets
                 UINT oldest = 0xA5A5A5A5u, newest = 0xA5A5A5A5u;
-                const bool any = standard && queued > 0;
+                const bool any = standard && opened && queued > 0;
                 Check(WTQueuePacketsEx(h, nullBuffer ? nullptr : &oldest, &newest) == (any ? 1 : 0));
                 const UINT wantOld = nullBuffer || !any ? 0xA5A5A5A5u : model.At(0);
                 const UINT wantNew = any ? model.At(static_cast<std::size_t>(queued - 1)) : 0xA5A5A5A5u;
@@ -308,31 +337,80 @@ void FuzzQueueCalls(CInput& in) {
             }
             case 7: {  // WTQueueSizeSet and WTQueueSizeGet
                 const int n = in.U8() & 1 ? PickCount(in) : static_cast<int>(in.U32() % 5000);
-                const bool ok = standard && n >= 1 && n <= CPacketQueue::kMaxSize;
+                const bool ok = standard && opened && n >= 1 && n <= CPacketQueue::kMaxSize;
                 Check(WTQueueSizeSet(h, n) == (ok ? 1 : 0));
                 if (ok) {
                     model.Clear();
                     model.SetSize(n);
                 }
-                Check(WTQueueSizeGet(h) == (standard ? model.Size() : 0));
+                Check(WTQueueSizeGet(h) == (standard && opened ? model.Size() : 0));
                 break;
             }
             default:
                 break;
         }
-        Check(PacketQueue().Count() == model.Count());
+        Check(queue.Count() == model.Count());
     }
-    // The next input finds a queue as a load leaves it.
-    OpenContext.store(nullptr);
-    DestroyPacketQueue();
-    CreatePacketQueue();
+    // The next input finds a table as a load leaves it.
+    table.CloseAll();
+}
+
+// Random opens, closes, enables, overlaps, gets, sets, saves and restores
+// of contexts, with handles that are open, closed and made up, in a process
+// that may turn standard half-way (auto): every call returns, nothing
+// stale is reached, and what is open always agrees with the table.
+void FuzzContexts(CInput& in) {
+    // A driver of its own: a W call turns it standard for good.
+    CDriver driver;
+    SetLoadedDriver(&driver);
+    CContextTable& table = driver.Contexts();
+    std::vector<HCTX> handles;
+    auto pick = [&]() -> HCTX {
+        if (handles.empty() || in.U8() % 8 == 0)
+            return reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(in.U32()));
+        return handles[in.U8() % handles.size()];
+    };
+    BYTE saved[kContextSaveSize] = {};
+    for (int calls = in.U8() % 48; calls > 0 && !in.Empty(); --calls) {
+        LOGCONTEXTA ctx{};
+        ctx.lcOptions = in.U32();
+        ctx.lcPktData = in.U32() & 0x3FFF;
+        ctx.lcInOrgX = in.I32();
+        ctx.lcInExtX = in.I32();
+        const BOOL flag = in.U8() & 1;
+        switch (in.U8() % 10) {
+            case 0:
+                if (HCTX h = WTOpenA(nullptr, &ctx, flag)) handles.push_back(h);
+                break;
+            case 1: WTClose(pick()); break;
+            case 2: WTEnable(pick(), flag); break;
+            case 3: WTOverlap(pick(), flag); break;
+            case 4: WTGetA(pick(), &ctx); break;
+            case 5: WTSetA(pick(), &ctx); break;
+            case 6: WTSave(pick(), saved); break;
+            case 7: {
+                LPVOID from = in.U8() & 1 ? static_cast<LPVOID>(saved) : static_cast<LPVOID>(&ctx);
+                if (HCTX h = WTRestore(nullptr, from, flag)) handles.push_back(h);
+                break;
+            }
+            case 8: WTInfoW(WTI_STATUS, STA_CONTEXTS, saved); break;
+            default: {
+                DWORD status[8] = {};
+                Check(WTInfoA(WTI_STATUS, 0, status) != 0);
+                break;
+            }
+        }
+        Check(table.OpenCount() <= CContextTable::kCapacity);
+        for (const ContextRef& c : table.InOverlapOrder()) Check(table.Find(c->Handle()) == c);
+    }
+    SetLoadedDriver(g_pFuzzDriver);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ResetDriverState();
-    CreatePacketQueue();
+    g_pFuzzDriver = new CDriver();
+    SetLoadedDriver(g_pFuzzDriver);
     return 0;
 }
 
@@ -341,11 +419,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!in.Empty()) {
         const std::uint8_t op = in.U8();
         const bool standard = op & 2;
-        g_DriverState.eCompatibility = standard ? ECompatibility::Standard : ECompatibility::Classic;
-        if (op & 4)
+        g_pFuzzDriver->SettingsForLoad().eCompatibility =
+            standard ? ECompatibility::Standard : ECompatibility::Classic;
+        if ((op & 0x0C) == 0x0C)
+            FuzzContexts(in);  // the auto setting: classic until a W call comes
+        else if (op & 4)
             FuzzQueueCalls(in);
         else if (op & 1)
-            FuzzPackets(in);
+            FuzzPackets(in, standard);
         else if (standard)
             FuzzSizedInfo(in);
         else

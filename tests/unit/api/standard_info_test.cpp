@@ -8,23 +8,27 @@
 #include <vector>
 
 #include "api/device_info.h"
-#include "core/driver_state.h"
 #include "platform/platform.h"
+#include "support/installed_driver.h"
 #include "wintab/wintab_api.h"
 
 namespace {
 
 using Bytes32 = std::array<BYTE, 32>;
 
+// A driver of the mode and profile, its device blocks filled as a load
+// fills them.
+DriverState Settings(int mode, ECompatibility compatibility) {
+    DriverState s;
+    s.nProtocolMode = mode;
+    s.eCompatibility = compatibility;
+    SetupDeviceInfo(&s);
+    return s;
+}
+
 class StandardInfoTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override {
-        ResetDriverState();
-        g_DriverState.nProtocolMode = GetParam();
-        g_DriverState.eCompatibility = ECompatibility::Standard;
-        SetupDeviceInfo(&g_DriverState);
-    }
-    void TearDown() override { ResetDriverState(); }
+    CInstalledDriver m_driver{Settings(GetParam(), ECompatibility::Standard)};
 
     template <class T>
     static T Get(UINT category, UINT index, UINT expectedSize = sizeof(T)) {
@@ -177,9 +181,7 @@ TEST_P(StandardInfoTest, CursorsBeyondTheThreeAnswerNothing) {
 INSTANTIATE_TEST_SUITE_P(Modes, StandardInfoTest, ::testing::Values(0, 1, 2, 3, 5));
 
 TEST(ClassicWideInfo, GivesTheClassicAnswersInWideForm) {
-    ResetDriverState();
-    g_DriverState.eCompatibility = ECompatibility::Classic;
-    SetupDeviceInfo(&g_DriverState);
+    CInstalledDriver driver{Settings(0, ECompatibility::Classic)};
     char16_t text[64] = {};
     EXPECT_EQ(WTInfoW(WTI_INTERFACE, IFC_WINTABID, text), 58u);
     EXPECT_EQ(std::u16string(text), u"inkSlab signaturecapture 1.0");
@@ -201,7 +203,6 @@ TEST(ClassicWideInfo, GivesTheClassicAnswersInWideForm) {
     EXPECT_EQ(WTInfoW(WTI_CURSORS + 1, CSR_NAME, nullptr), 0u);
     EXPECT_EQ(WTInfoW(WTI_DEVICES, DVC_PNPID, text), 0u);
     for (char16_t c : text) ASSERT_EQ(static_cast<std::uint16_t>(c), 0xA5A5);
-    ResetDriverState();
 }
 
 }  // namespace

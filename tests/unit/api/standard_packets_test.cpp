@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "api/fetch_packet.h"
+#include "core/line_list.h"
 #include "unit/api/standard_queue_fixture.h"
 #include "wintab/wintab_api.h"
 
@@ -28,13 +30,15 @@ protected:
         m_ctx.lcOutOrgX = 20;
         m_ctx.lcOutExtX = 4075;
         m_ctx.lcOutExtY = -2415;
+        Sync();
     }
     // One stroke of widths, each point queued and fetched.
     std::vector<Packet> Deliver(const std::vector<std::uint16_t>& widths) {
+        Sync();
         for (std::uint16_t w : widths) PacketQueue().Append(new CLine(-1000, -1000, w));
         std::vector<Packet> out(widths.size() + 1);
         out.resize(static_cast<std::size_t>(
-            WTPacketsGet(nullptr, static_cast<int>(out.size()), out.data())));
+            WTPacketsGet(s_h, static_cast<int>(out.size()), out.data())));
         return out;
     }
 };
@@ -61,11 +65,11 @@ TEST_F(StandardPacketsTest, RelativeButtonsReportTheChange) {
     for (const Packet& k : Deliver({10, 20, 30, 0, 10, 0})) got.push_back(k.buttons);
     EXPECT_EQ(got, (std::vector<DWORD>{down, 0, 0, up, down, up}));
     // A new context starts with the tip up.
+    Reopen();
     std::uint32_t serial = 0;
     ASSERT_TRUE(PacketQueue().Append(new CLine(0, 0, 5), &serial));
-    ResetPacketButtons();
     Packet k{};
-    ASSERT_EQ(WTPacket(nullptr, serial, &k), 1);
+    ASSERT_EQ(WTPacket(s_h, serial, &k), 1);
     EXPECT_EQ(k.buttons, down);
 }
 
@@ -77,10 +81,11 @@ TEST_F(StandardPacketsTest, RotationKeepsEachPacketAtItsRecord) {
         ROTATION rotation;
     };
     m_ctx.lcPktData |= PK_ROTATION;
+    Sync();
     for (std::uint16_t w : {30, 60, 0}) PacketQueue().Append(new CLine(-1000, -1000, w));
     std::vector<WithRotation> out(4);
     std::memset(out.data(), 0xA5, out.size() * sizeof(WithRotation));
-    ASSERT_EQ(WTPacketsGet(nullptr, 4, out.data()), 3);
+    ASSERT_EQ(WTPacketsGet(s_h, 4, out.data()), 3);
     const UINT pressures[] = {30, 60, 0};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -97,7 +102,7 @@ TEST_F(StandardPacketsTest, RotationKeepsEachPacketAtItsRecord) {
 }
 
 TEST_F(StandardPacketsTest, ClassicPacketsAreUnchanged) {
-    g_DriverState.eCompatibility = ECompatibility::Classic;
+    Reopen(ClassicPolicy());
     const auto p = Deliver({40, 0});
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].cursor, 0u);

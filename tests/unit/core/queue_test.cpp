@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/line_list.h"
+#include "support/module_queue.h"
 #include "unit/core/counted_line.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/driver_state.h"
 #include "support/api_trace_record.h"
 #include "support/ext_set_entry.h"
+#include "support/installed_driver.h"
 #include "wintab/wintab_api.h"
 
 namespace {
@@ -106,8 +106,9 @@ TEST_F(ConstantEntryPointsTest, AnswerTheirConstantWhateverTheArguments) {
 // filled data would read its own buffer as extension data.
 TEST_F(ConstantEntryPointsTest, ExtGetAndExtSetFailInBothProfilesAndWriteNothing) {
     for (ECompatibility profile : {ECompatibility::Classic, ECompatibility::Standard}) {
-        ResetDriverState();
-        g_DriverState.eCompatibility = profile;
+        DriverState settings;
+        settings.eCompatibility = profile;
+        CInstalledDriver driver{settings};
         for (UINT tag : {0u, 1u, 4u, 0xFFFFFFFFu}) {
             unsigned char prop[64];
             std::memset(prop, 0xCD, sizeof prop);
@@ -116,7 +117,6 @@ TEST_F(ConstantEntryPointsTest, ExtGetAndExtSetFailInBothProfilesAndWriteNothing
             for (unsigned char b : prop) ASSERT_EQ(b, 0xCD) << "tag " << tag;
         }
     }
-    ResetDriverState();
 }
 
 #if !defined(_WIN32)  // on Windows the .def makes the alias; the DLL smoke test checks it

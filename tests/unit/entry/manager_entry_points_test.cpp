@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/driver_state.h"
-#include "core/profile.h"
+#include "core/standard_policy.h"
+#include "support/installed_driver.h"
 #include "support/api_trace_record.h"
 #include "wintab/wintab_api.h"
 
@@ -102,11 +102,12 @@ T* Wild(std::uintptr_t v) {
 
 class ManagerEntryPointsTest : public ::testing::TestWithParam<ECompatibility> {
 protected:
-    void SetUp() override {
-        ResetDriverState();
-        g_DriverState.eCompatibility = GetParam();
+    static DriverState Settings(ECompatibility profile) {
+        DriverState s;
+        s.eCompatibility = profile;
+        return s;
     }
-    void TearDown() override { ResetDriverState(); }
+    CInstalledDriver m_driver{Settings(GetParam())};
     CApiTraceRecord m_trace;
 };
 
@@ -162,6 +163,9 @@ TEST_P(ManagerEntryPointsTest, TheInterfaceSaysThereIsNoManager) {
 // The A calls leave auto classic; the two W ones are wide entry points like
 // any other and turn it standard (EveryWideEntryPointSwitchesAuto).
 TEST_P(ManagerEntryPointsTest, OnlyTheWideCallsChangeTheProfile) {
+    const auto StandardProfile = [] {
+        return &LoadedDriver()->NewContextPolicy() == &StandardPolicy();
+    };
     const bool before = StandardProfile();
     WTMgrOpen(nullptr, 0);
     WTMgrDefContext(nullptr, 1);

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/driver_state.h"
+#include <memory>
+
+#include "acquisition/acquisition_worker.h"
+#include "core/driver.h"
 #include "core/line_list.h"
+#include "core/profile_policy.h"
 #include "platform/services.h"
 #include "support/fake_registry.h"
 #include "unit/core/counted_line.h"
@@ -21,11 +25,10 @@ protected:
         EXPECT_EQ(m_registry.OpenHandles(), 0u) << "a registry key was left open";
     }
 
+    // The driver object, and with it the worker and its events, is gone.
     static void ExpectNoEvents() {
-        EXPECT_EQ(g_DriverState.hRequestEvent, nullptr);
-        EXPECT_EQ(g_DriverState.hRunEvent, nullptr);
-        EXPECT_EQ(g_DriverState.hStopEvent, nullptr);
-        EXPECT_EQ(g_DriverState.hQuitEvent, nullptr);
+        EXPECT_EQ(LoadedDriver(), nullptr);
+        EXPECT_EQ(InProcessWorker(), nullptr);
     }
 
     CFakeRegistry m_registry;  // empty: every setting takes its default
@@ -37,30 +40,27 @@ TEST_F(ModuleTest, EachLoadBuildsTheSameFreshState) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(DriverLoad());
         EXPECT_TRUE(DriverIsLoaded());
-        const platform::Event events[] = {g_DriverState.hRequestEvent, g_DriverState.hRunEvent,
-                                          g_DriverState.hStopEvent, g_DriverState.hQuitEvent};
+        const platform::Event events[] = {InProcessWorker()->RequestEvent(), InProcessWorker()->RunEvent(),
+                                          InProcessWorker()->StopEvent(), InProcessWorker()->QuitEvent()};
         for (int i = 0; i < 4; ++i) {
             ASSERT_NE(events[i], nullptr);
             EXPECT_FALSE(platform::TestEvent(events[i])) << "created signalled";
             for (int j = 0; j < i; ++j) EXPECT_NE(events[i], events[j]);
         }
         // Manual reset: a test does not consume the signal.
-        platform::SetEvent(g_DriverState.hRunEvent);
-        EXPECT_TRUE(platform::TestEvent(g_DriverState.hRunEvent));
-        EXPECT_TRUE(platform::TestEvent(g_DriverState.hRunEvent));
+        platform::SetEvent(InProcessWorker()->RunEvent());
+        EXPECT_TRUE(platform::TestEvent(InProcessWorker()->RunEvent()));
+        EXPECT_TRUE(platform::TestEvent(InProcessWorker()->RunEvent()));
 
-        EXPECT_EQ(g_DriverState.pQueue, &PacketQueue());
-        EXPECT_EQ(PacketQueue().Count(), 0);
-        EXPECT_EQ(g_DriverState.bQuit, 0);
-        EXPECT_EQ(g_DriverState.hOwnerWnd.load(), nullptr);
-        EXPECT_EQ(OpenContext.load(), nullptr);
-        EXPECT_EQ(g_pWorkerThread, nullptr);  // loading starts no thread
-        EXPECT_EQ(g_bPenUp.load(), 1);
+        EXPECT_EQ(LoadedDriver()->Contexts().OpenCount(), 0u);
+        EXPECT_EQ(LoadedDriver()->Contexts().Current(), nullptr);
+        EXPECT_EQ(InProcessWorker()->Thread(), nullptr);  // loading starts no thread
+        EXPECT_EQ(InProcessWorker()->PenUp(), 1);
 
         // Leave traces that the next load must not inherit.
-        g_bPenUp.store(0);
-        g_DriverState.bQuit = 1;
-        PacketQueue().Append(new CCountedLine(1, 2));
+        ContextRef c =
+            LoadedDriver()->Contexts().Open(ClassicPolicy(), nullptr, LOGCONTEXTA{}, true);
+        c->Queue().Append(new CCountedLine(1, 2));
 
         DriverUnload();
         EXPECT_FALSE(DriverIsLoaded());
@@ -68,39 +68,46 @@ TEST_F(ModuleTest, EachLoadBuildsTheSameFreshState) {
     }
 }
 
+// Every context's queue goes with the driver, points and all.
 TEST_F(ModuleTest, UnloadDeletesEveryQueuedPoint) {
     ASSERT_TRUE(DriverLoad());
-    for (int i = 0; i < 27; ++i) PacketQueue().Append(new CCountedLine(i, i));
+    std::weak_ptr<CContext> watch;
+    for (const CProfilePolicy* policy : {&ClassicPolicy(), &StandardPolicy(), &StandardPolicy()}) {
+        ContextRef c = LoadedDriver()->Contexts().Open(*policy, nullptr, LOGCONTEXTA{}, true);
+        for (int i = 0; i < 9; ++i) c->Queue().Append(new CCountedLine(i, i));
+        watch = c;
+    }
     DriverUnload();
     EXPECT_EQ(CCountedLine::s_deleted, 27);
-    EXPECT_EQ(PacketQueueIfBuilt(), nullptr);  // the queue and its lock are gone too
+    EXPECT_TRUE(watch.expired());  // the contexts and their queues are gone too
 }
 
 TEST_F(ModuleTest, UnloadWithoutLoadAndSecondLoadAreHarmless) {
     DriverUnload();
     EXPECT_FALSE(DriverIsLoaded());
     ASSERT_TRUE(DriverLoad());
-    const platform::Event request = g_DriverState.hRequestEvent;
-    PacketQueue().Append(new CCountedLine(1, 1));
+    const platform::Event request = InProcessWorker()->RequestEvent();
+    ContextRef c = LoadedDriver()->Contexts().Open(ClassicPolicy(), nullptr, LOGCONTEXTA{}, true);
+    c->Queue().Append(new CCountedLine(1, 1));
     EXPECT_TRUE(DriverLoad());  // already loaded: nothing is rebuilt
-    EXPECT_EQ(g_DriverState.hRequestEvent, request);
-    EXPECT_EQ(PacketQueue().Count(), 1);
+    EXPECT_EQ(InProcessWorker()->RequestEvent(), request);
+    EXPECT_EQ(LoadedDriver()->Contexts().Current(), c);
+    EXPECT_EQ(c->Queue().Count(), 1);
 }
 
 TEST_F(ModuleTest, LoadFailsWhenAnyEventCannotBeCreated) {
-    for (int nth = 1; nth <= 4; ++nth) {
+    for (int nth = 1; nth <= 5; ++nth) {
         SCOPED_TRACE(nth);
         platform::FailNthEventCreation(nth);
         EXPECT_FALSE(DriverLoad());
         EXPECT_FALSE(DriverIsLoaded());
         // The events that were made are closed again (the leak checker of
-        // the sanitizer build sees any that is not), and the queue is gone.
+        // the sanitizer build sees any that is not), and the driver is gone.
         ExpectNoEvents();
-        EXPECT_EQ(PacketQueueIfBuilt(), nullptr);
     }
     // The hook fires once: the next load is a normal one.
     ASSERT_TRUE(DriverLoad());
-    EXPECT_NE(g_DriverState.hQuitEvent, nullptr);
+    EXPECT_NE(InProcessWorker()->QuitEvent(), nullptr);
 }
 
 }  // namespace

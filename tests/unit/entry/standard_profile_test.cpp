@@ -10,12 +10,16 @@
 
 #include "core/line_list.h"
 #include "core/profile.h"
+#include "core/profile_policy.h"
 #include "support/api_trace_record.h"
 #include "support/loaded_driver.h"
 #include "support/pad_frames.h"
 #include "wintab/wintab_api.h"
 
 namespace {
+
+// Whether a context opened now would be a standard one.
+bool StandardNow() { return &LoadedDriver()->NewContextPolicy() == &StandardPolicy(); }
 
 UINT Cursors() {
     UINT n = 0;
@@ -38,10 +42,10 @@ TEST(CompatibilitySetting, ChoosesTheProfile) {
         DriverSettings s;
         s.compatibility = c.stored;
         CLoadedDriver driver(s);
-        EXPECT_EQ(StandardProfile(), c.standardBefore);
+        EXPECT_EQ(StandardNow(), c.standardBefore);
         EXPECT_EQ(Cursors(), c.standardBefore ? 3u : 1u);
         EXPECT_EQ(WTInfoW(0, 0, nullptr), 1000u);
-        EXPECT_EQ(StandardProfile(), c.standardAfter);
+        EXPECT_EQ(StandardNow(), c.standardAfter);
         EXPECT_EQ(Cursors(), c.standardAfter ? 3u : 1u);
     }
 }
@@ -63,13 +67,13 @@ TEST(CompatibilitySetting, EveryWideEntryPointSwitchesAutoAndALoadResetsIt) {
         LOGCONTEXTA ctx{};
         WTInfoA(WTI_DEFCONTEXT, 0, &ctx);
         WTGetA(nullptr, &ctx);
-        EXPECT_FALSE(StandardProfile());
+        EXPECT_FALSE(StandardNow());
         call();
-        EXPECT_TRUE(StandardProfile());
+        EXPECT_TRUE(StandardNow());
         EXPECT_EQ(trace.Names().back(), name);
     }
     CLoadedDriver fresh;
-    EXPECT_FALSE(StandardProfile());
+    EXPECT_FALSE(StandardNow());
 }
 
 class StandardContextTest : public ::testing::Test {
@@ -112,7 +116,7 @@ TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
     const auto enter = Posted(kBase + 5, AsWParam(h), kProximityEnter);
     const auto leave = Posted(kBase + 5, AsWParam(h), kProximityLeave);
     std::vector<RecordedMessage> messages = {
-        Sent(kBase + 1, AsWParam(h), 0), Posted(kBase + 5, AsWParam(h), 0xFFFFFFFF),
+        Sent(kBase + 1, AsWParam(h), CXS_ONTOP), Posted(kBase + 5, AsWParam(h), 0xFFFFFFFF),
         enter, Posted(kBase + 7, 1, AsLParam(h)), packet(1), packet(2), packet(3), leave,
         enter, packet(4), packet(5), leave, Sent(kBase + 2, AsWParam(h), 0)};
     EXPECT_EQ(m_driver.m_window.Messages(), messages);
@@ -149,6 +153,7 @@ TEST(StrokeStart, StandardQueuesTheFirstPointBeforeTheEnterClassicAfter) {
         CLoadedDriver driver(s);
         CEnterWatchingWindow window;
         LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
+        ctx.lcOptions = CXO_MESSAGES;
         HCTX h = WTOpenA(window.Handle(), &ctx, 1);
         padframes::Bytes frames = padframes::LongFrame(5, 6, 50, 1);
         padframes::Append(frames, padframes::LongFrame(7, 8, 50, 2));
@@ -181,11 +186,11 @@ TEST_F(StandardContextTest, GetCopiesTheContextBackWithItsState) {
     LOGCONTEXTA got{};
     ASSERT_EQ(WTGetA(h, &got), 1);
     LOGCONTEXTA want = m_ctx;
-    want.lcStatus = CXS_DISABLED;
+    want.lcStatus = CXS_DISABLED | CXS_ONTOP;
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
     WTEnable(h, 1);
     ASSERT_EQ(WTGetA(h, &got), 1);
-    EXPECT_EQ(got.lcStatus, 0u);
+    EXPECT_EQ(got.lcStatus, CXS_ONTOP);
 
     LOGCONTEXTW wide{};
     ASSERT_EQ(WTGetW(h, &wide), 1);
@@ -205,16 +210,16 @@ TEST_F(StandardContextTest, SetChangesTheOpenContextUnderItsHandle) {
     changed.lcOutExtX = 1000;
     changed.lcPktData = PK_X | PK_Y;
     ASSERT_EQ(WTSetA(h, &changed), 1);
-    EXPECT_EQ(reinterpret_cast<LOGCONTEXTA*>(h), OpenContext.load());
-    EXPECT_EQ(std::memcmp(OpenContext.load(), &changed, sizeof changed), 0);
+    const ContextView set = CLoadedDriver::ViewOf(h);
+    EXPECT_EQ(std::memcmp(&set.record, &changed, sizeof changed), 0);
 
     LOGCONTEXTW wide{};
     ASSERT_EQ(WTGetW(h, &wide), 1);
     std::memcpy(wide.lcName, u"W\u00e9\u4e00", 8);  // one beyond Latin-1
     wide.lcOutExtY = -77;
     ASSERT_EQ(WTSetW(h, &wide), 1);
-    EXPECT_STREQ(OpenContext.load()->lcName, "W\xe9?");
-    EXPECT_EQ(OpenContext.load()->lcOutExtY, -77);
+    EXPECT_STREQ(CLoadedDriver::ViewOf(h).record.lcName, "W\xe9?");
+    EXPECT_EQ(CLoadedDriver::ViewOf(h).record.lcOutExtY, -77);
     EXPECT_EQ(WTSetA(h, nullptr), 0);
     WTClose(h);
 }
@@ -228,30 +233,36 @@ TEST_F(StandardContextTest, OpenWTakesTheWideRecord) {
     wide.lcSysExtY = 1080;  // the last field
     HCTX h = WTOpenW(m_driver.Window(), &wide, 0);
     ASSERT_NE(h, nullptr);
-    const LOGCONTEXTA* open = OpenContext.load();
+    const ContextView view = CLoadedDriver::ViewOf(h);
+    const LOGCONTEXTA* open = &view.record;
     EXPECT_STREQ(open->lcName, "Qt");
     EXPECT_EQ(open->lcMsgBase, WT_DEFBASE);
     EXPECT_EQ(open->lcInExtX, 4075);
     EXPECT_EQ(open->lcSysExtY, 1080);
-    EXPECT_EQ(m_driver.m_window.Messages().front(), Sent(WT_CTXOPEN, AsWParam(h), 0));
+    // Opened disabled, on top, and it says so.
+    EXPECT_EQ(m_driver.m_window.Messages().front(),
+              Sent(WT_CTXOPEN, AsWParam(h), CXS_DISABLED | CXS_ONTOP));
     EXPECT_EQ(WTOpenW(m_driver.Window(), nullptr, 0), nullptr);
     WTClose(h);
 }
 
 TEST_F(StandardContextTest, TheQueueIsBoundedAndSaysWhenItOverflowed) {
-    EXPECT_EQ(WTQueueSizeGet(nullptr), CPacketQueue::kDefaultSize);
-    for (int n : {0, -1, CPacketQueue::kMaxSize + 1}) EXPECT_EQ(WTQueueSizeSet(nullptr, n), 0) << n;
-    for (int n : {1, 500, CPacketQueue::kMaxSize}) {
-        EXPECT_EQ(WTQueueSizeSet(nullptr, n), 1) << n;
-        EXPECT_EQ(WTQueueSizeGet(nullptr), n);
-    }
     HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
+    EXPECT_EQ(WTQueueSizeGet(h), CPacketQueue::kDefaultSize);
+    // A handle that names no open context is refused.
+    EXPECT_EQ(WTQueueSizeGet(nullptr), 0);
+    EXPECT_EQ(WTQueueSizeSet(nullptr, 10), 0);
+    for (int n : {0, -1, CPacketQueue::kMaxSize + 1}) EXPECT_EQ(WTQueueSizeSet(h, n), 0) << n;
+    for (int n : {1, 500, CPacketQueue::kMaxSize}) {
+        EXPECT_EQ(WTQueueSizeSet(h, n), 1) << n;
+        EXPECT_EQ(WTQueueSizeGet(h), n);
+    }
     ASSERT_EQ(WTQueueSizeSet(h, 2), 1);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(PacketQueue().Append(new CLine(i, i, 10)), i < 2) << i;
     // A new size starts an empty queue.
     EXPECT_EQ(PacketQueue().Count(), 2);
     ASSERT_EQ(WTQueueSizeSet(h, 3), 1);
-    EXPECT_EQ(PacketQueue().Count(), 0);
+    EXPECT_EQ(QueueCount(), 0);
     for (int i = 0; i < 4; ++i) PacketQueue().Append(new CLine(i, i, 10));
     struct {
         UINT status;
@@ -281,7 +292,8 @@ TEST(ClassicContext, KeepsItsAnswers) {
     EXPECT_EQ(WTSetA(h, &got), 1);
     EXPECT_EQ(WTGetW(h, nullptr), 1);
     EXPECT_EQ(std::memcmp(&got, &untouched, sizeof got), 0);
-    EXPECT_EQ(std::memcmp(OpenContext.load(), &ctx, sizeof ctx), 0);
+    const ContextView view = CLoadedDriver::ViewOf(h);
+    EXPECT_EQ(std::memcmp(&view.record, &ctx, sizeof ctx), 0);
     EXPECT_EQ(WTQueueSizeGet(h), 0);
     EXPECT_EQ(WTQueueSizeSet(h, 128), 0);
     // Unbounded.
