@@ -34,11 +34,14 @@ std::uint32_t PortOpenMs(std::int32_t mode) {
 }
 
 platform::Port OpenPort(DriverState* state) {
-    platform::ISerial& serial = platform::Serial();
-    platform::IClock& clock = platform::Clock();
-
     char name[16];
     std::snprintf(name, sizeof name, "COM%d", static_cast<int>(state->nPortNumber));
+    return OpenNamedPort(name, state);
+}
+
+platform::Port OpenNamedPort(const char* name, DriverState* state) {
+    platform::ISerial& serial = platform::Serial();
+    platform::IClock& clock = platform::Clock();
 
     platform::Port port = serial.Open(name);
     if (port == nullptr) {

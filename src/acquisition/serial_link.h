@@ -5,6 +5,9 @@ struct DriverState;
 // on failure, with the 1 ms timer resolution given back. A stop or quit
 // request set during its pauses ends it early, as a failure.
 platform::Port OpenPort(DriverState* state);
+// The same open on a port of another name (the settings tool listens on
+// ports the settings do not name); the speed and mode from the state.
+platform::Port OpenNamedPort(const char* name, DriverState* state);
 // A one-byte read returns empty after this much silence.
 constexpr std::uint32_t kPortReadTimeoutMs = 50;
 // How long OpenPort keeps the line before the worker reads: the settling
