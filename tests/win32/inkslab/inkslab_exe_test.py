@@ -4,9 +4,10 @@
 registry: values written as regedit writes them are shown in their stored
 forms; settings stored by inkslab.exe change what the DLL, loaded in the
 same prefix, answers; unset, set-key and path work on the real key.
-detect: inkslab.exe finds padsim on its COM port by listening, stores the
-settings it found in the registry, and reports the port absent once padsim
-has gone.
+detect: inkslab.exe listens on the ports the system lists (entries added
+to Wine's HKLM\HARDWARE\DEVICEMAP\SERIALCOMM), finds padsim on its COM port,
+stores the settings it found in the registry, and reports the port absent
+once padsim has gone.
 capture: inkslab.exe captures through the DLL from padsim on a
 pseudo-terminal mapped to a COM port, in plain and scrambled long frames
 (the scrambled key stored by set-key), and says so when no pad answers.
@@ -203,9 +204,21 @@ def scenario_capture(h):
     h.clear_settings()
 
 
+SERIALCOMM = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
+# Entries of the system's port list that this test adds (value: data).
+LISTED = {r"\Device\inkslabTest": None,  # the pad's port, set below
+          r"\Device\inkslabTest200": "COM200",  # listed, but no such device
+          r"\Device\inkslabTestLpt": "LPT1",  # no COM port: not listened to
+          r"\Device\inkslabTest0": "COM0"}
+
+
 def scenario_detect(h):
     h.clear_settings()
     port = "COM%d" % h.com
+    listed = dict(LISTED)
+    listed[r"\Device\inkslabTest"] = port
+    for name, data in listed.items():
+        h.wine("reg", "add", SERIALCOMM, "/v", name, "/t", "REG_SZ", "/d", data, "/f")
     pad = Pad(h, 2, streaming=True)
     try:
         start = time.monotonic()
@@ -214,10 +227,19 @@ def scenario_detect(h):
         _, written, _ = h.inkslab("detect", "--port", port, "--write")
     finally:
         pad.stop()
-    line = [l for l in out.splitlines() if l.startswith(port + ": ")]
-    if len(out.splitlines()) != 9 or not line or not line[0].startswith(
-            port + ": protocol mode 2 (short frames) at 9600 bit/s: "):
+        for name in listed:
+            h.wine("reg", "delete", SERIALCOMM, "/v", name, "/f")
+    lines = out.splitlines()
+    names = [l.split(":")[0] for l in lines]
+    line = [l for l in lines if l.startswith(port + ": ")]
+    # Wine lists COM1 itself; the list is in port order, each port once.
+    if not line or not line[0].startswith(port + ": protocol mode 2 (short frames) at 9600 bit/s: "):
         raise Failure("detect: %r" % out)
+    if "COM200: absent" not in lines or "LPT1" in out or "COM0" in names:
+        raise Failure("detect did not follow the system's port list: %r" % out)
+    numbers = [int(n[3:]) for n in names if n.startswith("COM")]
+    if len(numbers) != len(lines) or numbers != sorted(set(numbers)):
+        raise Failure("detect's ports are not the listed ones in order: %r" % out)
     if seconds > 25:
         raise Failure("the scan took %.1f s" % seconds)
     if not written.startswith(port + ": protocol mode 2 "):
