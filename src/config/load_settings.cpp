@@ -1,6 +1,7 @@
 #include "config/load_settings.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -49,4 +50,10 @@ void LoadSettings(DriverState* state) {
     state->nSumLen = key.ReadIntSetting(family->sumLen);
     state->nPortSpeed = static_cast<std::uint32_t>(key.ReadIntSetting(family->portSpeed));
     state->nPortNumber = PortNumberOf(family->portName, key.ReadStringSetting(family->portName));
+}
+
+std::string TraceFileSetting() {
+    if (const char* env = std::getenv("INKSLAB_TRACE"); env != nullptr && *env != '\0') return env;
+    CKey key;
+    return key.ReadStringSetting("TraceFile");
 }

@@ -230,6 +230,10 @@ int Show(CToolRegistry& store) {
             if (k) platform::Registry().CloseKey(k);
         }
     } closeRaw{raw};
+    const std::string log = TraceFileSetting();
+    std::printf("diagnostic log: %s\n",
+                log.empty() ? "off (set TraceFile to a file; inkslab log prints it)"
+                            : (log + " (inkslab log prints it)").c_str());
     origin("nProtocolMode", "protocolMode");
     if (!family) {
         std::printf("protocol mode %d reads no other setting: the other fields stay 0\n",

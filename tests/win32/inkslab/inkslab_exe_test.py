@@ -10,7 +10,9 @@ stores the settings it found in the registry, and reports the port absent
 once padsim has gone.
 capture: inkslab.exe captures through the DLL from padsim on a
 pseudo-terminal mapped to a COM port, in plain and scrambled long frames
-(the scrambled key stored by set-key), and says so when no pad answers.
+(the scrambled key stored by set-key), and says so when no pad answers;
+with TraceFile set the DLL's diagnostic log holds the capture, and
+inkslab log prints it.
 
 usage: inkslab_exe_test.py SCENARIO --exe EXE --wine-run SCRIPT
                            [--padsim PROGRAM --com N] --work DIR
@@ -189,9 +191,30 @@ def capture(h, mode, settings, key=None):
         raise Failure("mode %d: no SVG" % mode)
 
 
+def check_log(h, log, port):
+    """The diagnostic log of a capture through the DLL: the load, the port's
+    open and close, the calls, in order; inkslab log prints it whole."""
+    with open(log, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    lines = text.splitlines()
+    order = ["driver ", "WTInfo", "WTOpen", "port %s open at 115200 bit/s" % port,
+             "X=", "WTPacket", "WTClose", "port closed", "driver unloaded"]
+    at = 0
+    for want in order:
+        while at < len(lines) and want not in lines[at]:
+            at += 1
+        if at == len(lines):
+            raise Failure("the capture's log has no %r in order:\n%s" % (want, text[-3000:]))
+    _, out, _ = h.inkslab("log")
+    if out.replace("\r", "") != text.replace("\r", ""):
+        raise Failure("inkslab log printed %d lines of %d" % (len(out.splitlines()), len(lines)))
+
+
 def scenario_capture(h):
     port = "COM%d" % h.com
-    capture(h, 1, [("protocolMode", "1"), ("bsPortNumber", port)])
+    log = os.path.join(h.work, "driver.log")
+    capture(h, 1, [("protocolMode", "1"), ("bsPortNumber", port), ("TraceFile", winpath(log))])
+    check_log(h, log, port)
     capture(h, 0, [("protocolMode", "0"), ("PortNr", port)], key="135a2c7106")
     # No pad on the port: a clear failure once the time is up.
     h.clear_settings()
