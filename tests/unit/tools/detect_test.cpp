@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/pty_pad.h"
+#include "support/quiet_child.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -46,15 +47,7 @@ public:
         std::vector<std::string> argv = {PADSIM_BIN, "--symlink", link.string(), "--repeat",
                                          "40", "--hold", "0"};
         argv.insert(argv.end(), args.begin(), args.end());
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            std::vector<char*> raw;
-            for (auto& a : argv) raw.push_back(a.data());
-            raw.push_back(nullptr);
-            std::freopen("/dev/null", "w", stdout);
-            ::execv(raw[0], raw.data());
-            ::_exit(127);
-        }
+        m_pid = StartQuietChild(argv);
         for (int i = 0; i < 1000 && !fs::is_symlink(link); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         m_linked = fs::is_symlink(link);
