@@ -22,6 +22,7 @@ const char kHelp[] =
     "                 checks that it works and that no packet is lost or changed\n"
     "  --seconds S    length of each paced stream, 1..3600 (default 10)\n"
     "  --only NAMES   runs only these (comma-separated): line-rate-115200, pad-rate-400,\n"
+    "                 pad-rate-400-usb,\n"
     "                 mode2-100-9600, unpaced-ceiling, drain, idle, calls\n"
     "  --dump DIR     writes every packet's latency and call time, one CSV per stream run\n"
     "  --wine EXE     the Win32 client (beside wintab32.dll), run under Wine\n"

@@ -84,6 +84,39 @@ void TraceLine(const char* format, ...) {
     Append(text, length);
 }
 
+// The buffers are filled only while the log is on.
+CTraceCall::CTraceCall(const char* name, const char* format, ...)
+    : m_on(TraceOn()), m_name(name) {
+    if (!m_on) return;
+    m_result[0] = '\0';
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(m_args, sizeof m_args, format, args);
+    va_end(args);
+}
+
+CTraceCall::CTraceCall(const char* name) : m_on(TraceOn()), m_name(name) {
+    if (!m_on) return;
+    m_args[0] = '\0';
+    m_result[0] = '\0';
+}
+
+CTraceCall::~CTraceCall() {
+    if (!m_on) return;
+    if (m_result[0])
+        TraceLine("%s(%s) = %s", m_name, m_args, m_result);
+    else
+        TraceLine("%s(%s)", m_name, m_args);
+}
+
+void CTraceCall::NoteResult(const void* value) {
+    std::snprintf(m_result, sizeof m_result, "%p", value);
+}
+
+void CTraceCall::NoteResult(long long value) {
+    std::snprintf(m_result, sizeof m_result, "%lld", value);
+}
+
 bool OpenTrace(const char* path) {
     CloseTrace();
     if (path == nullptr || *path == '\0') return false;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // The trace hook, with a short name of the entry point's own.
@@ -30,6 +31,49 @@ void TraceLine(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// One entry point's line, written when the call returns:
+// "WTOpenA(hWnd 0x1f04, ...) = 0x5a30". The arguments are formatted only
+// while the log is on; Returns passes the result through and notes it.
+//     CTraceCall call("WTOpenA", "hWnd %p, fEnable %d", hWnd, fEnable);
+//     ...
+//     return call.Returns(handle);
+class CTraceCall {
+public:
+    CTraceCall(const char* name, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+    explicit CTraceCall(const char* name);
+    ~CTraceCall();
+    CTraceCall(const CTraceCall&) = delete;
+    CTraceCall& operator=(const CTraceCall&) = delete;
+
+    template <typename T>
+    T Returns(T value) {
+        if (m_on) NoteResult(value);
+        return value;
+    }
+
+private:
+    void NoteResult(const void* value);
+    void NoteResult(long long value);
+    void NoteResult(std::nullptr_t) { NoteResult(static_cast<const void*>(nullptr)); }
+    template <typename T>
+    void NoteResult(T* value) {
+        NoteResult(static_cast<const void*>(value));
+    }
+    template <typename T>
+    void NoteResult(T value) {
+        NoteResult(static_cast<long long>(value));
+    }
+
+    bool m_on;
+    const char* m_name;
+    char m_args[240];
+    char m_result[32];
+};
 
 // Opens the log on this file (appending); true when it is on. An empty or
 // null path, or a file that does not open, leaves it off. Called at load.
