@@ -21,8 +21,8 @@ HANDLE ToHandle(Port p) { return p ? reinterpret_cast<HANDLE>(p) : INVALID_HANDL
 
 class CWin32Serial : public ISerial {
 public:
-    // "COMn" through the device namespace, \\.\COMn: the plain name finds
-    // only COM1..COM9.
+    // "COMn" through the device namespace, \\.\COMn: the plain name is
+    // found only for COM1 to COM9.
     Port Open(const char* name) override {
         if (name == nullptr) return nullptr;
         const std::string path = DevicePath(name);

@@ -119,8 +119,8 @@ TEST_P(SettingsFaultTest, LoadsTheDecidedFieldsAndRunsASessionOnThem) {
     CFakeRegistry registry;
     CRegistryInstall registryInstall(&registry);
     for (const StoredValue& v : c.values) registry.Set(kSettingsKeyPath, v.name, v.type, v.data);
-    // A real machine has COM1 to COM9 at most; no other name opens.
-    const bool portExists = c.expected.port >= 1 && c.expected.port <= 9;
+    // Ports from COM1 to COM256 exist; no other name opens.
+    const bool portExists = c.expected.port >= 1 && c.expected.port <= 256;
     line.SetOnlyPort(portExists ? "COM" + std::to_string(c.expected.port) : "COM1");
 
     ASSERT_TRUE(DriverLoad());

@@ -68,7 +68,10 @@ void RunSession(CLoadedDriver& d) {
     HCTX h = WTOpenA(d.Window(), &ctx, 1);
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(d.m_line.WaitUntilConsumed());
-    ASSERT_TRUE(WaitUntil([] { return PacketQueue().GetCount() >= 4; }));
+    ASSERT_TRUE(WaitUntil([] {
+        platform::LockGuard guard(QueueLock());
+        return PacketQueue().GetCount() >= 4;
+    }));
     WTClose(h);
 }
 
