@@ -32,6 +32,7 @@ struct StreamPlan {
     std::size_t frames = 0;
     std::uint64_t periodNs = 0;  // 0: as fast as the driver drains the line
     bool latency = true;         // meaningful only when paced
+    double usbLatencyMs = 0;     // > 0: through a USB serial adapter with this latency timer
 };
 
 struct StreamOutcome {

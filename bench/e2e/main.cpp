@@ -22,12 +22,13 @@ const char kHelp[] =
     "                 checks that it works and that no packet is lost or changed\n"
     "  --seconds S    length of each paced stream, 1..3600 (default 10)\n"
     "  --only NAMES   runs only these (comma-separated): line-rate-115200, pad-rate-400,\n"
+    "                 pad-rate-400-usb,\n"
     "                 mode2-100-9600, unpaced-ceiling, drain, idle, calls\n"
     "  --dump DIR     writes every packet's latency and call time, one CSV per stream run\n"
     "  --wine EXE     the Win32 client (beside wintab32.dll), run under Wine\n"
     "  --prefix DIR   the Wine prefix to use (made when missing)\n"
     "  --work DIR     where the client's records and the handshake files go\n"
-    "  --com N        COM port the prefix maps to the pad (1..9, default 9)\n";
+    "  --com N        COM port the prefix maps to the pad (1..256, default 9)\n";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "e2e_bench: %s (see e2e_bench --help)\n", message.c_str());
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
             if (!value(&v)) return Usage("--com needs a number");
             char* end = nullptr;
             const long n = std::strtol(v.c_str(), &end, 10);
-            if (*end || end == v.c_str() || n < 1 || n > 9) return Usage("--com takes 1..9");
+            if (*end || end == v.c_str() || n < 1 || n > 256) return Usage("--com takes 1..256");
             wine.com = static_cast<int>(n);
         } else {
             return Usage("unknown option '" + a + "'");

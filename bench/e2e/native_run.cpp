@@ -200,7 +200,7 @@ StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::
     o.workerBefore = ReadThread(pid, tid);
     o.windowStartNs = RawNowNs();
     std::thread pad([&] {
-        line.Stream(frames, plan.periodNs, &o.writeNs, &padError);
+        line.Stream(frames, plan.periodNs, &o.writeNs, &padError, plan.usbLatencyMs);
         padDone = true;
     });
     // Past the stream, give up after three seconds of silence (the driver's

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "usb_delivery.h"
+
 namespace {
 // A line that takes no byte for this long has no reader any more.
 constexpr int kStalledMs = 5000;
@@ -70,35 +72,75 @@ bool CPadLine::Open(std::string* error) {
     return true;
 }
 
+bool CPadLine::Write(const std::uint8_t* p, std::size_t n, std::string* error) {
+    while (n > 0) {
+        const ssize_t w = ::write(m_master, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                // The line is full: the reader has fallen behind, or
+                // stopped reading altogether.
+                pollfd pfd{m_master, POLLOUT, 0};
+                if (poll(&pfd, 1, kStalledMs) > 0) continue;
+                *error = "the driver stopped reading the line";
+                return false;
+            }
+            *error = std::string("pad write failed: ") + std::strerror(errno);
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
 bool CPadLine::Stream(const std::vector<padsim::EncodedFrame>& frames, std::uint64_t periodNs,
-                      std::vector<std::uint64_t>* writeNs, std::string* error) {
+                      std::vector<std::uint64_t>* writeNs, std::string* error,
+                      double usbLatencyMs) {
+    if (usbLatencyMs > 0 && periodNs > 0)
+        return StreamUsb(frames, periodNs, writeNs, error, usbLatencyMs);
     writeNs->assign(frames.size(), 0);
     const std::uint64_t start = RawNowNs();
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (periodNs > 0) SleepUntilNs(start + periodNs * i);
         (*writeNs)[i] = RawNowNs();
-        const std::uint8_t* p = frames[i].bytes.data();
-        std::size_t n = frames[i].bytes.size();
-        while (n > 0) {
-            const ssize_t w = ::write(m_master, p, n);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                if (errno == EAGAIN) {
-                    // The line is full: the reader has fallen behind, or
-                    // stopped reading altogether.
-                    pollfd pfd{m_master, POLLOUT, 0};
-                    if (poll(&pfd, 1, kStalledMs) > 0) continue;
-                    *error = "the driver stopped reading the line";
-                    return false;
-                }
-                *error = std::string("pad write failed: ") + std::strerror(errno);
-                return false;
-            }
-            p += w;
-            n -= static_cast<std::size_t>(w);
-        }
+        if (!Write(frames[i].bytes.data(), frames[i].bytes.size(), error)) return false;
     }
     return true;
+}
+
+bool CPadLine::StreamUsb(const std::vector<padsim::EncodedFrame>& frames,
+                         std::uint64_t periodNs, std::vector<std::uint64_t>* writeNs,
+                         std::string* error, double latencyMs) {
+    writeNs->assign(frames.size(), 0);
+    padsim::UsbAdapter adapter;
+    adapter.latencyMs = latencyMs;
+    padsim::CUsbDelivery usb(adapter);
+    std::vector<padsim::UsbChunk> chunks;
+    std::size_t nextFrame = 0;   // the first frame whose header has not gone out
+    std::size_t frameStart = 0;  // its offset in the stream
+    const std::uint64_t start = RawNowNs();
+    auto send = [&]() {
+        for (const padsim::UsbChunk& c : chunks) {
+            SleepUntilNs(start + static_cast<std::uint64_t>(c.atMs * 1e6));
+            const std::uint64_t now = RawNowNs();
+            // Every frame whose header this packet carries.
+            while (nextFrame < frames.size() && frameStart < c.offset + c.bytes.size()) {
+                (*writeNs)[nextFrame] = now;
+                frameStart += frames[nextFrame++].bytes.size();
+            }
+            if (!Write(c.bytes.data(), c.bytes.size(), error)) return false;
+        }
+        chunks.clear();
+        return true;
+    };
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const double atMs = static_cast<double>(periodNs * i) / 1e6;
+        usb.Arrive(atMs, frames[i].bytes.data(), frames[i].bytes.size(), &chunks);
+        if (!send()) return false;
+    }
+    usb.End(&chunks);
+    return send();
 }
 
 std::vector<padsim::EncodedFrame> BenchFrames(padsim::EFrameKind kind, std::size_t count,

@@ -32,11 +32,19 @@ public:
     // Writes frame i, in one write, at start + i * periodNs (periodNs 0: as
     // fast as the reader drains the line). writeNs[i] is the time just
     // before frame i's write; its first byte is the header that completes
-    // frame i - 1.
+    // frame i - 1. With usbLatencyMs > 0 (and a period) the frames reach a
+    // USB serial adapter at those times, and the line gets the adapter's
+    // packets (padsim --usb); writeNs[i] is then the time of the packet
+    // that carries frame i's header.
     bool Stream(const std::vector<padsim::EncodedFrame>& frames, std::uint64_t periodNs,
-                std::vector<std::uint64_t>* writeNs, std::string* error);
+                std::vector<std::uint64_t>* writeNs, std::string* error,
+                double usbLatencyMs = 0);
 
 private:
+    bool Write(const std::uint8_t* p, std::size_t n, std::string* error);
+    bool StreamUsb(const std::vector<padsim::EncodedFrame>& frames, std::uint64_t periodNs,
+                   std::vector<std::uint64_t>* writeNs, std::string* error, double latencyMs);
+
     int m_master = -1;
     int m_slave = -1;
     std::string m_slavePath;

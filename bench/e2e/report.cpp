@@ -46,6 +46,8 @@ std::vector<StreamPlan> StreamPlans(bool smoke, double seconds) {
     return {
         {"line-rate-115200", 1, 115200, frames(1e9 / lineFrameNs), lineFrameNs, true},
         {"pad-rate-400", 1, 115200, frames(400), 2500000, true},
+        // The same pad behind a USB serial adapter (16 ms latency timer).
+        {"pad-rate-400-usb", 1, 115200, frames(400), 2500000, true, 16},
         {"mode2-100-9600", 2, 9600, frames(100), 10000000, true},
         {"unpaced-ceiling", 1, 115200, smoke ? std::size_t{1000} : std::size_t{40000}, 0, false},
     };

@@ -298,7 +298,7 @@ StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
     o.workerBefore = ReadThread(run.Pid(), tid);
     o.windowStartNs = RawNowNs();
     std::string padError;
-    line.Stream(frames, plan.periodNs, &o.writeNs, &padError);
+    line.Stream(frames, plan.periodNs, &o.writeNs, &padError, plan.usbLatencyMs);
     // The driver's silence pass comes one read time-out after the last byte.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     o.workerAfter = ReadThread(run.Pid(), tid);

@@ -6,6 +6,7 @@
 
 #include "acquisition/packet_clock.h"
 #include "acquisition/serial_link.h"
+#include "core/api_trace.h"
 #include "core/line.h"
 #include "core/protocol_modes.h"
 #include "decoding/decoder_instances.h"
@@ -228,6 +229,7 @@ private:
         m_bRetryOpen = false;
         if (m_bPortGone) {
             m_bPortGone = false;
+            if (TraceOn()) TraceLine("port back");
             m_sink.OnPenEvent(EPenEvent::kPadBack);
         }
     }
@@ -236,6 +238,7 @@ private:
     // (its pen-up point), and the port is closed until it can be opened
     // again.
     void OnPortGone() {
+        if (TraceOn()) TraceLine("port lost: tried again about once a second");
         CloseAndDiscard();
         m_bRetryOpen = true;
         m_bPortGone = true;

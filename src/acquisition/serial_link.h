@@ -9,6 +9,13 @@ platform::Port OpenPort(const DriverState& settings, platform::Event quit, platf
 inline platform::Port OpenPort(const DriverState* settings) {
     return OpenPort(*settings, nullptr, nullptr);
 }
+// The same open on a port of another name (the settings tool listens on
+// ports the settings do not name); the speed and mode from the settings.
+platform::Port OpenNamedPort(const char* name, const DriverState& settings, platform::Event quit,
+                             platform::Event stop);
+inline platform::Port OpenNamedPort(const char* name, const DriverState* settings) {
+    return OpenNamedPort(name, *settings, nullptr, nullptr);
+}
 // A one-byte read returns empty after this much silence.
 constexpr std::uint32_t kPortReadTimeoutMs = 50;
 // How long OpenPort keeps the line before the worker reads: the settling

@@ -5,6 +5,8 @@
 
 #include "acquisition/acquisition_worker.h"
 #include "acquisition/packet_clock.h"
+#include "config/load_settings.h"
+#include "core/api_trace.h"
 #include "core/driver.h"
 #include "decoding/decoder_instances.h"
 #include "entry/device_key.h"
@@ -19,6 +21,22 @@ void DestroyDriverObjects() {
     DestroyDecoders();
 }
 
+const char* CompatibilityName(ECompatibility c) {
+    return c == ECompatibility::Classic ? "classic"
+           : c == ECompatibility::Standard ? "standard"
+                                           : "auto";
+}
+
+// The load's settings in the log's first line.
+void TraceLoad(const DriverState& s) {
+    if (!TraceOn()) return;
+    TraceLine("driver %s loaded (%d-bit): protocol mode %d, port COM%d at %u bit/s, pressure "
+              "threshold %d, averaging %d, compatibility %s",
+              INKSLAB_DRIVER_VERSION, static_cast<int>(8 * sizeof(void*)),
+              static_cast<int>(s.nProtocolMode), static_cast<int>(s.nPortNumber),
+              static_cast<unsigned>(s.nPortSpeed), static_cast<int>(s.nPressureThreshold),
+              static_cast<int>(s.nSumLen), CompatibilityName(s.eCompatibility));
+}
 }  // namespace
 
 CAcquisitionWorker* InProcessWorker() {
@@ -28,6 +46,8 @@ CAcquisitionWorker* InProcessWorker() {
 
 bool DriverLoad() {
     if (LoadedDriver() != nullptr) return true;
+    // Before anything else: the log is read with the settings, once a load.
+    OpenTrace(TraceFileSetting().c_str());
     ResetPacketClock();
     // PadSKey is read while the decoders are built, before InitInstance.
     BYTE deviceKey[kKeyLength];
@@ -39,10 +59,13 @@ bool DriverLoad() {
         SetLoadedDriver(driver);
     }
     if (driver == nullptr || !theApp.InitInstance()) {
+        if (TraceOn()) TraceLine("driver not loaded: its objects could not be made");
         theApp.ExitInstance();
         DestroyDriverObjects();
+        CloseTrace();
         return false;
     }
+    TraceLoad(driver->Settings());
     return true;
 }
 
@@ -50,6 +73,8 @@ void DriverUnload() {
     if (LoadedDriver() == nullptr) return;
     theApp.ExitInstance();
     DestroyDriverObjects();
+    if (TraceOn()) TraceLine("driver unloaded");
+    CloseTrace();
 }
 
 bool DriverIsLoaded() { return LoadedDriver() != nullptr; }

@@ -88,8 +88,9 @@ class Pad:
     """One padsim run: a new pseudo-terminal mapped to the COM port, which
     starts streaming when the harness creates its start file."""
 
-    def __init__(self, h, name, mode, samples, speed, key=None, faults=()):
+    def __init__(self, h, name, mode, samples, speed, key=None, faults=(), usb=False):
         self.h = h
+        self.usb = usb
         self.name = name
         self.mode = mode
         self.csv = os.path.join(h.work, name + ".samples.csv")
@@ -112,6 +113,8 @@ class Pad:
             cmd += ["--key", key]
         for fault in faults:
             cmd += ["--fault", fault]
+        if usb:  # in packets of up to 62 bytes at the adapter's 16 ms timer
+            cmd.append("--usb")
         self.logf = open(self.log, "w")
         self.proc = subprocess.Popen(cmd, stdout=self.logf, stderr=subprocess.STDOUT)
         # padsim prints the slave's path first, then links the COM port to it.
@@ -157,7 +160,7 @@ class Pad:
             raise Failure("the port was not set to %d bit/s" % speed)
         time.sleep((OPEN_MS[self.mode] + 400) / 1000)
         open(self.start, "w").close()
-        time.sleep(0.05 + self.frames * self.frame_ms / 1000 + 0.3)
+        time.sleep(0.05 + self.frames * self.frame_ms / 1000 + 0.3 + (0.02 if self.usb else 0))
         if self.proc.poll() is not None:
             raise Failure("padsim ended while streaming; see " + self.log)
 
@@ -239,8 +242,8 @@ class Harness:
     def touch(self, name):
         open(os.path.join(self.sync, name), "w").close()
 
-    def pad(self, name, mode, samples, speed, key=None, faults=()):
-        p = Pad(self, name, mode, samples, speed, key, faults)
+    def pad(self, name, mode, samples, speed, key=None, faults=(), usb=False):
+        p = Pad(self, name, mode, samples, speed, key, faults, usb)
         self.pads.append(p)
         return p
 
@@ -342,10 +345,10 @@ class Harness:
 # -- scenarios ------------------------------------------------------------------
 
 def one_stream(h, mode, settings, window, threshold, speed, key=None, seed=1, faults=(),
-               installed=False):
+               installed=False, usb=False):
     """Open with enable, one stream of strokes (with damaged frames), close."""
     h.expect_header(mode)
-    pad = h.pad("burst1", mode, strokes(seed), speed, key, faults)
+    pad = h.pad("burst1", mode, strokes(seed), speed, key, faults, usb)
     h.start_client(settings, ["open:1", "ready:open1", "wait:done1", "quiet:1000", "close"], key,
                    installed=installed)
     h.expect_open(1, "h1", True)
@@ -371,6 +374,17 @@ def mode1_plain(h):
                       "PortNr": "COM0", "SumLen": "19", "lPresureTreshold": "1"},
                window=14, threshold=30, speed=230400, seed=2,
                faults=["checksum@30", "missing@75", "resync@110"])
+
+
+def usb_adapter(h):
+    """mode1_plain's pad behind a USB serial adapter: its bytes come in
+    packets of up to 62 bytes, at the adapter's latency timer, now and then
+    a short one; the record must be the same, packet for packet."""
+    one_stream(h, 1, {"protocolMode": "1", "bsPortNumber": "COM%d" % h.com,
+                      "bsPortSpeed": "230400", "bslPresureTreshold": "30", "bsSumLen": "14",
+                      "PortNr": "COM0", "SumLen": "19", "lPresureTreshold": "1"},
+               window=14, threshold=30, speed=230400, seed=2,
+               faults=["checksum@30", "missing@75", "resync@110"], usb=True)
 
 
 def mode2_short(h):
@@ -627,7 +641,7 @@ def pad_gone(h):
     h.finish()
 
 
-SCENARIOS = {f.__name__: f for f in (mode0_scrambled, mode1_plain, mode2_short,
+SCENARIOS = {f.__name__: f for f in (mode0_scrambled, mode1_plain, usb_adapter, mode2_short,
                                      mode3_key_learning, context_control, missing_port,
                                      unload_open, stop_pen_down, pad_gone, installed)}
 
@@ -635,7 +649,7 @@ SCENARIOS = {f.__name__: f for f in (mode0_scrambled, mode1_plain, mode2_short,
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
-    parser.add_argument("--com", type=int, required=True, choices=range(1, 10))
+    parser.add_argument("--com", type=int, required=True, choices=range(1, 257))
     parser.add_argument("--client", required=True)
     parser.add_argument("--padsim", required=True)
     parser.add_argument("--work", required=True)

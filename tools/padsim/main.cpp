@@ -23,6 +23,7 @@
 #include "expectation.h"
 #include "frame_encoder.h"
 #include "strokes.h"
+#include "usb_delivery.h"
 
 namespace {
 
@@ -60,6 +61,10 @@ const char kHelp[] =
     "  --rate HZ         frames per second (default 400; 100 in mode 2)\n"
     "  --fast            as fast as the line speed allows (10 bits per byte)\n"
     "  --baud B          line speed for --fast (default 115200; 9600 in mode 2)\n"
+    "  --usb             deliver the bytes as a USB serial adapter does: in\n"
+    "                    packets of up to 62 bytes, when one is full or when the\n"
+    "                    adapter's latency timer runs out, now and then a short one\n"
+    "  --latency MS      the adapter's latency timer, 1..255 (default 16; --usb)\n"
     "output:\n"
     "  --out FILE        write the byte stream to FILE, unpaced unless --rate\n"
     "                    or --fast is given\n"
@@ -94,6 +99,8 @@ struct Options {
     long delayMs = 0;
     long holdMs = 2000;
     std::string emit;
+    bool usb = false;
+    long latencyMs = 0;
 };
 
 int Usage(const std::string& message) {
@@ -129,11 +136,13 @@ int ParseOptions(int argc, char** argv, Options* o) {
             o->csv.clear();
         } else if (a == "--fast") {
             o->fast = true;
+        } else if (a == "--usb") {
+            o->usb = true;
         } else if (a == "--mode" || a == "--frames" || a == "--key" || a == "--key-file" || a == "--first-frame" ||
                    a == "--aux" || a == "--fault" || a == "--shape" || a == "--csv" ||
                    a == "--spacing" || a == "--pressure" || a == "--repeat" || a == "--rate" ||
                    a == "--baud" || a == "--out" || a == "--symlink" || a == "--wait-file" ||
-                   a == "--delay" || a == "--hold" || a == "--emit") {
+                   a == "--delay" || a == "--hold" || a == "--emit" || a == "--latency") {
             if (!value(&v)) return Usage(a + " needs a value");
             if (a == "--mode") {
                 if (!ParseLong(v, 0, 255, &n)) return Usage("--mode takes 0..255");
@@ -209,6 +218,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 o->holdMs = n;
             } else if (a == "--emit") {
                 o->emit = v;
+            } else if (a == "--latency") {
+                if (!ParseLong(v, 1, 255, &n)) return Usage("--latency takes 1..255 ms");
+                o->latencyMs = n;
             }
         } else {
             return Usage("unknown option '" + a + "'");
@@ -223,6 +235,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
     if (!o->out.empty() && (!o->symlinkPath.empty() || !o->waitFile.empty()))
         return Usage("--symlink and --wait-file belong to pty output, not --out");
     if (o->fast && o->rate > 0) return Usage("--fast and --rate exclude each other");
+    if (o->latencyMs && !o->usb) return Usage("--latency belongs to --usb");
     return -1;
 }
 
@@ -543,30 +556,52 @@ int main(int argc, char** argv) {
     rc = 0;
     CFrameSource source(o, samples, faults);
     EncodedFrame frame;
-    const double start = NowMs();
-    while (!source.Done() && !g_stop) {
+    UsbAdapter adapter;
+    if (o.latencyMs) adapter.latencyMs = static_cast<double>(o.latencyMs);
+    CUsbDelivery usb(adapter);
+    std::vector<UsbChunk> chunks;
+    // What goes out at its time: a frame, or with --usb the adapter's packets.
+    auto send = [&](double due, const std::uint8_t* bytes, std::size_t size) {
         if (paced) {
-            const double due = start + frameMs * static_cast<double>(source.Index());
             const double wait = due - NowMs();
             if (wait > 0) SleepMs(wait);
-            if (g_stop) break;
+            if (g_stop) return false;
         }
-        if (!source.Next(&frame, nullptr, &error)) {
-            std::fprintf(stderr, "padsim: frame %zu: %s\n", source.Index(), error.c_str());
-            rc = 1;
-            break;
-        }
-        const bool written = fd >= 0 ? WriteAll(fd, frame.bytes.data(), frame.bytes.size())
-                                     : outFile.Write(frame.bytes.data(), frame.bytes.size());
-        if (!written) {
-            if (g_stop) break;
+        const bool written = fd >= 0 ? WriteAll(fd, bytes, size) : outFile.Write(bytes, size);
+        if (!written && !g_stop) {
             if (fd >= 0)
                 std::fprintf(stderr, "padsim: write failed: %s\n", std::strerror(errno));
             else
                 std::fprintf(stderr, "padsim: %s\n", outFile.Error().c_str());
             rc = 1;
+        }
+        return written;
+    };
+    auto sendChunks = [&]() {
+        for (const UsbChunk& c : chunks)
+            if (!send(c.atMs, c.bytes.data(), c.bytes.size())) return false;
+        chunks.clear();
+        return true;
+    };
+    const double start = NowMs();
+    bool going = true;
+    while (going && !source.Done() && !g_stop) {
+        const double due = start + frameMs * static_cast<double>(source.Index());
+        if (!source.Next(&frame, nullptr, &error)) {
+            std::fprintf(stderr, "padsim: frame %zu: %s\n", source.Index(), error.c_str());
+            rc = 1;
             break;
         }
+        if (o.usb) {
+            usb.Arrive(due, frame.bytes.data(), frame.bytes.size(), &chunks);
+            going = sendChunks();
+        } else {
+            going = send(due, frame.bytes.data(), frame.bytes.size());
+        }
+    }
+    if (o.usb && going && rc == 0 && !g_stop) {
+        usb.End(&chunks);
+        sendChunks();
     }
     if (o.out.empty()) {
         const double until = NowMs() + static_cast<double>(o.holdMs);

@@ -1,5 +1,6 @@
-// The serial line on termios. "COMn" is the device named by the environment
-// variable INKSLAB_COM<n>, else /dev/ttyS<n-1>. The port is held exclusively
+// The serial line on termios. "COMn" is the device that serial_names.h
+// describes (INKSLAB_COM<n>, the settings' port map, else ttyS<n-1> in the
+// device folder); a path names its device. The port is held exclusively
 // (TIOCEXCL, plus an exclusive flock because root ignores TIOCEXCL), set up
 // raw, and read with poll() for the read time-out; a read takes what is
 // there and hands it out a byte at a time.
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/serial_names.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -84,25 +86,26 @@ std::uint32_t SpeedBaud(speed_t code) {
 // no break): not a failure of the port.
 bool Unsupported(int err) { return err == ENOTTY || err == EINVAL || err == ENOTSUP; }
 
-// "COM" followed by a decimal number from 1; anything else names no port.
-bool DevicePath(const char* name, std::string* path) {
-    if (name == nullptr || std::strncmp(name, "COM", 3) != 0) return false;
-    const char* digits = name + 3;
-    if (*digits < '1' || *digits > '9') return false;
-    long n = 0;
-    for (const char* d = digits; *d; ++d) {
-        if (*d < '0' || *d > '9') return false;
-        n = n * 10 + (*d - '0');
-        if (n > 255) return false;
+std::string PortMapped(int number) {
+    const std::string name = "COM" + std::to_string(number);
+    IRegistry& registry = Registry();
+    RegKey key = nullptr;
+    if (registry.OpenKey(kPortMapKey, &key) != kRegSuccess) return {};
+    std::string path;
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    if (registry.QueryValue(key, name.c_str(), &type, nullptr, &size) == kRegSuccess &&
+        type == kRegSz && size > 0 && size < 4096) {
+        std::string data(size, '\0');
+        if (registry.QueryValue(key, name.c_str(), &type,
+                                reinterpret_cast<std::uint8_t*>(data.data()),
+                                &size) == kRegSuccess) {
+            data.resize(std::strlen(data.c_str()));
+            path = data;
+        }
     }
-    std::string var = "INKSLAB_COM" + std::to_string(n);
-    const char* mapped = std::getenv(var.c_str());
-    if (mapped != nullptr && *mapped != '\0') {
-        *path = mapped;
-    } else {
-        *path = "/dev/ttyS" + std::to_string(n - 1);
-    }
-    return true;
+    registry.CloseKey(key);
+    return path;
 }
 
 bool SetModemLines(int fd, bool dtr, bool rts) {
@@ -121,7 +124,7 @@ class CPosixSerial : public ISerial {
 public:
     Port Open(const char* name) override {
         std::string path;
-        if (!DevicePath(name, &path)) return nullptr;
+        if (!PortDevice(name, &path)) return nullptr;
         int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return nullptr;
         // Only a terminal device is a port; held by no one else.
@@ -334,7 +337,7 @@ public:
     bool Exists(const char* name) override {
         std::string path;
         struct stat st {};
-        return DevicePath(name, &path) && ::stat(path.c_str(), &st) == 0;
+        return PortDevice(name, &path) && ::stat(path.c_str(), &st) == 0;
     }
 
     void Close(Port p) override {
@@ -349,6 +352,35 @@ public:
 };
 
 }  // namespace
+
+std::string DeviceFolder() {
+    const char* dir = std::getenv("INKSLAB_DEV_DIR");
+    return dir != nullptr && *dir != '\0' ? std::string(dir) : std::string("/dev");
+}
+
+bool PortDevice(const char* name, std::string* path, EPortSource* source) {
+    EPortSource from = EPortSource::Default;
+    if (name != nullptr && name[0] == '/') {
+        *path = name;
+    } else {
+        const int n = ComPortNumber(name);
+        if (n == 0) return false;
+        const std::string var = "INKSLAB_COM" + std::to_string(n);
+        const char* mapped = std::getenv(var.c_str());
+        std::string stored;
+        if (mapped != nullptr && *mapped != '\0') {
+            *path = mapped;
+            from = EPortSource::Environment;
+        } else if (!(stored = PortMapped(n)).empty()) {
+            *path = stored;
+            from = EPortSource::PortMap;
+        } else {
+            *path = DeviceFolder() + "/ttyS" + std::to_string(n - 1);
+        }
+    }
+    if (source) *source = from;
+    return true;
+}
 
 ISerial& RealSerial() {
     static CPosixSerial serial;

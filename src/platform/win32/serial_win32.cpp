@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/services.h"
 
@@ -12,13 +13,20 @@ namespace {
 static_assert(sizeof(DCB) == sizeof(LineSettings), "LineSettings mirrors the DCB");
 static_assert(sizeof(COMMTIMEOUTS) == sizeof(LineTimeouts), "LineTimeouts mirrors COMMTIMEOUTS");
 
+std::string DevicePath(const char* name) {
+    return std::strncmp(name, "COM", 3) == 0 ? std::string("\\\\.\\") + name : std::string(name);
+}
+
 HANDLE ToHandle(Port p) { return p ? reinterpret_cast<HANDLE>(p) : INVALID_HANDLE_VALUE; }
 
 class CWin32Serial : public ISerial {
 public:
+    // "COMn" through the device namespace, \\.\COMn: the plain name is
+    // found only for COM1 to COM9.
     Port Open(const char* name) override {
         if (name == nullptr) return nullptr;
-        HANDLE h = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        const std::string path = DevicePath(name);
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (h == INVALID_HANDLE_VALUE || h == nullptr) return nullptr;
         return reinterpret_cast<Port>(h);
     }

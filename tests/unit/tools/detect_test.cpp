@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/pty_pad.h"
+#include "support/quiet_child.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -46,15 +47,7 @@ public:
         std::vector<std::string> argv = {PADSIM_BIN, "--symlink", link.string(), "--repeat",
                                          "40", "--hold", "0"};
         argv.insert(argv.end(), args.begin(), args.end());
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            std::vector<char*> raw;
-            for (auto& a : argv) raw.push_back(a.data());
-            raw.push_back(nullptr);
-            std::freopen("/dev/null", "w", stdout);
-            ::execv(raw[0], raw.data());
-            ::_exit(127);
-        }
+        m_pid = StartQuietChild(argv);
         for (int i = 0; i < 1000 && !fs::is_symlink(link); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         m_linked = fs::is_symlink(link);
@@ -81,12 +74,15 @@ class DetectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Every COM port names a device of the test's own, absent unless a
-        // test puts something there.
+        // test puts something there; the device folder is the test's too.
         for (int n = 1; n <= 9; ++n) m_env += " INKSLAB_COM" + std::to_string(n) + "='" +
                                               Link(n).string() + "'";
+        fs::create_directories(Dev());
+        m_env += " INKSLAB_DEV_DIR='" + Dev().string() + "'";
     }
 
     fs::path Link(int n) const { return m_dir / ("com" + std::to_string(n)); }
+    fs::path Dev() const { return m_dir / "dev"; }
 
     Result Inkslab(const std::string& args) {
         const std::string cmd = "cd '" + m_dir.string() + "' && INKSLAB_REGISTRY='" +
@@ -221,12 +217,67 @@ TEST_F(DetectTest, ScrambledAndKeyFramesAgainstTheStoredKey) {
     }
 }
 
+// The system's own ports, in a device folder of the test's: a pad behind a
+// USB adapter's by-id name (its ttyUSB node the same device), a pad on
+// ttyS11 (COM12), a silent ttyACM0. --write gives the adapter a COM number
+// in the port map, and the driver's own open finds it through that number.
+TEST_F(DetectTest, TheSystemsPortsAndAUsbAdapterByItsIdName) {
+    const std::string id = "usb-inkSlab_Pad_0001-if00-port0";
+    const fs::path byId = Dev() / "serial" / "by-id";
+    fs::create_directories(byId);
+    CPadsim adapter(byId / id, {"--mode", "1"});
+    CPadsim onCom12(Dev() / "ttyS11", {"--mode", "2"});
+    ASSERT_TRUE(adapter.Linked() && onCom12.Linked());
+    fs::create_symlink(fs::read_symlink(byId / id), Dev() / "ttyUSB0");
+    CPtyPad silent(20, (Dev() / "ttyACM0").string());
+    ASSERT_TRUE(silent.Plug());
+    ::unsetenv("INKSLAB_COM20");  // found as the device folder's ttyACM0 only
+
+    Result r = Inkslab("detect");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(PortLine(r.out, 12).rfind("protocol mode 2 (short frames) at 9600 bit/s: ", 0), 0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\n" + id + ": protocol mode 1 (plain long frames) at 115200 bit/s: "),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("ttyUSB0"), std::string::npos) << "the adapter is shown once, by id";
+    EXPECT_NE(r.out.find("\nttyACM0: silent at "), std::string::npos) << r.out;
+    // The order: COMn by number, then the others.
+    EXPECT_LT(r.out.find("COM9: "), r.out.find("COM12: "));
+    EXPECT_LT(r.out.find("COM12: "), r.out.find(id));
+    EXPECT_LT(r.out.find(id), r.out.find("ttyACM0: "));
+
+    // COM1..COM9 are the test's and COM10 names nothing: the adapter is COM10.
+    r = Inkslab("detect --port " + id + " --write");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(id + " is COM10 in the port map: " + (byId / id).string()),
+              std::string::npos)
+        << r.out;
+    const std::string stored = ReadText(m_dir / "registry.reg");
+    EXPECT_NE(stored.find("\"bsPortNumber\"=\"COM10\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab\\Ports]"),
+              std::string::npos)
+        << stored;
+    r = Inkslab("config show");
+    EXPECT_NE(r.out.find("nPortNumber 10\n"), std::string::npos) << r.out;
+    r = Inkslab("detect --port COM10");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(PortLine(r.out, 10).rfind("protocol mode 1 (plain long frames)", 0), 0u) << r.out;
+    // Stored again: the same number, no second entry.
+    r = Inkslab("detect --port " + (byId / id).string() + " --write");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("bsPortNumber=COM10"), std::string::npos) << r.out;
+    const std::string again = ReadText(m_dir / "registry.reg");
+    EXPECT_EQ(again.find("COM11"), std::string::npos) << again;
+}
+
 TEST_F(DetectTest, NoPadAndBadUsage) {
     Result r = Inkslab("detect --port COM3");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "COM3: absent\n");
     EXPECT_EQ(r.err, "inkslab detect: no pad found\n");
-    for (const char* bad : {"--port COM0", "--port COM10", "--port", "--frobnicate", "extra"}) {
+    for (const char* bad : {"--port COM0", "--port COM257", "--port ttyUSB9", "--port", "--frobnicate",
+                            "extra"}) {
         r = Inkslab(std::string("detect ") + bad);
         EXPECT_EQ(r.code, 2) << bad;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << bad << ": " << r.err;

@@ -1,6 +1,5 @@
-#include "inkslab/port_listener.h"
+#include "common/port_listener.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "acquisition/serial_link.h"
@@ -16,18 +15,19 @@ constexpr std::size_t kMaxBytes = 64 * 1024;
 void Listen(PortListen* job, const std::vector<std::uint32_t>* speeds, std::uint32_t ms) {
     platform::ISerial& serial = platform::Serial();
     platform::IClock& clock = platform::Clock();
-    char name[16];
-    std::snprintf(name, sizeof name, "COM%d", job->number);
+    // A COMn through the driver's own naming; another device by its path.
+    const std::string name = job->port.number ? job->port.name : job->port.device;
     // The driver's own open: its line settings and read time-out. Protocol
     // mode 0's open sends no break pulses: nothing goes out on the line.
     DriverState line{};
-    line.nPortNumber = job->number;
+    line.nPortNumber = job->port.number;
     line.nPortSpeed = speeds->front();
     line.nProtocolMode = 0;
     clock.BeginPeriod();
-    platform::Port port = OpenPort(&line);
+    platform::Port port = OpenNamedPort(name.c_str(), &line);
     if (port == nullptr) {
-        job->state = serial.Exists(name) ? PortListen::EState::Busy : PortListen::EState::Absent;
+        job->state = serial.Exists(name.c_str()) ? PortListen::EState::Busy
+                                                 : PortListen::EState::Absent;
         return;
     }
     job->state = PortListen::EState::Open;
@@ -68,14 +68,15 @@ unsigned RunJob(void* arg) {
 
 }  // namespace
 
-std::vector<PortListen> ListenOnPorts(const std::vector<int>& numbers,
-                                      const std::vector<std::uint32_t>& speeds, std::uint32_t ms) {
+std::vector<PortListen> ListenOnPorts(const std::vector<SystemPort>& ports,
+                                      const std::vector<std::uint32_t>& speeds, std::uint32_t ms,
+                                      const std::function<void(const PortListen&)>& onDone) {
     if (speeds.empty()) return {};
     std::vector<std::unique_ptr<Job>> jobs;
     std::vector<platform::Thread> threads;
-    for (int n : numbers) {
+    for (const SystemPort& p : ports) {
         jobs.push_back(std::make_unique<Job>(Job{{}, &speeds, ms}));
-        jobs.back()->result.number = n;
+        jobs.back()->result.port = p;
         platform::Thread t = platform::StartThread(RunJob, jobs.back().get());
         if (t == nullptr) RunJob(jobs.back().get());  // no thread to spare: here, in turn
         threads.push_back(t);
@@ -86,6 +87,7 @@ std::vector<PortListen> ListenOnPorts(const std::vector<int>& numbers,
             platform::JoinThread(threads[i]);
             platform::CloseThread(threads[i]);
         }
+        if (onDone) onDone(jobs[i]->result);
         results.push_back(std::move(jobs[i]->result));
     }
     return results;

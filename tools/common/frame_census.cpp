@@ -1,4 +1,4 @@
-#include "inkslab/frame_census.h"
+#include "common/frame_census.h"
 
 #include <cstring>
 
