@@ -19,8 +19,7 @@ constexpr UINT kStatusMs = 250;
 // The labels and explanations, by their place after IDC_PANEL_FIRST_NOTE.
 enum ENote {
     kGroupPad, kLabelPort, kLabelMode, kNoteMode, kLabelSpeed, kNoteSpeed, kLabelThreshold,
-    kNoteThreshold, kLabelSmoothing, kNoteSmoothing, kLabelCompat, kNoteCompat, kNoteReload,
-    kGroupTest, kNoteCount
+    kNoteThreshold, kLabelSmoothing, kNoteSmoothing, kLabelCompat, kNoteCompat, kGroupTest
 };
 
 constexpr int Note(ENote n) { return static_cast<int>(IDC_PANEL_FIRST_NOTE) + static_cast<int>(n); }
@@ -223,7 +222,7 @@ void CPanelWindow::OnCreate() {
     AddControl(WC_STATICW,
                L"Applications pick new settings up when they next load the driver: restart "
                L"them after a change.",
-               label, Note(kNoteReload));
+               label, IDC_PANEL_RELOAD);
     AddControl(WC_STATICW, L"", label, IDC_PANEL_MESSAGE);
     AddControl(WC_BUTTONW, L"Test", BS_GROUPBOX, Note(kGroupTest));
     m_ink.Create(m_window, IDC_PANEL_INK, m_instance);
@@ -319,7 +318,7 @@ void CPanelWindow::Layout() {
         move(texts.second, cx, y, cw, 2 * line);
         y += 2 * line + gap;
     }
-    move(Note(kNoteReload), x, y, full, 2 * line);
+    move(IDC_PANEL_RELOAD, x, y, full, 2 * line);
     y += 2 * line + gap;
     move(IDC_PANEL_MESSAGE, x, y, full, std::max(gy + gh - Px(8) - y, line));
 
