@@ -6,6 +6,7 @@
 
 #include "acquisition/packet_clock.h"
 #include "acquisition/serial_link.h"
+#include "core/api_trace.h"
 #include "core/context_messages.h"
 #include "core/driver_state.h"
 #include "core/line.h"
@@ -246,12 +247,14 @@ private:
             return;
         m_nGoneSinceMs = clock.NowMs();
         if (OpenForRun()) m_bPortGone = false;
+        if (!m_bPortGone && TraceOn()) TraceLine("port back");
     }
 
     // The pad went away: the stroke under way ends as a silence would end it
     // (its pen-up point and leave message), and the port is closed until
     // it can be opened again.
     void OnPortGone() {
+        if (TraceOn()) TraceLine("port lost: tried again about once a second");
         CloseAndDiscard();
         m_bPortGone = true;
         m_nGoneSinceMs = platform::Clock().NowMs();

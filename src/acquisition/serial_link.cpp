@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/api_trace.h"
 #include "core/driver_state.h"
 #include "core/protocol_modes.h"
 
@@ -23,7 +24,13 @@ constexpr std::uint32_t kSettleMs = 200;
 constexpr std::uint32_t kBreakMs = 100;
 constexpr std::uint32_t kBreakGapMs = 200;
 
-platform::Port Fail(platform::Port port) {
+// A step of the open failed: closed again, the system's reason in the log.
+platform::Port Fail(platform::Port port, const char* name, const char* step) {
+    if (TraceOn()) {
+        char why[256];
+        platform::LastErrorText(why, sizeof why);
+        TraceLine("port %s: %s failed (%s); the port is closed again", name, step, why);
+    }
     ClosePort(&port);
     return nullptr;
 }
@@ -45,27 +52,33 @@ platform::Port OpenNamedPort(const char* name, DriverState* state) {
 
     platform::Port port = serial.Open(name);
     if (port == nullptr) {
+        if (TraceOn()) {
+            char why[256];
+            platform::LastErrorText(why, sizeof why);
+            TraceLine("port %s does not open: %s", name, why);
+        }
         clock.EndPeriod();
         return nullptr;
     }
 
     platform::LineSettings dcb{};
     dcb.dcbLength = sizeof(platform::LineSettings);
-    if (!serial.GetSettings(port, &dcb)) return Fail(port);
+    if (!serial.GetSettings(port, &dcb)) return Fail(port, name, "reading the line settings");
 
     dcb.baudRate = state->nPortSpeed;
     dcb.flags = (dcb.flags & kOpenKeepMask) | kOpenSetBits;
     dcb.byteSize = 8;
     dcb.parity = kNoParity;
     dcb.stopBits = kOneStopBit;
-    if (!serial.SetSettings(port, dcb)) return Fail(port);
+    if (!serial.SetSettings(port, dcb)) return Fail(port, name, "setting the line up");
 
     // A one-byte read returns as soon as a byte is there, or empty after
     // 50 ms of silence: the worker's read time-out. The port is never written.
     const platform::LineTimeouts timeouts{0, 0, kPortReadTimeoutMs, 0, 0};
-    if (!serial.SetTimeouts(port, timeouts)) return Fail(port);
-    if (!serial.SetQueueSizes(port, kQueueBytes, kQueueBytes)) return Fail(port);
-    if (!serial.SetEventMask(port, 0)) return Fail(port);
+    if (!serial.SetTimeouts(port, timeouts)) return Fail(port, name, "setting the time-outs");
+    if (!serial.SetQueueSizes(port, kQueueBytes, kQueueBytes))
+        return Fail(port, name, "setting the queue sizes");
+    if (!serial.SetEventMask(port, 0)) return Fail(port, name, "setting the event mask");
 
     (void)serial.PurgeReceive(port);
     // A stop or quit that comes during the pauses ends the open at once, so
@@ -75,18 +88,22 @@ platform::Port OpenNamedPort(const char* name, DriverState* state) {
     auto interrupted = [&](std::uint32_t ms) {
         return clock.PauseUnless(ms, state->hQuitEvent, state->hStopEvent);
     };
-    if (interrupted(kSettleMs)) return Fail(port);
+    const char* cut = "the open (a stop or quit came)";
+    if (interrupted(kSettleMs)) return Fail(port, name, cut);
 
     if (ProtocolModeOf(state->nProtocolMode).breakPulses) {
         (void)serial.SetBreak(port, true);
-        const bool cut = interrupted(kBreakMs);
+        const bool cutFirst = interrupted(kBreakMs);
         (void)serial.SetBreak(port, false);
-        if (cut || interrupted(kBreakGapMs)) return Fail(port);
+        if (cutFirst || interrupted(kBreakGapMs)) return Fail(port, name, cut);
         (void)serial.SetBreak(port, true);
         const bool cutAgain = interrupted(kBreakMs);
         (void)serial.SetBreak(port, false);
-        if (cutAgain) return Fail(port);
+        if (cutAgain) return Fail(port, name, cut);
     }
+    if (TraceOn())
+        TraceLine("port %s open at %u bit/s, protocol mode %d", name,
+                  static_cast<unsigned>(state->nPortSpeed), static_cast<int>(state->nProtocolMode));
     return port;
 }
 
@@ -103,4 +120,5 @@ void ClosePort(platform::Port* port) {
     }
     serial.Close(*port);
     *port = nullptr;
+    if (TraceOn()) TraceLine("port closed");
 }

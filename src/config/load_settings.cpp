@@ -2,20 +2,26 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "config/key.h"
+#include "config/setting_defaults.h"
 #include "core/driver_state.h"
 #include "core/profile.h"
 #include "core/protocol_modes.h"
+#include "platform/port_names.h"
 
 namespace {
 
-// "COMn": only the last character names the port; a non-digit gives 0.
-std::int32_t PortNumberOf(const std::string& name) {
-    if (name.empty()) return 0;
-    const char last[2] = {name.back(), '\0'};
-    return std::atoi(last);
+// "COMn", n from 1 to 256; any other text reads as the name's default
+// ("COM1"), so a mistyped name opens the default port, never a port that a
+// stray digit happens to name.
+std::int32_t PortNumberOf(const char* valueName, const std::string& text) {
+    if (const int n = platform::ComPortNumber(text.c_str())) return n;
+    for (const SettingDefault* d = SettingDefaults; d->name; ++d)
+        if (std::strcmp(d->name, valueName) == 0) return platform::ComPortNumber(d->textValue);
+    return 0;
 }
 
 bool SameWord(const std::string& text, const char* word) {
@@ -43,5 +49,11 @@ void LoadSettings(DriverState* state) {
     state->nPressureThreshold = key.ReadIntSetting(family->pressureThreshold);
     state->nSumLen = key.ReadIntSetting(family->sumLen);
     state->nPortSpeed = static_cast<std::uint32_t>(key.ReadIntSetting(family->portSpeed));
-    state->nPortNumber = PortNumberOf(key.ReadStringSetting(family->portName));
+    state->nPortNumber = PortNumberOf(family->portName, key.ReadStringSetting(family->portName));
+}
+
+std::string TraceFileSetting() {
+    if (const char* env = std::getenv("INKSLAB_TRACE"); env != nullptr && *env != '\0') return env;
+    CKey key;
+    return key.ReadStringSetting("TraceFile");
 }

@@ -1,10 +1,45 @@
-// The trace hook every entry point calls first, with a short name of its own.
+// The driver's diagnostic log: one sink for the trace hook every entry point
+// calls first, the calls' arguments and results, port events, the decoders'
+// diagnostics and the point trace. Off unless a log file is opened (the
+// TraceFile setting, or INKSLAB_TRACE); while off nothing is formatted:
+// callers test TraceOn() before they build a line's arguments.
+//
+// Each line: "2026-12-25 14:03:07.125 [pid:tid] text". At 4 MB the file is
+// renamed to <file>.1 (replacing the one before) and a new one begun.
 #pragma once
 
-// Does nothing with the name; kept so that every entry point has one place
-// to be observed from.
+#include <atomic>
+#include <cstdint>
+
+// The trace hook, with a short name of the entry point's own.
 void ApiTrace(const char* name);
 
-// Tests may watch the names (null to stop watching).
+// Tests may watch the names (null to stop watching); called whether or not
+// a log is open.
 using ApiTraceObserver = void (*)(const char* name);
 void SetApiTraceObserver(ApiTraceObserver observer);
+
+extern std::atomic<bool> g_bTraceOn;
+// Whether lines go anywhere: one relaxed load.
+inline bool TraceOn() { return g_bTraceOn.load(std::memory_order_relaxed); }
+
+// Formats and appends one line (a trailing line end in the text is dropped);
+// nothing when the log is off.
+void TraceLine(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Opens the log on this file (appending); true when it is on. An empty or
+// null path, or a file that does not open, leaves it off. Called at load.
+bool OpenTrace(const char* path);
+// Closes the log; off afterwards. Called at unload.
+void CloseTrace();
+
+// The log's size limit before a new file is begun, in bytes (tests lower it;
+// 0 restores 4 MB).
+void SetTraceLimit(std::uint64_t bytes);
+// How many lines have been formatted since load: tests show that nothing is
+// formatted while the log is off.
+std::uint64_t TraceLinesFormatted();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/api_trace.h"
 #include "framework/archive.h"
 
 namespace {
@@ -84,13 +85,18 @@ void CLine::Serialize(CArchive& ar) {
     }
 }
 
+namespace {
+constexpr const char kTraceFormat[] = "\tX=%05d\t|\tY=%05d \t|\tWidth=%05d\t|\tTime=%05d\t|\n";
+}
+
 void CLine::FormatTrace(char* out, std::size_t size) const {
-    std::snprintf(out, size, "\tX=%05d\t|\tY=%05d \t|\tWidth=%05d\t|\tTime=%05d\t|\n",
-                  static_cast<int>(m_x), static_cast<int>(m_y),
+    std::snprintf(out, size, kTraceFormat, static_cast<int>(m_x), static_cast<int>(m_y),
                   static_cast<int>(m_width), static_cast<int>(m_time));
 }
 
+// Runs for every queued point: formatted only for the log while it is on.
 void CLine::TracePoint() const {
-    char text[128];
-    FormatTrace(text, sizeof text);  // the trace goes nowhere
+    if (TraceOn())
+        TraceLine(kTraceFormat, static_cast<int>(m_x), static_cast<int>(m_y),
+                  static_cast<int>(m_width), static_cast<int>(m_time));
 }

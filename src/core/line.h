@@ -22,7 +22,8 @@ public:
     void AssertValid() const override {}
     void Dump() const override {}
 
-    // Formats the point's diagnostic line and drops it.
+    // The point's diagnostic line, to the diagnostic log while it is on;
+    // nothing is formatted otherwise.
     void TracePoint() const;
     // The text TracePoint formats (for tests).
     void FormatTrace(char* out, std::size_t size) const;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/api_trace.h"
 #include "core/line.h"
 
 namespace {
@@ -17,7 +18,8 @@ std::int32_t DecodeCoordinate(std::int32_t low, BYTE high) {
 CFrameDecoder::CFrameDecoder()
     : m_buffer{}, m_length(0), m_frameValid(0), m_lastHeaderValid(0), m_sumX(0), m_sumY(0),
       m_sumWidth(0), m_sumSpeed(0), m_histX{}, m_histY{}, m_histWidth{}, m_histSpeed{},
-      m_window(0), m_count(0), m_diagnostic{} {
+      m_window(0), m_count(0), m_diagnosticFormat(nullptr), m_diagnosticCount(0),
+      m_diagnostic{} {
     // Not through the virtual table: the derived part does not exist yet.
     CFrameDecoder::Reset();
     ResetFilter(1);
@@ -27,8 +29,18 @@ void CFrameDecoder::Reset() { m_length = 0; }
 
 BOOL CFrameDecoder::IsFrameComplete() { return BaseIsFrameComplete(); }
 
+// Runs for every damaged frame: formatted only for the log while it is on.
 void CFrameDecoder::Diagnostic(const char* format, std::int32_t iCnt) {
-    std::snprintf(m_diagnostic, sizeof m_diagnostic, format, static_cast<int>(iCnt));
+    m_diagnosticFormat = format;
+    m_diagnosticCount = iCnt;
+    if (TraceOn()) TraceLine(format, static_cast<int>(iCnt));
+}
+
+const char* CFrameDecoder::LastDiagnostic() const {
+    if (m_diagnosticFormat == nullptr) return "";
+    std::snprintf(m_diagnostic, sizeof m_diagnostic, m_diagnosticFormat,
+                  static_cast<int>(m_diagnosticCount));
+    return m_diagnostic;
 }
 
 void CFrameDecoder::DecodeFrame(CLine* line) {

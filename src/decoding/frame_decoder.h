@@ -49,9 +49,9 @@ public:
     std::int32_t Window() const { return m_window; }
     std::int32_t Count() const { return m_count; }
     // The text of the latest diagnostic line ("" when none was made). The
-    // line is never written anywhere; it is kept only so that it can be
-    // checked.
-    const char* LastDiagnostic() const { return m_diagnostic; }
+    // line goes to the diagnostic log while it is on; otherwise only its
+    // format and count are kept, and the text is made here, when asked.
+    const char* LastDiagnostic() const;
 
 protected:
     // The base completion rule, called without the virtual table. Inline:
@@ -87,7 +87,9 @@ protected:
     std::int32_t m_window;
     std::int32_t m_count;
 
-    char m_diagnostic[64];
+    const char* m_diagnosticFormat;  // null: none yet
+    std::int32_t m_diagnosticCount;
+    mutable char m_diagnostic[64];
 };
 
 // Decodes a 12-bit two's complement coordinate from its low 7 bits and its

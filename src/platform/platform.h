@@ -214,6 +214,31 @@ public:
 IRegistry& Registry();
 void InstallRegistry(IRegistry* registry);  // nullptr restores the real one
 
+// ---- the diagnostic log -----------------------------------------------------
+using LogFile = struct LogFileObject*;
+
+// Opens a file for appending, made when missing. Other programs may read,
+// append to and rename it meanwhile (several processes share one log).
+// nullptr on failure.
+LogFile OpenLogFile(const char* path);
+// Appends the bytes whole (one write: lines of several writers do not mix).
+bool AppendLogFile(LogFile f, const char* text, std::uint32_t size);
+// The size of the file the handle holds, now.
+std::uint64_t LogFileSize(LogFile f);
+void CloseLogFile(LogFile f);
+// Renames a file, replacing one of the new name; false when it failed.
+bool RenameReplacing(const char* from, const char* to);
+
+std::uint32_t CurrentProcessId();
+std::uint32_t CurrentThreadId();
+struct LocalTime {
+    int year, month, day, hour, minute, second, millisecond;
+};
+LocalTime NowLocalTime();
+// The calling thread's latest system error (GetLastError, errno) as one line
+// of text, "error 2: ..." ; to be asked right after the call that failed.
+void LastErrorText(char* text, std::uint32_t size);
+
 #if defined(_WIN32)
 // ---- the DLL's own life (Win32 only: the native library has no DLL entry) ---
 // True when the process's local heap can spare a block of `bytes`.

@@ -635,7 +635,7 @@ SCENARIOS = {f.__name__: f for f in (mode0_scrambled, mode1_plain, mode2_short,
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
-    parser.add_argument("--com", type=int, required=True, choices=range(1, 10))
+    parser.add_argument("--com", type=int, required=True, choices=range(1, 257))
     parser.add_argument("--client", required=True)
     parser.add_argument("--padsim", required=True)
     parser.add_argument("--work", required=True)

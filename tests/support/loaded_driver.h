@@ -32,6 +32,7 @@ struct DriverSettings {
     std::uint32_t portSpeed = 115200;
     const std::uint8_t* padKey = nullptr;  // stored (masked) as PadSKey when set
     const char* compatibility = nullptr;   // stored as Compatibility when set
+    const char* traceFile = nullptr;       // stored as TraceFile when set
 };
 
 struct QueuedPoint {
@@ -59,6 +60,7 @@ public:
                                  StoredPadKey({s.padKey, s.padKey + kKeyLength}));
         }
         if (s.compatibility) m_registry.SetString(kSettingsKeyPath, "Compatibility", s.compatibility);
+        if (s.traceFile) m_registry.SetString(kSettingsKeyPath, "TraceFile", s.traceFile);
         m_loaded = DriverLoad();
         // The settings are read at load only; set them as a load would.
         g_DriverState.nProtocolMode = s.protocolMode;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstdio>
 #include <string>
 
 struct InkslabCommand {
@@ -18,6 +19,18 @@ struct InkslabCommandRegistration {
 
 // Exit code for bad input or usage: one clear line on standard error first.
 constexpr int kExitUsage = 2;
+
+// That line, for the command named e.g. "inkslab detect", and the exit code.
+inline int UsageError(const char* command, const std::string& message) {
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", command, message.c_str(), command);
+    return kExitUsage;
+}
+
+// What an argument that no option takes is: "unknown option '--x'" or
+// "unexpected argument 'x'".
+inline std::string NotAnOption(const std::string& arg) {
+    return (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + arg + "'";
+}
 
 // An option's whole number: the entire text is decimal digits with an
 // optional minus sign, within [low, high].

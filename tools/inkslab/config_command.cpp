@@ -9,6 +9,7 @@
 
 #include "common/key_hex.h"
 #include "config/key.h"
+#include "config/line_speed.h"
 #include "config/load_settings.h"
 #include "config/setting_defaults.h"
 #include "config/stored_key.h"
@@ -18,6 +19,7 @@
 #include "inkslab/command.h"
 #include "inkslab/named_levels.h"
 #include "inkslab/tool_registry.h"
+#include "platform/port_names.h"
 
 namespace {
 
@@ -50,7 +52,10 @@ constexpr const char kUsage[] =
     "Levels: pressure thresholds (lPresureTreshold, bslPresureTreshold,\n"
     "elPresureTreshold) are 1 Hoch, 5 Normal, 15 Gering or 30 Niedrig; averaging\n"
     "lengths (SumLen, bsSumLen, eSumLen) 19 H\xC3\xB6" "chste, 14 Hoch, 8 Mild or 4 Exakt.\n"
-    "The driver takes any other value as Normal or Exakt.\n"
+    "The driver takes any other value as Normal or Exakt. Port names (PortNr,\n"
+    "bsPortNumber, ePortNumber) are COM1 to COM256; the driver reads any other as\n"
+    "COM1. Port speeds (PortSpeed, bsPortSpeed, ePortSpeed) are whole numbers of\n"
+    "bits per second from 1 to 2147483647; set refuses any other.\n"
     "\n"
     "Settings are read once, when the driver loads. Exit status: 0 done; 1 the\n"
     "registry could not be read or written (the reason on standard error);\n"
@@ -90,6 +95,16 @@ std::optional<std::vector<BYTE>> ParseHexBytes(const std::string& text) {
     }
     if (high >= 0) return std::nullopt;
     return out;
+}
+
+// Whether the value name is one family's port speed or port name (the
+// registry finds value names in any letter case).
+bool IsSettingOf(const std::string& name, const char* SettingsFamily::*field) {
+    for (int mode = 0; mode <= 3; ++mode) {
+        const SettingsFamily* family = ProtocolModeOf(mode).settings;
+        if (family && SameName(name, family->*field)) return true;
+    }
+    return false;
 }
 
 // Decimal (optionally negative) or 0x hex, as a 32-bit word.
@@ -215,6 +230,10 @@ int Show(CToolRegistry& store) {
             if (k) platform::Registry().CloseKey(k);
         }
     } closeRaw{raw};
+    const std::string log = TraceFileSetting();
+    std::printf("diagnostic log: %s\n",
+                log.empty() ? "off (set TraceFile to a file; inkslab log prints it)"
+                            : (log + " (inkslab log prints it)").c_str());
     origin("nProtocolMode", "protocolMode");
     if (!family) {
         std::printf("protocol mode %d reads no other setting: the other fields stay 0\n",
@@ -226,7 +245,7 @@ int Show(CToolRegistry& store) {
     origin("nPortNumber", family->portName);
     origin("nPortSpeed", family->portSpeed);
     std::printf("pressure thresholds are %s (else 5);\naveraging lengths %s (else 4);\n"
-                "the port number is the last character of the port name\n",
+                "port names are COM1 to COM256 (else COM1)\n",
                 LevelList(*LevelSetOf("lPresureTreshold")).c_str(),
                 LevelList(*LevelSetOf("SumLen")).c_str());
     return 0;
@@ -280,6 +299,21 @@ int RunConfig(int argc, char** argv) {
         const std::string& name = words[1];
         std::string value = words[2];
         if (name.empty()) return Usage("the value name is empty");
+        if (IsSettingOf(name, &SettingsFamily::portSpeed) && type != "binary") {
+            // A dword is checked by its number, a text as the driver reads it.
+            const auto number = type == "dword" ? ParseDword(value) : std::nullopt;
+            const bool ok = type == "dword"
+                                ? number && *number >= 1 && *number <= kMaxLineSpeed
+                                : LineSpeedOf(value.c_str()) != 0;
+            if (!ok)
+                return Usage("'" + value + "' is no line speed for " + name +
+                             ": a whole number of bits per second from 1 to 2147483647");
+        }
+        if (IsSettingOf(name, &SettingsFamily::portName) && type == "sz" &&
+            !platform::ComPortNumber(value.c_str()))
+            std::fprintf(stderr, "%s: note: %s is no port from COM1 to COM256: the driver uses "
+                                 "COM1\n",
+                         kName, value.c_str());
         if (const LevelSet* set = LevelSetOf(name.c_str()); set && type != "binary") {
             auto number = ParseDword(value);
             if (const NamedLevel* level = FindLevelByName(*set, value)) {

@@ -53,10 +53,7 @@ constexpr const char kUsage[] =
     "Exit status: 0 a pad was found (and its settings stored, with --write); 1 no\n"
     "pad found, or the settings could not be stored; 2 bad usage.\n";
 
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "%s: %s (see inkslab detect --help)\n", kName, message.c_str());
-    return kExitUsage;
-}
+int Usage(const std::string& message) { return UsageError(kName, message); }
 
 int CannotStore(CToolRegistry& store, const std::string& what) {
     const std::string why = what.empty() ? store.LastError() : what;
@@ -107,8 +104,7 @@ int RunDetect(int argc, char** argv) {
             if (i + 1 >= argc) return Usage(arg + " needs a value");
             (arg == "--registry" ? registry : only) = argv[++i];
         } else {
-            return Usage((arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") +
-                         arg + "'");
+            return Usage(NotAnOption(arg));
         }
     }
     std::string error;

@@ -27,6 +27,8 @@ unsigned char Fold(unsigned char c) {
     return c;
 }
 
+}  // namespace
+
 bool SameName(const std::string& a, const char* b) {
     std::size_t i = 0;
     for (; i < a.size() && b[i]; ++i)
@@ -34,8 +36,6 @@ bool SameName(const std::string& a, const char* b) {
             return false;
     return i == a.size() && !b[i];
 }
-
-}  // namespace
 
 const NamedLevel* FindLevelByName(const LevelSet& set, const std::string& word) {
     const std::string latin1 = ToLatin1(word);

@@ -9,6 +9,9 @@
 
 #include "config/setting_defaults.h"
 
+// Whether two names are the same in any letter case (ASCII and Latin-1), as
+// the registry compares value names and as level names are typed.
+bool SameName(const std::string& a, const char* b);
 // The level a command-line word names: a level name in any letter case, in
 // UTF-8 or Latin-1. Null when it names none.
 const NamedLevel* FindLevelByName(const LevelSet& set, const std::string& word);

@@ -52,6 +52,38 @@ grep -q '^"Mode2"=dword:00000002' "$f" || { echo "FAIL dword value"; failed=1; }
 head -n 1 "$f" | grep -q '^Windows Registry Editor Version 5.00' || { echo "FAIL header"; failed=1; }
 ls "$work" | grep -v '\.reg$' && { echo "FAIL a temporary file was left"; failed=1; }
 
+# Port speeds: whole numbers from 1 to 2147483647, in any of the families,
+# the name in any letter case; a refused one leaves the file as it was.
+for good in "PortSpeed 1" "bsPortSpeed 2147483647" "ePortSpeed 12345" "portspeed 9600" \
+            "PortSpeed 0x10 --type dword" "PortSpeed 2147483647 --type dword"; do
+    # shellcheck disable=SC2086
+    "$bin" config --registry "$f" set $good 2>/dev/null || { echo "FAIL set $good refused"; failed=1; }
+done
+"$bin" config --registry "$f" set PortSpeed 38400 || failed=1
+cp "$f" "$work/before-bad-speeds"
+for bad in "99999999999" "2147483648" "0" "-1" "1.5" "+9600" " 9600" "9600 " "fast" ""; do
+    "$bin" config --registry "$f" set PortSpeed "$bad" 2>"$work/err"
+    rc=$?
+    [ $rc -eq 2 ] && grep -q "is no line speed for PortSpeed" "$work/err" ||
+        { echo "FAIL set PortSpeed '$bad': exit $rc: $(cat "$work/err")"; failed=1; }
+done
+for bad in "BSPORTSPEED 0" "ePortSpeed 4294967296" "PortSpeed 0 --type dword" \
+           "PortSpeed 4294967295 --type dword" "PortSpeed -1 --type dword"; do
+    # shellcheck disable=SC2086
+    "$bin" config --registry "$f" set $bad 2>/dev/null
+    [ $? -eq 2 ] || { echo "FAIL set $bad was not refused"; failed=1; }
+done
+cmp -s "$f" "$work/before-bad-speeds" || { echo "FAIL a refused speed changed the file"; failed=1; }
+check "$f" nPortSpeed 38400
+# A port name the driver does not read as given: stored, with a note.
+"$bin" config --registry "$f" set PortNr COM257 2>"$work/err" || failed=1
+grep -q "note: COM257 is no port from COM1 to COM256: the driver uses COM1" "$work/err" ||
+    { echo "FAIL no note for COM257: $(cat "$work/err")"; failed=1; }
+check "$f" nPortNumber 1
+"$bin" config --registry "$f" set PortNr COM256 2>"$work/err" || failed=1
+[ -s "$work/err" ] && { echo "FAIL a note for COM256: $(cat "$work/err")"; failed=1; }
+check "$f" nPortNumber 256
+
 for bad in "set OnlyName" "set a b --type qword" "set a zz --type binary" \
            "set a 99999999999 --type dword" "unset" "show extra" "--registry"; do
     # shellcheck disable=SC2086

@@ -85,13 +85,14 @@ const std::vector<SettingCase> kSettingCases = {
     {"LevelsWithTrailingJunk",
      {{"lPresureTreshold", kRegSz, Text("15 units")}, {"SumLen", kRegSz, Text("19;")}},
      {0, 15, 19, 115200, 1}},
-    // Port names: only the last character counts.
-    {"PortEmpty", {{"PortNr", kRegSz, Text("")}}, {0, 5, 4, 115200, 0}},
-    {"PortNotADigit", {{"PortNr", kRegSz, Text("COMX")}}, {0, 5, 4, 115200, 0}},
-    {"PortTwoDigits", {{"PortNr", kRegSz, Text("COM12")}}, {0, 5, 4, 115200, 2}},
+    // Port names: COM1..COM256; anything else is the default, COM1.
+    {"PortEmpty", {{"PortNr", kRegSz, Text("")}}, {0, 5, 4, 115200, 1}},
+    {"PortNotADigit", {{"PortNr", kRegSz, Text("COMX")}}, {0, 5, 4, 115200, 1}},
+    {"PortTwoDigits", {{"PortNr", kRegSz, Text("COM12")}}, {0, 5, 4, 115200, 12}},
+    {"PortPastTheLast", {{"PortNr", kRegSz, Text("COM4294967308")}}, {0, 5, 4, 115200, 1}},
     // The port name is a text setting: a DWORD there is still no name.
-    {"PortAsDword", {{"PortNr", kRegDword, Dword(3)}}, {0, 5, 4, 115200, 0}},
-    {"PortVeryLong", {{"PortNr", kRegSz, Text(kLongText)}}, {0, 5, 4, 115200, 7}},
+    {"PortAsDword", {{"PortNr", kRegDword, Dword(3)}}, {0, 5, 4, 115200, 1}},
+    {"PortVeryLong", {{"PortNr", kRegSz, Text(kLongText)}}, {0, 5, 4, 115200, 1}},
     // Speeds are taken as read, whatever they are.
     {"SpeedZero", {{"PortSpeed", kRegSz, Text("0")}}, {0, 5, 4, 0, 1}},
     {"SpeedNegative", {{"PortSpeed", kRegSz, Text("-1")}}, {0, 5, 4, 4294967295u, 1}},
@@ -104,7 +105,7 @@ const std::vector<SettingCase> kSettingCases = {
     // Mode 3 reads the plain names.
     {"KeyLearningWithJunk",
      {{"protocolMode", kRegSz, Text("3")}, {"PortNr", kRegSz, Text("COM")}},
-     {3, 5, 4, 115200, 0}},
+     {3, 5, 4, 115200, 1}},
 };
 
 class SettingsFaultTest : public ::testing::TestWithParam<SettingCase> {};

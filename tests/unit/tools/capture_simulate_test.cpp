@@ -261,7 +261,6 @@ TEST_F(CaptureTest, PortsThatCannotWorkAreRefusedAtOnce) {
         const char* reason;
     };
     const Case cases[] = {
-        {"\"PortNr\"=\"COM10\"\r\n", "capture --simulate", "no usable port"},  // port 0
         {"\"protocolMode\"=\"7\"\r\n", "capture --simulate", "no usable port"},  // nothing read
         {"", "capture --port /nonexistent/ttyUSB0", "there is no device /nonexistent/ttyUSB0"},
     };

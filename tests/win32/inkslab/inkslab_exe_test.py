@@ -4,12 +4,15 @@
 registry: values written as regedit writes them are shown in their stored
 forms; settings stored by inkslab.exe change what the DLL, loaded in the
 same prefix, answers; unset, set-key and path work on the real key.
-detect: inkslab.exe finds padsim on its COM port by listening, stores the
-settings it found in the registry, and reports the port absent once padsim
-has gone.
+detect: inkslab.exe listens on the ports the system lists (entries added
+to Wine's HKLM\HARDWARE\DEVICEMAP\SERIALCOMM), finds padsim on its COM port,
+stores the settings it found in the registry, and reports the port absent
+once padsim has gone.
 capture: inkslab.exe captures through the DLL from padsim on a
 pseudo-terminal mapped to a COM port, in plain and scrambled long frames
-(the scrambled key stored by set-key), and says so when no pad answers.
+(the scrambled key stored by set-key), and says so when no pad answers;
+with TraceFile set the DLL's diagnostic log holds the capture, and
+inkslab log prints it.
 
 usage: inkslab_exe_test.py SCENARIO --exe EXE --wine-run SCRIPT
                            [--padsim PROGRAM --com N] --work DIR
@@ -188,9 +191,30 @@ def capture(h, mode, settings, key=None):
         raise Failure("mode %d: no SVG" % mode)
 
 
+def check_log(h, log, port):
+    """The diagnostic log of a capture through the DLL: the load, the port's
+    open and close, the calls, in order; inkslab log prints it whole."""
+    with open(log, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    lines = text.splitlines()
+    order = ["driver ", "WTInfo", "WTOpen", "port %s open at 115200 bit/s" % port,
+             "X=", "WTPacket", "WTClose", "port closed", "driver unloaded"]
+    at = 0
+    for want in order:
+        while at < len(lines) and want not in lines[at]:
+            at += 1
+        if at == len(lines):
+            raise Failure("the capture's log has no %r in order:\n%s" % (want, text[-3000:]))
+    _, out, _ = h.inkslab("log")
+    if out.replace("\r", "") != text.replace("\r", ""):
+        raise Failure("inkslab log printed %d lines of %d" % (len(out.splitlines()), len(lines)))
+
+
 def scenario_capture(h):
     port = "COM%d" % h.com
-    capture(h, 1, [("protocolMode", "1"), ("bsPortNumber", port)])
+    log = os.path.join(h.work, "driver.log")
+    capture(h, 1, [("protocolMode", "1"), ("bsPortNumber", port), ("TraceFile", winpath(log))])
+    check_log(h, log, port)
     capture(h, 0, [("protocolMode", "0"), ("PortNr", port)], key="135a2c7106")
     # No pad on the port: a clear failure once the time is up.
     h.clear_settings()
@@ -203,9 +227,21 @@ def scenario_capture(h):
     h.clear_settings()
 
 
+SERIALCOMM = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
+# Entries of the system's port list that this test adds (value: data).
+LISTED = {r"\Device\inkslabTest": None,  # the pad's port, set below
+          r"\Device\inkslabTest200": "COM200",  # listed, but no such device
+          r"\Device\inkslabTestLpt": "LPT1",  # no COM port: not listened to
+          r"\Device\inkslabTest0": "COM0"}
+
+
 def scenario_detect(h):
     h.clear_settings()
     port = "COM%d" % h.com
+    listed = dict(LISTED)
+    listed[r"\Device\inkslabTest"] = port
+    for name, data in listed.items():
+        h.wine("reg", "add", SERIALCOMM, "/v", name, "/t", "REG_SZ", "/d", data, "/f")
     pad = Pad(h, 2, streaming=True)
     try:
         start = time.monotonic()
@@ -214,10 +250,19 @@ def scenario_detect(h):
         _, written, _ = h.inkslab("detect", "--port", port, "--write")
     finally:
         pad.stop()
-    line = [l for l in out.splitlines() if l.startswith(port + ": ")]
-    if len(out.splitlines()) != 9 or not line or not line[0].startswith(
-            port + ": protocol mode 2 (short frames) at 9600 bit/s: "):
+        for name in listed:
+            h.wine("reg", "delete", SERIALCOMM, "/v", name, "/f")
+    lines = out.splitlines()
+    names = [l.split(":")[0] for l in lines]
+    line = [l for l in lines if l.startswith(port + ": ")]
+    # Wine lists COM1 itself; the list is in port order, each port once.
+    if not line or not line[0].startswith(port + ": protocol mode 2 (short frames) at 9600 bit/s: "):
         raise Failure("detect: %r" % out)
+    if "COM200: absent" not in lines or "LPT1" in out or "COM0" in names:
+        raise Failure("detect did not follow the system's port list: %r" % out)
+    numbers = [int(n[3:]) for n in names if n.startswith("COM")]
+    if len(numbers) != len(lines) or numbers != sorted(set(numbers)):
+        raise Failure("detect's ports are not the listed ones in order: %r" % out)
     if seconds > 25:
         raise Failure("the scan took %.1f s" % seconds)
     if not written.startswith(port + ": protocol mode 2 "):
