@@ -1,8 +1,7 @@
 #include "panel/panel_settings.h"
 
-#include <charconv>
-
 #include "config/key.h"
+#include "config/line_speed.h"
 #include "config/load_settings.h"
 #include "core/protocol_modes.h"
 #include "inkslab/tool_registry.h"
@@ -63,12 +62,10 @@ const SettingsFamily* PanelFamilyOf(int mode) {
 }
 
 bool ParseLineSpeed(const std::string& text, std::uint32_t* speed) {
-    std::uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || value < 1 || value > 2147483647u)
-        return false;
-    *speed = value;
+    // The settings tools' one rule; a text with a NUL in it is no number.
+    const std::int32_t value = text.find('\0') == std::string::npos ? LineSpeedOf(text.c_str()) : 0;
+    if (value <= 0) return false;
+    *speed = static_cast<std::uint32_t>(value);
     return true;
 }
 

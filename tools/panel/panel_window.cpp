@@ -69,9 +69,10 @@ const SettingChoice* Selected(HWND combo, const std::vector<SettingChoice>& choi
 
 }  // namespace
 
-CPanelWindow::CPanelWindow(CToolRegistry& store)
+CPanelWindow::CPanelWindow(CToolRegistry& store, std::string logPath)
     : m_store(store),
       m_settings(store),
+      m_logPath(std::move(logPath)),
       m_modes(ModeChoices()),
       m_thresholds(ThresholdChoices()),
       m_smoothings(SmoothingChoices()),
@@ -659,6 +660,8 @@ void CPanelWindow::OnFindDone(std::vector<PortFinding>* findings) {
 void CPanelWindow::OpenSession() {
     CTabletSession& session = m_ink.Session();
     m_sessionError.clear();
+    // The driver's lines about its port, from this load on.
+    m_log.Follow(m_logPath, GetCurrentProcessId());
     if (!session.Open(m_ink.Handle(), &m_sessionError) && m_sessionError.empty())
         m_sessionError = "the driver could not be loaded";
     const std::string path = session.LibraryPath();
@@ -682,21 +685,43 @@ void CPanelWindow::UpdateStatus() {
     } else {
         // What the driver loaded: the settings as they were at its load.
         const PanelValues loaded = m_settings.LoadedFor(m_settings.LoadedMode());
-        const std::wstring port = Widen(loaded.port.empty() ? "no port" : loaded.port);
-        if (session.Packets() > 0)
-            text = L"Pad found on " + port;
-        else if (!PanelFamilyOf(loaded.mode))
+        m_log.Poll();
+        const std::wstring port = Widen(!m_log.PortName().empty() ? m_log.PortName()
+                                        : loaded.port.empty()     ? "no port"
+                                                                  : loaded.port);
+        if (!PanelFamilyOf(loaded.mode))
             text = L"No pad: protocol mode " + std::to_wstring(loaded.mode) + L" names no port";
         else if (loaded.mode == 3)
             text = L"Key learning on " + port + L": protocol mode 3 gives no packets";
+        else if (session.Packets() > 0 && m_log.Port() != CDriverLog::EPort::Lost)
+            text = L"Pad found on " + port;
         else
-            text = L"No pad on " + port + L" yet: write on the pad";
+            text = PortState(port);
         text += L"  \u00b7  " + std::to_wstring(session.PacketsPerSecond(GetTickCount())) +
                 L" packets/s  \u00b7  pen " + (session.PenDown() ? L"down" : L"up") +
                 L"  \u00b7  " + std::to_wstring(session.Packets()) + L" packets";
     }
     HWND status = GetDlgItem(m_window, IDC_PANEL_STATUS);
     if (WindowText(status) != text) SetWindowTextW(status, text.c_str());
+}
+
+// The driver's own word on its port, when no packet has come.
+std::wstring CPanelWindow::PortState(const std::wstring& port) const {
+    switch (m_log.Port()) {
+        case CDriverLog::EPort::Busy:
+            return L"Port busy: another program holds " + port;
+        case CDriverLog::EPort::Absent:
+            return L"No pad: " + port + L" does not exist (is the pad plugged in?)";
+        case CDriverLog::EPort::Failed:
+            return L"No pad: " + port + L" does not open (" + Widen(m_log.Reason()) + L")";
+        case CDriverLog::EPort::Lost:
+            return L"No pad: " + port + L" went away; the driver waits for it";
+        case CDriverLog::EPort::Open:
+            return L"No pad answers on " + port + L" yet (the port is open): write on the pad";
+        case CDriverLog::EPort::Unknown:
+        default:
+            return L"Waiting for the driver to open " + port;
+    }
 }
 
 void CPanelWindow::SaveSvg() {

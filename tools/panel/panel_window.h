@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "panel/detection_runner.h"
+#include "panel/driver_log.h"
 #include "panel/ink_view.h"
 #include "panel/panel_settings.h"
 #include "panel/setting_texts.h"
@@ -20,7 +21,8 @@ class CToolRegistry;
 
 class CPanelWindow {
 public:
-    explicit CPanelWindow(CToolRegistry& store);
+    // logPath: the driver's diagnostic log this process's driver writes to.
+    CPanelWindow(CToolRegistry& store, std::string logPath);
     ~CPanelWindow();
     CPanelWindow(const CPanelWindow&) = delete;
     CPanelWindow& operator=(const CPanelWindow&) = delete;
@@ -60,11 +62,14 @@ private:
     // Test area.
     void OpenSession();
     void UpdateStatus();
+    std::wstring PortState(const std::wstring& port) const;
     void SaveSvg();
 
     CToolRegistry& m_store;
     CPanelSettings m_settings;
     CDetectionRunner m_runner;
+    CDriverLog m_log;
+    std::string m_logPath;
     CInkView m_ink;
     HWND m_window = nullptr;
     HINSTANCE m_instance = nullptr;

@@ -1,13 +1,17 @@
-// The settings model of the inkSlab Pad window: what it shows is what a
-// driver load reads; Apply writes only the changed values, as text, and a
-// write that fails leaves the settings as they were.
+// The model of the inkSlab Pad window: what it shows is what a driver load
+// reads; Apply writes only the changed values, as text, and a write that
+// fails leaves the settings as they were; the driver's log tells the port's
+// fate.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "config/key.h"
 #include "inkslab/tool_registry.h"
+#include "panel/driver_log.h"
 #include "panel/panel_settings.h"
 #include "panel/setting_texts.h"
 #include "support/fake_registry.h"
@@ -209,6 +213,73 @@ TEST(PanelTextsTest, LevelsShowTheirStoredNamesAndValues) {
     }
     EXPECT_EQ(DefaultSpeedOfMode(2), 9600u);
     EXPECT_EQ(DefaultSpeedOfMode(5), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The driver's log lines about its port, as the window reads them.
+TEST(PanelDriverLogTest, ThePortsFateFromThisProcesssLines) {
+    struct Case {
+        const char* line;
+        CDriverLog::EPort port;
+    };
+    const char* const head = "2026-12-25 02:41:07.123 [412:77] ";
+    const Case cases[] = {
+        {"port \\\\.\\COM5 open at 115200 bit/s, protocol mode 1", CDriverLog::EPort::Open},
+        {"port \\\\.\\COM5 does not open: error 2: File not found.", CDriverLog::EPort::Absent},
+        {"port \\\\.\\COM5 does not open: error 3: Path not found.", CDriverLog::EPort::Absent},
+        {"port \\\\.\\COM5 does not open: error 5: Access denied.", CDriverLog::EPort::Busy},
+        {"port \\\\.\\COM5 does not open: error 32: The process cannot access the file",
+         CDriverLog::EPort::Busy},
+        {"port \\\\.\\COM5 does not open: error 87: The parameter is incorrect.",
+         CDriverLog::EPort::Failed},
+    };
+    for (const Case& c : cases) {
+        CDriverLog log;
+        log.Follow("", 412);
+        EXPECT_TRUE(log.Take(std::string(head) + c.line)) << c.line;
+        EXPECT_EQ(log.Port(), c.port) << c.line;
+        EXPECT_EQ(log.PortName(), "COM5") << c.line;
+    }
+    CDriverLog log;
+    log.Follow("", 412);
+    // Another process's driver, and lines that are no port event, change nothing.
+    EXPECT_FALSE(log.Take("2026-12-25 02:41:07.123 [413:77] port \\\\.\\COM5 open at 9600 bit/s"));
+    EXPECT_FALSE(log.Take(std::string(head) + "WTInfoW"));
+    EXPECT_EQ(log.Port(), CDriverLog::EPort::Unknown);
+    EXPECT_TRUE(log.Take(std::string(head) + "port \\\\.\\COM5 open at 9600 bit/s, protocol mode 2"));
+    EXPECT_TRUE(log.Take(std::string(head) + "port lost: tried again about once a second"));
+    EXPECT_EQ(log.Port(), CDriverLog::EPort::Lost);
+    EXPECT_TRUE(log.Take(std::string(head) + "port back"));
+    EXPECT_EQ(log.Port(), CDriverLog::EPort::Open);
+}
+
+TEST(PanelDriverLogTest, FollowsTheFileFromWhereItEnded) {
+    const std::string path = ::testing::TempDir() + "panel-driver-log-" +
+                             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                             ".log";
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f << "2026-12-25 02:41:07.123 [9:1] port COM5 does not open: error 5: Access denied.\n";
+    }
+    CDriverLog log;
+    log.Follow(path, 9);
+    EXPECT_FALSE(log.Poll());  // what was there before the load is not this load's
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::app);
+        f << "2026-12-25 02:41:08.000 [9:1] port COM5 does not open: error 2: File not f";
+    }
+    EXPECT_FALSE(log.Poll());  // half a line waits for its end
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::app);
+        f << "ound.\r\n";
+    }
+    EXPECT_TRUE(log.Poll());
+    EXPECT_EQ(log.Port(), CDriverLog::EPort::Absent);
+    EXPECT_EQ(log.Reason(), "error 2: File not found.");
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -216,6 +216,8 @@ def scenario_settings(h):
     expect("smoothing (mode 1 reads bsSumLen, not SumLen)", h.selected("smoothing"), "Exakt (4)")
     expect("compatibility", h.selected("compat"), "auto")
     expect("Apply with nothing changed", h.probe("enabled", ID["apply"]).strip(), "0")
+    # No COM4 in this prefix: the test area says so, from the driver's log.
+    h.probe("wait-text", ID["status"], "No pad: COM4 does not exist", 30)
     if "pick new settings up when they next load the driver" not in h.text("reload"):
         raise Failure("the window does not say when applications read the settings")
 
@@ -350,7 +352,9 @@ def scenario_ink(h):
     pad = Pad(h, 1, ready=ready)
     try:
         h.start_panel()
-        h.probe("wait-text", ID["status"], "No pad on %s yet" % port, 30)
+        # The driver's own word: the port is open and nothing has come.
+        h.probe("wait-text", ID["status"], "No pad answers on %s yet (the port is open)" % port,
+                30)
         if h.args.shots:
             h.display.shot(os.path.join(h.args.shots, "panel-empty.png"), (0, 0) + DESKTOP)
         open(ready, "w").close()
