@@ -8,7 +8,8 @@ read stores nothing and says why.
 ink: with padsim drawing the built-in signature on a COM port, the test area
 shows the ink where the signature is, upright (the underline below the
 name); "Save as SVG" writes the SVG that inkslab capture writes for the same
-stream; Clear empties the area. Screenshots of the window go to --shots.
+stream; Clear empties the area. With --shots, screenshots of the window go
+there (ink: empty and with the signature; find: after Find my pad).
 find: "Find my pad" with padsim on one listed COM port and nothing on the
 others selects that port, the mode and the speed, with detect's lines.
 
@@ -177,7 +178,7 @@ class Pad:
         if streaming:
             cmd += ["--repeat", "40"]
         else:
-            cmd += ["--wait-file", ready, "--delay", "1000", "--hold", "3000"]
+            cmd += ["--wait-file", ready, "--delay", "1000", "--hold", "8000"]
         self.proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         end = time.monotonic() + 30
         while not os.path.islink(self.link):
@@ -191,6 +192,16 @@ class Pad:
         self.proc.wait(timeout=30)
         if os.path.islink(self.link):
             os.remove(self.link)
+
+
+def list_ports(h, numbers, listed=True):
+    """The system's port list (SERIALCOMM) with or without these COM ports."""
+    for n in numbers:
+        if listed:
+            h.wine("reg", "add", PORTS_KEY, "/v", "inkslab-test%d" % n, "/t", "REG_SZ", "/d",
+                   "COM%d" % n, "/f")
+        else:
+            h.wine("reg", "delete", PORTS_KEY, "/v", "inkslab-test%d" % n, "/f", check=False)
 
 
 def expect(what, have, want):
@@ -349,9 +360,11 @@ def scenario_ink(h):
     h.set_value("protocolMode", "1")
     h.set_value("bsPortNumber", port)
     ready = os.path.join(h.args.work, "ready")
+    list_ports(h, (h.args.com,))
     pad = Pad(h, 1, ready=ready)
     try:
         h.start_panel()
+        expect("port", h.selected("port"), port)
         # The driver's own word: the port is open and nothing has come.
         h.probe("wait-text", ID["status"], "No pad answers on %s yet (the port is open)" % port,
                 30)
@@ -383,6 +396,7 @@ def scenario_ink(h):
         h.close_panel()
     finally:
         pad.stop()
+        list_ports(h, (h.args.com,), listed=False)
         if os.path.exists(ready):
             os.remove(ready)
 
@@ -408,9 +422,7 @@ def scenario_find(h):
     port = "COM%d" % h.args.com
     # The system lists the pad's port and another with nothing behind it.
     empty = h.args.com + 1
-    for n in (h.args.com, empty):
-        h.wine("reg", "add", PORTS_KEY, "/v", "inkslab-test%d" % n, "/t", "REG_SZ", "/d",
-               "COM%d" % n, "/f")
+    list_ports(h, (h.args.com, empty))
     pad = Pad(h, 1, streaming=True)
     try:
         h.start_panel()
@@ -427,6 +439,8 @@ def scenario_find(h):
         expect("port found", h.selected("port"), port)
         expect("mode found", h.selected("mode"), "1: plain long frames")
         expect("speed found", h.text("speed"), "115200")
+        if h.args.shots:
+            h.display.shot(os.path.join(h.args.shots, "panel-find.png"), (0, 0) + DESKTOP)
         h.probe("click", ID["apply"])
         # 115200 is the mode's default speed, as loaded: not written.
         expect("values after Apply", h.values(),
@@ -434,8 +448,7 @@ def scenario_find(h):
         h.close_panel()
     finally:
         pad.stop()
-        for n in (h.args.com, empty):
-            h.wine("reg", "delete", PORTS_KEY, "/v", "inkslab-test%d" % n, "/f", check=False)
+        list_ports(h, (h.args.com, empty), listed=False)
     h.clear_settings()
 
 
