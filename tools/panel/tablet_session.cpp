@@ -1,6 +1,7 @@
 #include "panel/tablet_session.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "api/wide_context.h"
 #include "common/capture_context.h"
