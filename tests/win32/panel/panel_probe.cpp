@@ -14,6 +14,8 @@
 //   wait-text ID TEXT S      the control's text contains TEXT within S seconds
 //   rect ID                  prints the control's client area on the screen
 //   save-as PATH S           presses Save as SVG and answers its dialog with PATH
+//   tab N                    presses Tab N times, printing the control that has the
+//                            focus after each
 //   close S                  closes the window; it is gone within S seconds
 #include <windows.h>
 
@@ -51,10 +53,14 @@ std::string Narrow(const std::wstring& w) {
     std::exit(1);
 }
 
-HWND Control(const char* id) {
+HWND Panel() {
     if (!g_panel) g_panel = FindWindowW(kPanelWindowClass, nullptr);
     if (!g_panel) Fail("no panel window");
-    HWND c = GetDlgItem(g_panel, std::atoi(id));
+    return g_panel;
+}
+
+HWND Control(const char* id) {
+    HWND c = GetDlgItem(Panel(), std::atoi(id));
     if (!c) Fail(std::string("no control ") + id);
     return c;
 }
@@ -157,6 +163,38 @@ void SaveAs(const std::wstring& path, double seconds) {
     }
 }
 
+// The panel's control that holds the focus (a combo box's edit field counts
+// as the combo box), or null.
+HWND FocusedControl() {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(g_panel, nullptr), &gui)) return nullptr;
+    HWND w = gui.hwndFocus;
+    while (w && GetParent(w) != g_panel) w = GetParent(w);
+    return w;
+}
+
+// Tab as the keyboard sends it: to the focused window, through the panel's
+// own message loop.
+void Tab(int times) {
+    for (int k = 0; k < times; ++k) {
+        HWND before = FocusedControl();
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        GetGUIThreadInfo(GetWindowThreadProcessId(g_panel, nullptr), &gui);
+        if (!gui.hwndFocus) Fail("nothing has the focus");
+        PostMessageW(gui.hwndFocus, WM_KEYDOWN, VK_TAB, 0x000F0001);
+        PostMessageW(gui.hwndFocus, WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001u));
+        const DWORD end = GetTickCount() + 5000;
+        HWND after = nullptr;
+        while ((after = FocusedControl()) == before) {
+            if (GetTickCount() > end) Fail("Tab did not move the focus");
+            Sleep(20);
+        }
+        std::printf("%d\n", after ? GetDlgCtrlID(after) : 0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,9 +266,12 @@ int main(int argc, char** argv) {
         } else if (step == "save-as") {
             SaveAs(Widen(arg(1)), std::atof(arg(2)));
             i += 2;
+        } else if (step == "tab") {
+            Panel();
+            Tab(std::atoi(arg(1)));
+            i += 1;
         } else if (step == "close") {
-            HWND panel = g_panel ? g_panel : FindWindowW(kPanelWindowClass, nullptr);
-            if (!panel) Fail("no panel window");
+            HWND panel = Panel();
             PostMessageW(panel, WM_CLOSE, 0, 0);
             const DWORD end = GetTickCount() + static_cast<DWORD>(std::atof(arg(1)) * 1000);
             while (IsWindow(panel)) {

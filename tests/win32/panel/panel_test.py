@@ -2,9 +2,10 @@
 """inkslab-panel.exe under Wine on an Xvfb display of its own.
 
 settings: the window shows the stored settings as a driver load reads them;
-controls set through their messages and Apply store only the values that
-changed, in the stored forms inkslab config writes; a speed that does not
-read stores nothing and says why.
+Tab reaches every control; controls set through their messages and Apply
+store only the values that changed, in the stored forms inkslab config
+writes; a speed that does not read stores nothing and says why; the status
+line says the configured port does not exist.
 ink: with padsim drawing the built-in signature on a COM port, the test area
 shows the ink where the signature is, upright (the underline below the
 name); "Save as SVG" writes the SVG that inkslab capture writes for the same
@@ -227,6 +228,12 @@ def scenario_settings(h):
     expect("smoothing (mode 1 reads bsSumLen, not SumLen)", h.selected("smoothing"), "Exakt (4)")
     expect("compatibility", h.selected("compat"), "auto")
     expect("Apply with nothing changed", h.probe("enabled", ID["apply"]).strip(), "0")
+    # The keyboard reaches every control, in the order the window shows them
+    # (Apply, with nothing to store, is skipped), and comes round again.
+    order = ["find", "findings", "mode", "speed", "threshold", "smoothing", "compat", "clear",
+             "save", "IDOK", "IDCANCEL", "port"]
+    got = [int(v) for v in h.probe("tab", len(order)).split()]
+    expect("the Tab order", got, [ID[c] for c in order])
     # No COM4 in this prefix: the test area says so, from the driver's log.
     h.probe("wait-text", ID["status"], "No pad: COM4 does not exist", 30)
     if "pick new settings up when they next load the driver" not in h.text("reload"):
