@@ -22,6 +22,7 @@ usage: panel_test.py SCENARIO --panel EXE --probe EXE --inkslab EXE
 import argparse
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -69,14 +70,20 @@ class Display:
         os.close(write)
         number = b""
         end = time.monotonic() + 30
-        while not number.endswith(b"\n"):
-            if time.monotonic() > end or self.proc.poll() is not None:
-                raise Failure("Xvfb did not start")
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise Failure("Xvfb did not name its display")
-            number += chunk
-        os.close(read)
+        try:
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read], [], [], max(0, end - time.monotonic()))
+                if not ready:
+                    raise Failure("Xvfb did not name its display within 30 s")
+                chunk = os.read(read, 16)  # empty once Xvfb has ended
+                if not chunk:
+                    raise Failure("Xvfb did not start")
+                number += chunk
+        except Failure:
+            self.stop()
+            raise
+        finally:
+            os.close(read)
         self.name = ":" + number.decode().strip()
 
     def stop(self):
@@ -475,9 +482,10 @@ def main():
     os.makedirs(args.work)
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
-    display = Display()
-    h = Harness(args, display)
+    display = h = None
     try:
+        display = Display()
+        h = Harness(args, display)
         # Every program of the prefix on one virtual desktop: the probe finds
         # the window, and Wine draws its frame for the screenshots.
         h.wine("reg", "add", r"HKCU\Software\Wine\Explorer", "/v", "Desktop", "/d", "Default",
@@ -492,16 +500,19 @@ def main():
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         {"settings": scenario_settings, "ink": scenario_ink,
          "find": scenario_find}[args.scenario](h)
-    except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError) as e:
+    except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError, OSError) as e:
+        # OSError: a program the test needs is missing (scripts/setup installs them).
         print("FAIL:", e)
         return 1
     finally:
-        if h.panel is not None and h.panel.poll() is None:
-            h.panel.kill()
-            h.panel.wait()
-        # The prefix's programs end with its server; the display goes last.
-        subprocess.run(["wineserver", "-k"], env=h.env, timeout=60)
-        display.stop()
+        if h is not None:
+            if h.panel is not None and h.panel.poll() is None:
+                h.panel.kill()
+                h.panel.wait()
+            # The prefix's programs end with its server; the display goes last.
+            subprocess.run(["wineserver", "-k"], env=h.env, timeout=60)
+        if display is not None:
+            display.stop()
     print("ok")
     return 0
 
