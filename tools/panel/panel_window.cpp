@@ -326,12 +326,13 @@ void CPanelWindow::Layout() {
     const int rx = gx + gw + m, rw = W - m - rx;
     move(Note(kGroupTest), rx, gy, rw, gh);
     const int ix = rx + Px(10), iw = rw - Px(20), iy = gy + Px(22);
-    const int below = 2 * line + btnH + 3 * gap;
+    // The status line may wrap once in a narrow window.
+    const int below = 3 * line + btnH + 3 * gap;
     const int ih = gy + gh - Px(10) - below - iy;
     move(IDC_PANEL_INK, ix, iy, iw, ih);
     int y2 = iy + ih + gap;
-    move(IDC_PANEL_STATUS, ix, y2, iw, line);
-    y2 += line + gap / 2;
+    move(IDC_PANEL_STATUS, ix, y2, iw, 2 * line);
+    y2 += 2 * line + gap / 2;
     move(IDC_PANEL_LIBRARY, ix, y2, iw, line);
     y2 += line + gap;
     move(IDC_PANEL_CLEAR, ix, y2, btnW, btnH);
