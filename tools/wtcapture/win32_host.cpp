@@ -24,6 +24,12 @@ void UnloadModule(void* module) {
     }
 }
 
+std::string ModulePath(void* module) {
+    char path[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(module), path, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(path, n) : std::string();
+}
+
 std::string LastErrorText() {
     DWORD code = GetLastError();
     char text[256] = {};

@@ -12,6 +12,8 @@ namespace host {
 void* LoadModule(const std::string& path);  // nullptr on failure
 void* FindEntryPoint(void* module, const char* name);
 void UnloadModule(void* module);
+// The file a loaded module came from, empty on failure.
+std::string ModulePath(void* module);
 std::string LastErrorText();  // text of GetLastError(), for messages
 
 // The system folder (GetSystemDirectory: SysWOW64 for a 32-bit program on

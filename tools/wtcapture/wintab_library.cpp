@@ -49,6 +49,7 @@ void CWintabLibrary::Unload() {
     m_info = nullptr;
     m_infoW = nullptr;
     m_open = nullptr;
+    m_openW = nullptr;
     m_close = nullptr;
     m_packetsGet = nullptr;
     m_packet = nullptr;
@@ -67,6 +68,12 @@ UINT CWintabLibrary::InfoW(UINT category, UINT index, LPVOID output) {
 
 HCTX CWintabLibrary::Open(HWND window, LOGCONTEXTA* context, BOOL enable) const {
     return m_open(window, context, enable);
+}
+
+HCTX CWintabLibrary::OpenW(HWND window, LOGCONTEXTW* context, BOOL enable) {
+    if (m_openW == nullptr && m_module != nullptr)
+        m_openW = reinterpret_cast<OpenWFn>(host::FindEntryPoint(m_module, "WTOpenW"));
+    return m_openW ? m_openW(window, context, enable) : nullptr;
 }
 
 BOOL CWintabLibrary::Close(HCTX context) const { return m_close(context); }
@@ -96,4 +103,8 @@ std::string CWintabLibrary::Identification() const {
     }
     text.resize(text.find('\0') == std::string::npos ? length : text.find('\0'));
     return text;
+}
+
+std::string CWintabLibrary::Path() const {
+    return m_module != nullptr ? host::ModulePath(m_module) : std::string();
 }

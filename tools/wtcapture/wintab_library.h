@@ -28,6 +28,8 @@ public:
     // when it is missing.
     UINT InfoW(UINT category, UINT index, LPVOID output);
     HCTX Open(HWND window, LOGCONTEXTA* context, BOOL enable) const;
+    // WTOpenW, looked up on first use: null when the library lacks it.
+    HCTX OpenW(HWND window, LOGCONTEXTW* context, BOOL enable);
     BOOL Close(HCTX context) const;
     int PacketsGet(HCTX context, int maxPackets, LPVOID packets) const;
     BOOL Packet(HCTX context, UINT serial, LPVOID packet) const;
@@ -36,10 +38,13 @@ public:
     // The identification string (WTI_INTERFACE, IFC_WINTABID), empty when
     // the library gives none.
     std::string Identification() const;
+    // The file the library was loaded from; empty when none is loaded.
+    std::string Path() const;
 
 private:
     using InfoFn = UINT(WINAPI*)(UINT, UINT, LPVOID);
     using OpenFn = HCTX(WINAPI*)(HWND, LOGCONTEXTA*, BOOL);
+    using OpenWFn = HCTX(WINAPI*)(HWND, LOGCONTEXTW*, BOOL);
     using CloseFn = BOOL(WINAPI*)(HCTX);
     using PacketsGetFn = int(WINAPI*)(HCTX, int, LPVOID);
     using PacketFn = BOOL(WINAPI*)(HCTX, UINT, LPVOID);
@@ -50,6 +55,7 @@ private:
     InfoFn m_info = nullptr;
     InfoFn m_infoW = nullptr;
     OpenFn m_open = nullptr;
+    OpenWFn m_openW = nullptr;
     CloseFn m_close = nullptr;
     PacketsGetFn m_packetsGet = nullptr;
     PacketFn m_packet = nullptr;

@@ -1,0 +1,521 @@
+#!/usr/bin/env python3
+"""inkslab-panel.exe under Wine on an Xvfb display of its own.
+
+settings: the window shows the stored settings as a driver load reads them;
+Tab reaches every control; controls set through their messages and Apply
+store only the values that changed, in the stored forms inkslab config
+writes; a speed that does not read stores nothing and says why; the status
+line says the configured port does not exist.
+ink: with padsim drawing the built-in signature on a COM port, the test area
+shows the ink where the signature is, upright (the underline below the
+name); "Save as SVG" writes the SVG that inkslab capture writes for the same
+stream; Clear empties the area. With --shots, screenshots of the window go
+there (ink: empty and with the signature; find: after Find my pad).
+find: "Find my pad" with padsim on one listed COM port and nothing on the
+others selects that port, the mode and the speed, with detect's lines.
+
+usage: panel_test.py SCENARIO --panel EXE --probe EXE --inkslab EXE
+                     --padsim PROGRAM --wine-run SCRIPT --com N --work DIR
+                     [--shots DIR]
+"""
+
+import argparse
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+KEY = r"HKCU\Software\Corvane\inkSlab"
+PORTS_KEY = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
+# The virtual desktop the window runs in: Wine draws the window's frame.
+DESKTOP = (1100, 760)
+
+
+class Failure(Exception):
+    pass
+
+
+def control_ids():
+    """The control identifiers, from the panel's own header."""
+    ids = {"IDOK": 1, "IDCANCEL": 2}
+    with open(os.path.join(SOURCE, "tools", "panel", "panel_ids.h")) as f:
+        for name, value in re.findall(r"(IDC_PANEL_\w+) = (\d+)", f.read()):
+            ids[name[len("IDC_PANEL_"):].lower()] = int(value)
+    return ids
+
+
+ID = control_ids()
+
+
+def winpath(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Display:
+    """Xvfb on a display number it picks itself (-displayfd): never a taken one."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % DESKTOP,
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        end = time.monotonic() + 30
+        try:
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read], [], [], max(0, end - time.monotonic()))
+                if not ready:
+                    raise Failure("Xvfb did not name its display within 30 s")
+                chunk = os.read(read, 16)  # empty once Xvfb has ended
+                if not chunk:
+                    raise Failure("Xvfb did not start")
+                number += chunk
+        except Failure:
+            self.stop()
+            raise
+        finally:
+            os.close(read)
+        self.name = ":" + number.decode().strip()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+    def shot(self, path, box=None):
+        """The screen (or the box left, top, right, bottom of it) as a PNG."""
+        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.name],
+                             capture_output=True, timeout=30, check=True).stdout
+        crop = []
+        if box:
+            left, top, right, bottom = box
+            crop = ["-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage"]
+        subprocess.run(["convert", "xwd:-"] + crop + [path], input=xwd, timeout=60, check=True)
+
+
+class Harness:
+    def __init__(self, args, display):
+        self.args = args
+        self.display = display
+        self.env = dict(os.environ, DISPLAY=display.name)
+        self.panel = None
+
+    def wine(self, *argv, timeout=60, check=True):
+        # Output through files, not pipes: a Wine program may leave a process
+        # behind (the server's services) that would hold a pipe open.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            r = subprocess.run([self.args.wine_run] + list(argv), stdout=out, stderr=err,
+                               stdin=subprocess.DEVNULL, timeout=timeout, env=self.env)
+            out.seek(0)
+            err.seek(0)
+            text = out.read().decode("utf-8", "replace").replace("\r", "")
+            if check and r.returncode != 0:
+                raise Failure("%s: exit %d\n%s%s" % (" ".join(argv), r.returncode, text,
+                                                     err.read().decode("utf-8", "replace")))
+        return r.returncode, text
+
+    def probe(self, *steps, timeout=120):
+        argv = [str(s) for s in steps]
+        code, out = self.wine(self.args.probe, *argv, timeout=timeout, check=False)
+        if code != 0:
+            raise Failure("probe %s: %s" % (" ".join(argv), out.strip()))
+        return out
+
+    def text(self, control):
+        return self.probe("text", ID[control]).rstrip("\n")
+
+    def selected(self, control):
+        return self.probe("selected", ID[control]).rstrip("\n")
+
+    def clear_settings(self):
+        self.wine("reg", "delete", KEY, "/f", check=False)
+
+    def set_value(self, name, data):
+        self.wine("reg", "add", KEY, "/v", name, "/t", "REG_SZ", "/d", data, "/f")
+
+    def values(self):
+        """Every value of the settings key: {name: (type, data)}."""
+        code, out = self.wine("reg", "query", KEY, check=False)
+        found = {}
+        for line in out.splitlines():
+            parts = line.split(None, 2)
+            if code == 0 and len(parts) >= 2 and parts[1].startswith("REG_"):
+                found[parts[0]] = (parts[1], parts[2] if len(parts) > 2 else "")
+        return found
+
+    def start_panel(self):
+        self.panel = subprocess.Popen([self.args.wine_run, self.args.panel], env=self.env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.probe("wait-window", 60)
+
+    def close_panel(self):
+        if self.panel is None:
+            return
+        try:
+            self.probe("close", 30)
+        finally:
+            try:
+                self.panel.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.panel.kill()
+                self.panel.wait()
+            self.panel = None
+
+    def rect(self, control):
+        out = self.probe("rect", ID[control])
+        return tuple(int(v) for v in out.split())
+
+
+class Pad:
+    def __init__(self, h, mode, ready=None, streaming=False):
+        self.link = os.path.join(os.environ["WINEPREFIX"], "dosdevices", "com%d" % h.args.com)
+        cmd = [h.args.padsim, "--mode", str(mode), "--symlink", self.link]
+        if streaming:
+            cmd += ["--repeat", "40"]
+        else:
+            cmd += ["--wait-file", ready, "--delay", "1000", "--hold", "8000"]
+        self.proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        end = time.monotonic() + 30
+        while not os.path.islink(self.link):
+            if time.monotonic() > end or self.proc.poll() is not None:
+                raise Failure("padsim did not make its pty")
+            time.sleep(0.02)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        self.proc.wait(timeout=30)
+        if os.path.islink(self.link):
+            os.remove(self.link)
+
+
+def list_ports(h, numbers, listed=True):
+    """The system's port list (SERIALCOMM) with or without these COM ports."""
+    for n in numbers:
+        if listed:
+            h.wine("reg", "add", PORTS_KEY, "/v", "inkslab-test%d" % n, "/t", "REG_SZ", "/d",
+                   "COM%d" % n, "/f")
+        else:
+            h.wine("reg", "delete", PORTS_KEY, "/v", "inkslab-test%d" % n, "/f", check=False)
+
+
+def expect(what, have, want):
+    if have != want:
+        raise Failure("%s: %r, expected %r" % (what, have, want))
+
+
+# ---- settings -------------------------------------------------------------
+
+def scenario_settings(h):
+    h.clear_settings()
+    # Mode 1 with its port, and a threshold that is no level (the driver
+    # reads it as Normal): the window shows what a load makes of them.
+    for name, data in (("protocolMode", "1"), ("bsPortNumber", "COM4"),
+                       ("bslPresureTreshold", "10"), ("SumLen", "19")):
+        h.set_value(name, data)
+    before = h.values()
+    h.start_panel()
+    expect("mode", h.selected("mode"), "1: plain long frames")
+    expect("port", h.selected("port"), "COM4 (not on this system now)")
+    expect("speed", h.text("speed"), "115200")
+    expect("threshold", h.selected("threshold"), "Normal (5)")
+    expect("smoothing (mode 1 reads bsSumLen, not SumLen)", h.selected("smoothing"), "Exakt (4)")
+    expect("compatibility", h.selected("compat"), "auto")
+    expect("Apply with nothing changed", h.probe("enabled", ID["apply"]).strip(), "0")
+    # The keyboard reaches every control, in the order the window shows them
+    # (Apply, with nothing to store, is skipped), and comes round again.
+    order = ["find", "findings", "mode", "speed", "threshold", "smoothing", "compat", "clear",
+             "save", "IDOK", "IDCANCEL", "port"]
+    got = [int(v) for v in h.probe("tab", len(order)).split()]
+    expect("the Tab order", got, [ID[c] for c in order])
+    # No COM4 in this prefix: the test area says so, from the driver's log.
+    h.probe("wait-text", ID["status"], "No pad: COM4 does not exist", 30)
+    if "pick new settings up when they next load the driver" not in h.text("reload"):
+        raise Failure("the window does not say when applications read the settings")
+
+    # A speed that does not read: nothing is stored, the window says why.
+    h.probe("type", ID["speed"], "fast", "click", ID["apply"])
+    message = h.text("message")
+    if "whole number of bits per second" not in message or "Nothing was stored" not in message:
+        raise Failure("bad speed: %r" % message)
+    expect("values after a refused Apply", h.values(), before)
+
+    # Three changes; the port, the mode and the odd threshold stay as stored.
+    h.probe("type", ID["speed"], "57600", "select", ID["smoothing"], "Mild",
+            "select", ID["compat"], "standard", "click", ID["apply"])
+    message = h.text("message")
+    if "Stored bsPortSpeed = 57600, bsSumLen = 8, Compatibility = standard in " \
+            "HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab" not in message:
+        raise Failure("Apply: %r" % message)
+    want = dict(before)
+    want.update({"bsPortSpeed": ("REG_SZ", "57600"), "bsSumLen": ("REG_SZ", "8"),
+                 "Compatibility": ("REG_SZ", "standard")})
+    expect("values after Apply", h.values(), want)
+    expect("Apply after storing", h.probe("enabled", ID["apply"]).strip(), "0")
+
+    # Mode 2 reads its own family: its defaults show, and only the mode and
+    # the value changed are stored (by OK, which closes the window).
+    h.probe("select", ID["mode"], "2: short frames")
+    expect("mode 2 speed", h.text("speed"), "9600")
+    expect("mode 2 smoothing", h.selected("smoothing"), "Exakt (4)")
+    h.probe("select", ID["threshold"], "Gering", "click", ID["IDOK"])
+    h.panel.wait(timeout=30)
+    h.panel = None
+    want.update({"protocolMode": ("REG_SZ", "2"), "elPresureTreshold": ("REG_SZ", "15")})
+    expect("values after OK", h.values(), want)
+
+    # Cancel stores nothing.
+    h.start_panel()
+    h.probe("select", ID["compat"], "classic", "click", ID["IDCANCEL"])
+    h.panel.wait(timeout=30)
+    h.panel = None
+    expect("values after Cancel", h.values(), want)
+    h.clear_settings()
+
+
+# ---- ink ------------------------------------------------------------------
+
+def status_counts(status):
+    m = re.search(r"(\d+) packets/s .* pen (up|down) .* (\d+) packets", status)
+    if not m:
+        raise Failure("status line %r" % status)
+    return int(m.group(1)), m.group(2), int(m.group(3))
+
+
+def wait_for_ink_end(h, seconds=60):
+    """Until the pen is up and no packet has come for two seconds."""
+    end = time.monotonic() + seconds
+    last, since = -1, time.monotonic()
+    while time.monotonic() < end:
+        rate, pen, packets = status_counts(h.text("status"))
+        if packets != last:
+            last, since = packets, time.monotonic()
+        elif packets > 0 and pen == "up" and rate == 0 and time.monotonic() - since > 2:
+            return packets
+        time.sleep(0.5)
+    raise Failure("the signature never ended (%d packets)" % last)
+
+
+def ink_pixels(png):
+    """The dark pixels of a screenshot, as rows of booleans."""
+    out = subprocess.run(["convert", png, "-colorspace", "Gray", "-threshold", "60%",
+                          "-depth", "1", "pbm:-"], capture_output=True, timeout=60,
+                         check=True).stdout
+    # Binary PBM: "P4", width and height (comment lines may come between), then
+    # one packed row after another.
+    fields, rest = [], out
+    while len(fields) < 3:
+        if fields:
+            rest = rest.lstrip()
+        if rest.startswith(b"#"):
+            rest = rest.split(b"\n", 1)[1]
+            continue
+        end = len(rest.split(None, 1)[0])
+        fields.append(rest[:end])
+        rest = rest[end + 1:]  # exactly one blank after the height: then the pixels
+    width, height = int(fields[1]), int(fields[2])
+    data = rest
+    stride = (width + 7) // 8
+    rows = []
+    for y in range(height):
+        row = data[y * stride:(y + 1) * stride]
+        rows.append([bool(row[x // 8] & (0x80 >> (x % 8))) for x in range(width)])
+    return rows
+
+
+def columns_with_ink(rows, left, right):
+    """The share of the columns left..right that have ink in any of the rows."""
+    return sum(1 for x in range(left, right + 1) if any(r[x] for r in rows)) / (right - left + 1)
+
+
+def check_ink(png):
+    """Ink where the signature is, and upright: the wide underline below the name."""
+    rows = ink_pixels(png)
+    # A few pixels in from the view's edge.
+    inner = [r[3:-3] for r in rows[3:-3]]
+    ys = [y for y, r in enumerate(inner) if any(r)]
+    xs = [x for r in inner for x, v in enumerate(r) if v]
+    if len(xs) < 500:
+        raise Failure("almost no ink in the test area (%d pixels)" % len(xs))
+    top, bottom, left, right = min(ys), max(ys), min(xs), max(xs)
+    width, height = len(inner[0]), len(inner)
+    # The signature is centred on the pad and covers most of it.
+    cx, cy = (left + right) / 2 / width, (top + bottom) / 2 / height
+    if not (0.4 < cx < 0.6 and 0.35 < cy < 0.65):
+        raise Failure("the ink is off centre (%.2f, %.2f of the area)" % (cx, cy))
+    if not 0.5 < (right - left) / width < 0.95:
+        raise Failure("the ink spans %.2f of the width" % ((right - left) / width))
+    band = max(1, (bottom - top) // 4)
+    lower = columns_with_ink(inner[bottom - band:bottom + 1], left, right)
+    upper = columns_with_ink(inner[top:top + band + 1], left, right)
+    # The underline runs under the whole name; the top quarter holds only the
+    # tops of the tall letters.
+    if lower < 0.85 or upper > 0.6:
+        raise Failure("not upright: ink in %.0f%% of the columns of the bottom quarter, "
+                      "%.0f%% of the top quarter" % (100 * lower, 100 * upper))
+
+
+def scenario_ink(h):
+    h.clear_settings()
+    port = "COM%d" % h.args.com
+    h.set_value("protocolMode", "1")
+    h.set_value("bsPortNumber", port)
+    ready = os.path.join(h.args.work, "ready")
+    list_ports(h, (h.args.com,))
+    pad = Pad(h, 1, ready=ready)
+    try:
+        h.start_panel()
+        expect("port", h.selected("port"), port)
+        # The driver's own word: the port is open and nothing has come.
+        h.probe("wait-text", ID["status"], "No pad answers on %s yet (the port is open)" % port,
+                30)
+        if h.args.shots:
+            h.display.shot(os.path.join(h.args.shots, "panel-empty.png"), (0, 0) + DESKTOP)
+        open(ready, "w").close()
+        h.probe("wait-text", ID["status"], "Pad found on " + port, 30)
+        packets = wait_for_ink_end(h)
+        if packets < 500:
+            raise Failure("only %d packets of the signature" % packets)
+        box = h.rect("ink")
+        shot = os.path.join(h.args.work, "ink.png")
+        h.display.shot(shot, box)
+        check_ink(shot)
+        if h.args.shots:
+            h.display.shot(os.path.join(h.args.shots, "panel-signature.png"), (0, 0) + DESKTOP)
+        svg = os.path.join(h.args.work, "panel.svg")
+        h.probe("save-as", winpath(svg), 30)
+        message = h.text("message")
+        if not message.startswith("Saved the signature as ") or not os.path.exists(svg):
+            raise Failure("Save as SVG: %r" % message)
+        # Clear empties the area and the count.
+        h.probe("click", ID["clear"], "wait-text", ID["status"], " 0 packets", 10)
+        time.sleep(0.5)
+        cleared = os.path.join(h.args.work, "cleared.png")
+        h.display.shot(cleared, box)
+        if sum(map(sum, ink_pixels(cleared))) > 4 * (box[2] - box[0] + box[3] - box[1]):
+            raise Failure("ink left after Clear")
+        h.close_panel()
+    finally:
+        pad.stop()
+        list_ports(h, (h.args.com,), listed=False)
+        if os.path.exists(ready):
+            os.remove(ready)
+
+    # The same stream through inkslab capture: the same SVG.
+    pad = Pad(h, 1, ready=ready)
+    try:
+        capture_svg = os.path.join(h.args.work, "capture.svg")
+        h.wine(h.args.inkslab, "capture", "--ready", winpath(ready), "--seconds", "40",
+               "--idle", "1.5", "--quiet", "--svg", winpath(capture_svg), "--csv",
+               winpath(os.path.join(h.args.work, "capture.csv")), timeout=120)
+    finally:
+        pad.stop()
+    if open(svg).read() != open(capture_svg).read():
+        raise Failure("the panel's SVG differs from inkslab capture's: %s, %s" % (svg,
+                                                                                capture_svg))
+    h.clear_settings()
+
+
+# ---- find -----------------------------------------------------------------
+
+def scenario_find(h):
+    h.clear_settings()
+    port = "COM%d" % h.args.com
+    # The system lists the pad's port and another with nothing behind it.
+    empty = h.args.com + 1
+    list_ports(h, (h.args.com, empty))
+    pad = Pad(h, 1, streaming=True)
+    try:
+        h.start_panel()
+        expect("port before", h.selected("port"), "COM1")
+        h.probe("click", ID["find"], "wait-text", ID["message"], "Listening on ", 10,
+                "wait-text", ID["message"], "Found the pad on " + port, 60)
+        lines = h.probe("items", ID["findings"]).splitlines()
+        mine = [l for l in lines if l.startswith(port + ": ")]
+        if not mine or not mine[0].startswith(port + ": protocol mode 1 (plain long frames) "
+                                                     "at 115200 bit/s: "):
+            raise Failure("the findings: %r" % lines)
+        if ("COM%d: absent" % empty) not in lines:
+            raise Failure("no line for the empty port: %r" % lines)
+        expect("port found", h.selected("port"), port)
+        expect("mode found", h.selected("mode"), "1: plain long frames")
+        expect("speed found", h.text("speed"), "115200")
+        if h.args.shots:
+            h.display.shot(os.path.join(h.args.shots, "panel-find.png"), (0, 0) + DESKTOP)
+        h.probe("click", ID["apply"])
+        # 115200 is the mode's default speed, as loaded: not written.
+        expect("values after Apply", h.values(),
+               {"protocolMode": ("REG_SZ", "1"), "bsPortNumber": ("REG_SZ", port)})
+        h.close_panel()
+    finally:
+        pad.stop()
+        list_ports(h, (h.args.com, empty), listed=False)
+    h.clear_settings()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("scenario", choices=["settings", "ink", "find"])
+    p.add_argument("--panel", required=True)
+    p.add_argument("--probe", required=True)
+    p.add_argument("--inkslab", required=True)
+    p.add_argument("--padsim", required=True)
+    p.add_argument("--wine-run", required=True)
+    p.add_argument("--com", type=int, default=5)
+    p.add_argument("--work", required=True)
+    p.add_argument("--shots")
+    args = p.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+    display = h = None
+    try:
+        display = Display()
+        h = Harness(args, display)
+        # Every program of the prefix on one virtual desktop: the probe finds
+        # the window, and Wine draws its frame for the screenshots.
+        h.wine("reg", "add", r"HKCU\Software\Wine\Explorer", "/v", "Desktop", "/d", "Default",
+               "/f")
+        h.wine("reg", "add", r"HKCU\Software\Wine\Explorer\Desktops", "/v", "Default", "/d",
+               "%dx%d" % DESKTOP, "/f")
+        # The prefix's server and desktop anew, on this display (they may have
+        # been started without one), apart from the test's output.
+        subprocess.run(["wineserver", "-k"], env=h.env, timeout=60)
+        for argv in (["wineserver", "-p"], [args.wine_run, "cmd.exe", "/c", "exit"]):
+            subprocess.run(["setsid"] + argv, env=h.env, timeout=120, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        {"settings": scenario_settings, "ink": scenario_ink,
+         "find": scenario_find}[args.scenario](h)
+    except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError, OSError) as e:
+        # OSError: a program the test needs is missing (scripts/setup installs them).
+        print("FAIL:", e)
+        return 1
+    finally:
+        if h is not None:
+            if h.panel is not None and h.panel.poll() is None:
+                h.panel.kill()
+                h.panel.wait()
+            # The prefix's programs end with its server; the display goes last.
+            subprocess.run(["wineserver", "-k"], env=h.env, timeout=60)
+        if display is not None:
+            display.stop()
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,25 @@
+// The window's words for the settings: each protocol mode, named level and
+// compatibility profile with its label and a one-line explanation (UTF-8).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SettingChoice {
+    std::string label;        // what the list shows, e.g. "Normal (5)"
+    std::string explanation;  // one line under the list
+    std::int32_t value;       // what is stored (for compatibility: the index below)
+};
+
+std::vector<SettingChoice> ModeChoices();
+std::vector<SettingChoice> ThresholdChoices();
+std::vector<SettingChoice> SmoothingChoices();
+std::vector<SettingChoice> CompatibilityChoices();
+// The stored word of a compatibility choice: "auto", "classic", "standard".
+const char* CompatibilityWord(std::int32_t value);
+std::int32_t CompatibilityValue(const std::string& word);
+// The default line speed of a mode's family (0 when it reads none), and the
+// speeds the speed list offers.
+std::uint32_t DefaultSpeedOfMode(int mode);
+std::vector<std::uint32_t> OfferedSpeeds();
