@@ -9,7 +9,6 @@
 #include "core/api_trace.h"
 #include "core/line.h"
 #include "core/protocol_modes.h"
-#include "decoding/decoder_instances.h"
 #include "decoding/sampling_step.h"
 #include "platform/platform.h"
 #include "platform/services.h"
@@ -82,7 +81,7 @@ private:
     // The protocol mode's decoder and the time-stamp step of its pad.
     void SelectMode() {
         m_step.SelectMode(m_settings.nProtocolMode, m_settings.nPressureThreshold,
-                          ShortDecoder(), LongDecoder());
+                          m_w.m_shortDecoder, m_w.m_longDecoder);
         m_nStepHalfMs = ProtocolModeOf(m_settings.nProtocolMode).stampStepHalfMs;
     }
 
@@ -113,7 +112,7 @@ private:
     }
 
     void Deliver(std::unique_ptr<CLine> point, EStrokePoint where) {
-        point->m_time = NextTimestamp(m_nStepHalfMs);
+        point->m_time = m_w.m_stamps.NextTimestamp(m_nStepHalfMs);
         point->TracePoint();
         m_sink.OnPoint(std::move(point), where);
     }
@@ -314,8 +313,10 @@ private:
     std::uint32_t m_nLingerSinceMs = 0;
 };
 
-CAcquisitionWorker::CAcquisitionWorker(const DriverState& settings)
+CAcquisitionWorker::CAcquisitionWorker(const DriverState& settings,
+                                       const BYTE deviceKey[kKeyLength])
     : m_settings(settings),
+      m_longDecoder(deviceKey),
       m_callerLock(platform::CreateLock()),
       m_stateLock(platform::CreateLock()) {}
 

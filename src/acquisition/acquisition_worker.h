@@ -15,13 +15,18 @@
 #include <atomic>
 #include <cstdint>
 
+#include "acquisition/packet_clock.h"
 #include "core/driver_state.h"
 #include "core/point_source.h"
+#include "decoding/frame_decoder.h"
+#include "decoding/key_masks.h"
+#include "decoding/long_frame_decoder.h"
 #include "platform/platform.h"
 
 class CAcquisitionWorker final : public IPointSource {
 public:
-    explicit CAcquisitionWorker(const DriverState& settings);
+    // The long-frame decoder starts with the device key the loader read.
+    CAcquisitionWorker(const DriverState& settings, const BYTE deviceKey[kKeyLength]);
     // Ends the thread and closes the events.
     ~CAcquisitionWorker() override;
     CAcquisitionWorker(const CAcquisitionWorker&) = delete;
@@ -38,6 +43,11 @@ public:
 
     // The pen across all runs of the thread: 1 up, 0 down.
     BOOL PenUp() const { return m_bPenUp.load(); }
+
+    // The two decoders, the time stamps: the reader's own, across its runs.
+    // Touched by the thread only while it runs.
+    CFrameDecoder& ShortDecoder() { return m_shortDecoder; }
+    CLongFrameDecoder& LongDecoder() { return m_longDecoder; }
 
     // Looked at by tests: a request is pending (set by a caller, reset when
     // the thread takes it), the port is to be read, closed, or the thread
@@ -74,6 +84,9 @@ private:
     void WaitTaken(platform::Thread thread, std::uint64_t serial);
 
     const DriverState& m_settings;
+    CFrameDecoder m_shortDecoder;
+    CLongFrameDecoder m_longDecoder;
+    CPacketClock m_stamps;
     platform::Event m_hRequestEvent = nullptr;
     platform::Event m_hRunEvent = nullptr;
     platform::Event m_hStopEvent = nullptr;

@@ -4,11 +4,9 @@
 #include <new>
 
 #include "acquisition/acquisition_worker.h"
-#include "acquisition/packet_clock.h"
 #include "config/load_settings.h"
 #include "core/api_trace.h"
 #include "core/driver.h"
-#include "decoding/decoder_instances.h"
 #include "entry/device_key.h"
 #include "entry/driver_app.h"
 
@@ -18,7 +16,6 @@ void DestroyDriverObjects() {
     CDriver* driver = LoadedDriver();
     SetLoadedDriver(nullptr);
     delete driver;
-    DestroyDecoders();
 }
 
 const char* CompatibilityName(ECompatibility c) {
@@ -48,14 +45,12 @@ bool DriverLoad() {
     if (LoadedDriver() != nullptr) return true;
     // Before anything else: the log is read with the settings, once a load.
     OpenTrace(TraceFileSetting().c_str());
-    ResetPacketClock();
     // PadSKey is read while the decoders are built, before InitInstance.
     BYTE deviceKey[kKeyLength];
     LoadDeviceKey(deviceKey);
-    CreateDecoders(deviceKey);
     auto* driver = new (std::nothrow) CDriver();
     if (driver != nullptr) {
-        driver->InstallSource(std::make_unique<CAcquisitionWorker>(driver->Settings()));
+        driver->InstallSource(std::make_unique<CAcquisitionWorker>(driver->Settings(), deviceKey));
         SetLoadedDriver(driver);
     }
     if (driver == nullptr || !theApp.InitInstance()) {

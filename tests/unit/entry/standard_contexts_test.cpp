@@ -63,6 +63,13 @@ std::size_t CountMsg(const std::vector<RecordedMessage>& messages, UINT msg) {
         messages.begin(), messages.end(), [&](const RecordedMessage& m) { return m.msg == msg; }));
 }
 
+// Waits until the context's owner has heard the pen leave n times.
+bool LeftTimes(CLoadedDriver& d, HCTX h, std::size_t n) {
+    return WaitUntil([&] {
+        return CountOf(d.m_window.Messages(), WT_PROXIMITY, AsWParam(h), kProximityLeave) == n;
+    });
+}
+
 UINT StatusOf(HCTX h) {
     LOGCONTEXTA got{};
     EXPECT_EQ(WTGetA(h, &got), 1);
@@ -123,9 +130,7 @@ TEST(StandardContexts, TheTopContextGetsTheStrokesAndWTOverlapChangesWhich) {
     Stroke(d, 5, 100, 1);
     ASSERT_TRUE(d.m_line.WaitUntilConsumed());
     ASSERT_TRUE(WaitUntil([&] { return WTQueuePackets(h2) != 0; }));
-    ASSERT_TRUE(WaitUntil([&] {
-        return CountOf(d.m_window.Messages(), WT_PROXIMITY, AsWParam(h2), kProximityLeave) == 1;
-    }));
+    ASSERT_TRUE(LeftTimes(d, h2, 1));
     EXPECT_EQ(Take(h2).size(), 6u);
     EXPECT_EQ(Take(h1).size(), 0u);
 
@@ -139,9 +144,7 @@ TEST(StandardContexts, TheTopContextGetsTheStrokesAndWTOverlapChangesWhich) {
 
     Stroke(d, 5, 300, 7);
     ASSERT_TRUE(d.m_line.WaitUntilConsumed());
-    ASSERT_TRUE(WaitUntil([&] {
-        return CountOf(d.m_window.Messages(), WT_PROXIMITY, AsWParam(h1), kProximityLeave) == 1;
-    }));
+    ASSERT_TRUE(LeftTimes(d, h1, 1));
     const std::vector<Pkt> got = Take(h1);
     ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[0].serial, 1u);  // h1's own serials
@@ -181,9 +184,7 @@ TEST(StandardContexts, EnableAndDisableKeepThePortAndItClosesAfterALinger) {
     // A stroke after the toggles arrives whole.
     Stroke(d, 40, 100, 1);
     ASSERT_TRUE(d.m_line.WaitUntilConsumed());
-    ASSERT_TRUE(WaitUntil([&] {
-        return CountOf(d.m_window.Messages(), WT_PROXIMITY, AsWParam(h), kProximityLeave) == 1;
-    }));
+    ASSERT_TRUE(LeftTimes(d, h, 1));
     EXPECT_EQ(Take(h).size(), 41u);
 
     const std::uint32_t disabledAt = d.m_clock.NowMs();
@@ -206,9 +207,7 @@ TEST(StandardContexts, PacketMessagesOnlyWhenAskedForAndPollingGetsEveryPacket) 
     d.m_line.SetIdleWaitMs(20);
     Stroke(d, 7, 100, 1);
     ASSERT_TRUE(d.m_line.WaitUntilConsumed());
-    ASSERT_TRUE(WaitUntil([&] {
-        return CountOf(d.m_window.Messages(), WT_PROXIMITY, AsWParam(h), kProximityLeave) == 1;
-    }));
+    ASSERT_TRUE(LeftTimes(d, h, 1));
     EXPECT_EQ(CountMsg(d.m_window.Messages(), WT_PACKET), 0u);
     EXPECT_EQ(Take(h).size(), 8u);
     WTClose(h);
