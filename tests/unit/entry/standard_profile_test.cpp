@@ -109,7 +109,8 @@ TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
     padframes::Append(frames, padframes::LongFrame(9, 9, 0, 5));
     m_driver.m_line.AddBytesAfter(10, frames);
     m_driver.m_serial.Release();
-    ASSERT_TRUE(m_driver.m_window.WaitForCount(11));
+    // Everything up to the second stroke's leave, before the close.
+    ASSERT_TRUE(m_driver.m_window.WaitForCount(12));
     WTClose(h);
     // Each WT_PACKET carries its packet's serial number.
     const auto packet = [&](WPARAM serial) { return Posted(kBase + 0, serial, AsLParam(h)); };
