@@ -42,6 +42,8 @@ function(inkslab_wine_prefix fixture dir)
         FIXTURES_CLEANUP ${fixture} RESOURCE_LOCK ${fixture})
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/wine_scenarios.cmake)
+
 if(INKSLAB_WIN32)
     inkslab_wine_prefix(wine_prefix ${INKSLAB_WINEPREFIX})
 else()
@@ -102,18 +104,9 @@ function(inkslab_add_gtest name)
         if(NOT ARG_TIMEOUT)
             set(ARG_TIMEOUT 300)
         endif()
-        # PREFIX tag: a prefix of the test's own (its own server and
-        # registry), so that it need not wait for the tests of the shared one.
-        set(env ${INKSLAB_WINE_ENV})
-        set(fixture wine_prefix)
-        if(ARG_PREFIX)
-            set(fixture wine_prefix_${ARG_PREFIX})
-            set(dir ${CMAKE_BINARY_DIR}/wineprefix-${ARG_PREFIX})
-            if(NOT TEST ${fixture}_create)
-                inkslab_wine_prefix(${fixture} ${dir})
-            endif()
-            list(TRANSFORM env REPLACE "^WINEPREFIX=.*" "WINEPREFIX=${dir}")
-        endif()
+        # PREFIX tag: a prefix of the test's own, so that it need not wait
+        # for the tests of the shared one.
+        inkslab_wine_test_setup(env fixture ${ARG_PREFIX})
         set_tests_properties(${name} PROPERTIES
             ENVIRONMENT "${env}"
             FIXTURES_REQUIRED ${fixture}

@@ -11,6 +11,7 @@ padsim starts only after the port's open time, since the driver discards
 whatever the port received before.
 
 usage: e2e.py SCENARIO --com N --client EXE --padsim PROGRAM --work DIR
+       e2e.py --list
 """
 
 import argparse
@@ -23,7 +24,9 @@ import termios
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import model  # noqa: E402
+import scenario_list  # noqa: E402
 
 ID = "inkSlab signaturecapture 1.0"
 OPEN_MS = {0: 200, 1: 600, 2: 600, 3: 200}  # the port's open time (breaks in 1, 2)
@@ -667,13 +670,21 @@ def late_pad(h):
     h.finish()
 
 
+# The scenarios; the build runs each as the test e2e_NAME (--list), on a COM
+# number of its own.
 SCENARIOS = {f.__name__: f for f in (mode0_scrambled, mode1_plain, usb_adapter, mode2_short,
                                      mode3_key_learning, context_control, missing_port,
                                      unload_open, stop_pen_down, pad_gone, late_pad,
                                      installed)}
+# Run by the installer's test (packaging/test-msi) on the prefix it installs
+# into, not by the build's.
+INSTALLER_ONLY = {"installed"}
 
 
 def main():
+    if scenario_list.answer_list((name, True, {}) for name in SCENARIOS
+                                 if name not in INSTALLER_ONLY):
+        return 0
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--com", type=int, required=True, choices=range(1, 257))

@@ -12,6 +12,7 @@ not draw must run to its end. A client that should fail must stop exactly
 at the stage given.
 
 usage: replay.py SCENARIO --com N --client EXE --dll DLL --padsim PROGRAM --work DIR
+       replay.py --list
 """
 
 import argparse
@@ -21,34 +22,37 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
 import e2e  # noqa: E402
+import scenario_list  # noqa: E402 (on the path e2e sets)
 
 SPEED = 230400
 STROKES = 5  # S, mith, the dot, the bar, the underline
 PRESSURE = 120  # plain long frames carry 0..127 (bit 7 stays clear on the wire)
 STANDARD = {"Compatibility": "standard"}
 
-# scenario: settings beyond the port's, the client's own arguments, its
-# environment, and what must happen ("ok" or the stage it stops at).
+# scenario: the replay client that runs it (replay_CLIENT.exe, built from
+# replay_CLIENT.cpp), settings beyond the port's, the client's own arguments,
+# its environment, and what must happen ("ok" or the stage it stops at). The
+# build runs each as the test replay_SCENARIO (--list), on a COM number of its own.
 SCENARIOS = {
-    "qt5": ({}, [], {}, "ok"),
-    "qt6": ({}, ["6", "-platform", "windows:nowmpointer"], {}, "ok"),
-    "krita": ({}, [], {}, "ok"),
-    "gtk3": ({}, [], {"GDK_WIN32_TABLET_INPUT_API": "wintab"}, "ok"),
-    "gtk2": ({}, [], {}, "ok"),
-    "blender": (STANDARD, [], {}, "ok"),
-    "blender_auto": ({}, [], {}, "queue"),
-    "jpen": (STANDARD, [], {}, "ok"),
-    "jpen_auto": ({}, [], {}, "enable"),
-    "sample": (STANDARD, [], {}, "ok"),
-    "sample_auto": ({}, [], {}, "buttons"),
-    "cadtest": (STANDARD, [], {}, "ok"),
-    "cadtest_auto": ({}, [], {}, "context"),
-    "scribble": (STANDARD, [], {}, "ok"),
-    "tabletcontrols": (STANDARD, [], {}, "ready"),
-    "tabletcontrols_auto": ({}, [], {}, "ready"),
-    "linked": ({}, [], {}, "ready"),
-    "toggle": (STANDARD, [], {}, "ok"),
-    "overlap": (STANDARD, [], {}, "ok"),
+    "qt5": ("qt", {}, [], {}, "ok"),
+    "qt6": ("qt", {}, ["6", "-platform", "windows:nowmpointer"], {}, "ok"),
+    "krita": ("krita", {}, [], {}, "ok"),
+    "gtk3": ("gtk3", {}, [], {"GDK_WIN32_TABLET_INPUT_API": "wintab"}, "ok"),
+    "gtk2": ("gtk2", {}, [], {}, "ok"),
+    "blender": ("blender", STANDARD, [], {}, "ok"),
+    "blender_auto": ("blender", {}, [], {}, "queue"),
+    "jpen": ("jpen", STANDARD, [], {}, "ok"),
+    "jpen_auto": ("jpen", {}, [], {}, "enable"),
+    "sample": ("sample", STANDARD, [], {}, "ok"),
+    "sample_auto": ("sample", {}, [], {}, "buttons"),
+    "cadtest": ("cadtest", STANDARD, [], {}, "ok"),
+    "cadtest_auto": ("cadtest", {}, [], {}, "context"),
+    "scribble": ("scribble", STANDARD, [], {}, "ok"),
+    "tabletcontrols": ("tabletcontrols", STANDARD, [], {}, "ready"),
+    "tabletcontrols_auto": ("tabletcontrols", {}, [], {}, "ready"),
+    "linked": ("linked", {}, [], {}, "ready"),
+    "toggle": ("toggle", STANDARD, [], {}, "ok"),
+    "overlap": ("overlap", STANDARD, [], {}, "ok"),
 }
 # Scenarios in which every pressing sample of the signature must arrive.
 EVERY_POINT = {"toggle"}
@@ -126,6 +130,9 @@ def check_drawing(rect, strokes):
 
 
 def main():
+    if scenario_list.answer_list((name, True, {"client": row[0]})
+                                 for name, row in SCENARIOS.items()):
+        return 0
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario", choices=sorted(SCENARIOS))
     ap.add_argument("--com", type=int, required=True)
@@ -134,7 +141,7 @@ def main():
     ap.add_argument("--padsim", required=True)
     ap.add_argument("--work", required=True)
     args = ap.parse_args()
-    extra, arguments, env, expect = SCENARIOS[args.scenario]
+    _, extra, arguments, env, expect = SCENARIOS[args.scenario]
     h = e2e.Harness(args)
     try:
         settings = {"protocolMode": "1", "bsPortNumber": "COM%d" % args.com,

@@ -16,6 +16,7 @@ inkslab log prints it.
 
 usage: inkslab_exe_test.py SCENARIO --exe EXE --wine-run SCRIPT
                            [--padsim PROGRAM --com N] --work DIR
+       inkslab_exe_test.py --list
 """
 
 import argparse
@@ -24,6 +25,9 @@ import shutil
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import scenario_list  # noqa: E402
 
 KEY = r"HKCU\Software\Corvane\inkSlab"
 
@@ -276,9 +280,20 @@ def scenario_detect(h):
     h.clear_settings()
 
 
+# scenario: what runs it, and whether it needs a COM port of its own. The
+# build runs each as the test inkslab_exe_SCENARIO (--list).
+SCENARIOS = {
+    "registry": (scenario_registry, False),
+    "capture": (scenario_capture, True),
+    "detect": (scenario_detect, True),
+}
+
+
 def main():
+    if scenario_list.answer_list((name, com, {}) for name, (_, com) in SCENARIOS.items()):
+        return 0
     p = argparse.ArgumentParser()
-    p.add_argument("scenario", choices=["registry", "detect", "capture"])
+    p.add_argument("scenario", choices=sorted(SCENARIOS))
     p.add_argument("--exe", required=True)
     p.add_argument("--wine-run", required=True)
     p.add_argument("--padsim")
@@ -289,8 +304,7 @@ def main():
     os.makedirs(args.work)
     h = Harness(args)
     try:
-        {"registry": scenario_registry, "detect": scenario_detect,
-         "capture": scenario_capture}[args.scenario](h)
+        SCENARIOS[args.scenario][0](h)
     except Failure as e:
         print("FAIL:", e)
         return 1

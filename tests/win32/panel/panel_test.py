@@ -17,6 +17,7 @@ others selects that port, the mode and the speed, with detect's lines.
 usage: panel_test.py SCENARIO --panel EXE --probe EXE --inkslab EXE
                      --padsim PROGRAM --wine-run SCRIPT --com N --work DIR
                      [--shots DIR]
+       panel_test.py --list
 """
 
 import argparse
@@ -29,6 +30,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import scenario_list  # noqa: E402
 
 KEY = r"HKCU\Software\Corvane\inkSlab"
 PORTS_KEY = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
@@ -466,9 +470,21 @@ def scenario_find(h):
     h.clear_settings()
 
 
+# scenario: what runs it, and whether it needs a COM port of its own (find
+# lists the next number too, as a port with nothing on it). The build runs
+# each as the test panel_SCENARIO (--list).
+SCENARIOS = {
+    "settings": (scenario_settings, False),
+    "ink": (scenario_ink, True),
+    "find": (scenario_find, True),
+}
+
+
 def main():
+    if scenario_list.answer_list((name, com, {}) for name, (_, com) in SCENARIOS.items()):
+        return 0
     p = argparse.ArgumentParser()
-    p.add_argument("scenario", choices=["settings", "ink", "find"])
+    p.add_argument("scenario", choices=sorted(SCENARIOS))
     p.add_argument("--panel", required=True)
     p.add_argument("--probe", required=True)
     p.add_argument("--inkslab", required=True)
@@ -498,8 +514,7 @@ def main():
         for argv in (["wineserver", "-p"], [args.wine_run, "cmd.exe", "/c", "exit"]):
             subprocess.run(["setsid"] + argv, env=h.env, timeout=120, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        {"settings": scenario_settings, "ink": scenario_ink,
-         "find": scenario_find}[args.scenario](h)
+        SCENARIOS[args.scenario][0](h)
     except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError, OSError) as e:
         # OSError: a program the test needs is missing (scripts/setup installs them).
         print("FAIL:", e)
