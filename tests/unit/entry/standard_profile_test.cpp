@@ -151,8 +151,10 @@ TEST(StrokeStart, StandardQueuesTheFirstPointBeforeTheEnterClassicAfter) {
         SCOPED_TRACE(profile);
         DriverSettings s;
         s.compatibility = profile;
-        CLoadedDriver driver(s);
+        // The window outlives the driver: a post made as the context closes
+        // still finds it.
         CEnterWatchingWindow window;
+        CLoadedDriver driver(s);
         LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
         ctx.lcOptions = CXO_MESSAGES;
         HCTX h = WTOpenA(window.Handle(), &ctx, 1);
