@@ -79,9 +79,9 @@ ContextRef CContextTable::Open(const CProfilePolicy& policy, HWND owner,
     if (oneAtATime) m_current = context;
     DiffLocked(before, changes);
     if (TraceOn())
-        TraceLine("context %p opened for window %p, %s, on top of %zu open",
+        TraceLine("context %p opened for window %p, %s, on top of %u open",
                   static_cast<void*>(context->Handle()), static_cast<void*>(owner),
-                  enabled ? "enabled" : "disabled", m_open.size() - 1);
+                  enabled ? "enabled" : "disabled", static_cast<unsigned>(m_open.size() - 1));
     return context;
 }
 
@@ -98,8 +98,8 @@ bool CContextTable::Close(const ContextRef& context, OverlapChanges* changes) {
     RemoveLocked(context);
     DiffLocked(before, changes);
     if (TraceOn())
-        TraceLine("context %p closed, %zu open", static_cast<void*>(context->Handle()),
-                  m_open.size());
+        TraceLine("context %p closed, %u open", static_cast<void*>(context->Handle()),
+                  static_cast<unsigned>(m_open.size()));
     return true;
 }
 
@@ -176,8 +176,8 @@ bool CContextTable::Overlap(const ContextRef& context, bool toTop, OverlapChange
         m_open.push_back(context);
     DiffLocked(before, changes);
     if (TraceOn())
-        TraceLine("context %p moved to the %s of %zu open", static_cast<void*>(context->Handle()),
-                  toTop ? "top" : "bottom", m_open.size());
+        TraceLine("context %p moved to the %s of %u open", static_cast<void*>(context->Handle()),
+                  toTop ? "top" : "bottom", static_cast<unsigned>(m_open.size()));
     return true;
 }
 
