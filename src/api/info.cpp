@@ -191,20 +191,24 @@ UINT WideAnswer(UINT wCategory, UINT nIndex, const Scratch& s, UINT size, LPVOID
 
 extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
     ApiTrace("WTInfo");
-    if (!StandardAnswers()) return lpOutput ? ClassicInfo(wCategory, nIndex, lpOutput) : kAnySize;
+    CTraceCall call("WTInfoA", "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex, lpOutput);
+    if (!StandardAnswers())
+        return call.Returns(lpOutput ? ClassicInfo(wCategory, nIndex, lpOutput) : kAnySize);
     // A null buffer asks for the answer's size.
     Scratch s{};
     const UINT size = StandardInfo(wCategory, nIndex, s.bytes);
     if (lpOutput && size && wCategory != 0) std::memcpy(lpOutput, s.bytes, size);
-    return size;
+    return call.Returns(size);
 }
 
 extern "C" UINT WINAPI WTInfoW(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
     if (CDriver* driver = LoadedDriver()) driver->NoteWideEntryPoint();
     ApiTrace("WTInfoW");
+    CTraceCall call("WTInfoW", "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex, lpOutput);
     Scratch s{};
     const UINT size = Answer(wCategory, nIndex, &s);
     // Nothing is written for category 0 and for what has no answer.
-    if (wCategory == 0 || (size == 0 && !EmptyClassicText(wCategory, nIndex))) return size;
-    return WideAnswer(wCategory, nIndex, s, size, lpOutput);
+    if (wCategory == 0 || (size == 0 && !EmptyClassicText(wCategory, nIndex)))
+        return call.Returns(size);
+    return call.Returns(WideAnswer(wCategory, nIndex, s, size, lpOutput));
 }

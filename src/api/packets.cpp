@@ -10,27 +10,31 @@ extern "C" int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     // The trace name is "WTPacketGets", not the entry point's own name: kept
     // as it is on purpose, for whatever watches the traces.
     ApiTrace("WTPacketGets");
+    CTraceCall call("WTPacketsGet", "hCtx %p, cMaxPkts %d, lpPkts %p", static_cast<void*>(hCtx),
+                    cMaxPkts, lpPkts);
     // Before any context was opened there is nothing to map with.
     const QueueContext c = ContextForHandle(hCtx);
-    if (!c.context || !c.pQueue || cMaxPkts <= 0) return 0;
+    if (!c.context || !c.pQueue || cMaxPkts <= 0) return call.Returns(0);
     // A standard call without a buffer flushes; classic answers 0 and
     // leaves the queue as it is.
-    if (!lpPkts) return c.policy->QueueCalls() ? c.pQueue->DropHead(cMaxPkts) : 0;
+    if (!lpPkts) return call.Returns(c.policy->QueueCalls() ? c.pQueue->DropHead(cMaxPkts) : 0);
     CPacketWriter writer(hCtx, c, CPacketWriter::EMode::kTake, lpPkts);
     // Each packet is a step of its own against the worker's appends.
     int count = 0;
     while (count < cMaxPkts && c.pQueue->ConsumeHead(writer)) ++count;
-    return count;
+    return call.Returns(count);
 }
 
 extern "C" BOOL WINAPI WTPacket(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
     ApiTrace("WTPacket");
+    CTraceCall call("WTPacket", "hCtx %p, wSerial %u, lpPkt %p", static_cast<void*>(hCtx), wSerial,
+                    lpPkt);
     const QueueContext c = ContextForHandle(hCtx);
     // Classic: the serial number is not looked at, the oldest point is taken.
-    if (!c.policy->QueueCalls()) return WTPacketsGet(hCtx, 1, lpPkt);
-    if (!c.context || !c.pQueue) return 0;
+    if (!c.policy->QueueCalls()) return call.Returns(WTPacketsGet(hCtx, 1, lpPkt));
+    if (!c.context || !c.pQueue) return call.Returns(0);
     // Without a buffer the packets through wSerial go all the same.
-    if (!lpPkt) return c.pQueue->ConsumeThrough(wSerial, [](const CLine&) {}) ? 1 : 0;
+    if (!lpPkt) return call.Returns(c.pQueue->ConsumeThrough(wSerial, [](const CLine&) {}) ? 1 : 0);
     CPacketWriter writer(hCtx, c, CPacketWriter::EMode::kTake, lpPkt);
-    return c.pQueue->ConsumeThrough(wSerial, writer) ? 1 : 0;
+    return call.Returns(c.pQueue->ConsumeThrough(wSerial, writer) ? 1 : 0);
 }

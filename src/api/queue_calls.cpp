@@ -34,42 +34,54 @@ extern "C" {
 
 int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     ApiTrace("WTPacketsPeek");
+    CTraceCall call("WTPacketsPeek", "hCtx %p, cMaxPkts %d, lpPkts %p", static_cast<void*>(hCtx),
+                    cMaxPkts, lpPkts);
     const QueueContext c = ContextForHandle(hCtx);
-    if (!c.policy->QueueCalls()) return 0;
-    if (!c.context || !c.pQueue || cMaxPkts <= 0) return 0;
+    if (!c.policy->QueueCalls()) return call.Returns(0);
+    if (!c.context || !c.pQueue || cMaxPkts <= 0) return call.Returns(0);
     // Without a buffer: how many a get would take.
-    if (!lpPkts) return c.pQueue->PeekHead(cMaxPkts, [](const CLine&) {});
+    if (!lpPkts) return call.Returns(c.pQueue->PeekHead(cMaxPkts, [](const CLine&) {}));
     CPacketWriter writer(hCtx, c, CPacketWriter::EMode::kPeek, lpPkts);
-    return c.pQueue->PeekHead(cMaxPkts, writer);
+    return call.Returns(c.pQueue->PeekHead(cMaxPkts, writer));
 }
 
 int WINAPI WTDataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts,
                      int* lpNPkts) {
     ApiTrace("WTDataGet");
-    return DataInRange(hCtx, wBegin, wEnd, cMaxPkts, lpPkts, lpNPkts, true);
+    CTraceCall call("WTDataGet", "hCtx %p, wBegin %u, wEnd %u, cMaxPkts %d, lpPkts %p, lpNPkts %p",
+                    static_cast<void*>(hCtx), wBegin, wEnd, cMaxPkts, lpPkts,
+                    static_cast<void*>(lpNPkts));
+    return call.Returns(DataInRange(hCtx, wBegin, wEnd, cMaxPkts, lpPkts, lpNPkts, true));
 }
 
 int WINAPI WTDataPeek(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts,
                       int* lpNPkts) {
     ApiTrace("WTDataPeek");
-    return DataInRange(hCtx, wBegin, wEnd, cMaxPkts, lpPkts, lpNPkts, false);
+    CTraceCall call("WTDataPeek", "hCtx %p, wBegin %u, wEnd %u, cMaxPkts %d, lpPkts %p, lpNPkts %p",
+                    static_cast<void*>(hCtx), wBegin, wEnd, cMaxPkts, lpPkts,
+                    static_cast<void*>(lpNPkts));
+    return call.Returns(DataInRange(hCtx, wBegin, wEnd, cMaxPkts, lpPkts, lpNPkts, false));
 }
 
 BOOL WINAPI WTQueuePacketsEx(HCTX hCtx, UINT* lpOld, UINT* lpNew) {
     ApiTrace("WTQueuePacketsEx");
+    CTraceCall call("WTQueuePacketsEx", "hCtx %p, lpOld %p, lpNew %p", static_cast<void*>(hCtx),
+                    static_cast<void*>(lpOld), static_cast<void*>(lpNew));
     const QueueContext c = ContextForHandle(hCtx);
-    if (!c.policy->QueueCalls() || !c.pQueue) return 0;
-    return c.pQueue->Serials(lpOld, lpNew) ? 1 : 0;
+    if (!c.policy->QueueCalls() || !c.pQueue) return call.Returns(0);
+    return call.Returns(c.pQueue->Serials(lpOld, lpNew) ? 1 : 0);
 }
 
 DWORD WINAPI WTQueuePackets(HCTX hCtx) {
     ApiTrace("WTQueuePackets");
+    CTraceCall call("WTQueuePackets", "hCtx %p", static_cast<void*>(hCtx));
     const QueueContext c = ContextForHandle(hCtx);
     UINT oldest = 0, newest = 0;
-    if (!c.policy->QueueCalls() || !c.pQueue || !c.pQueue->Serials(&oldest, &newest)) return 0;
+    if (!c.policy->QueueCalls() || !c.pQueue || !c.pQueue->Serials(&oldest, &newest))
+        return call.Returns(DWORD{0});
     // The 16-bit interface's form: the oldest serial in the low word, the
     // newest in the high one.
-    return (oldest & 0xFFFFu) | ((newest & 0xFFFFu) << 16);
+    return call.Returns(DWORD{(oldest & 0xFFFFu) | ((newest & 0xFFFFu) << 16)});
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "core/api_trace.h"
 #include "core/stroke_routing.h"
 
 namespace {
@@ -77,6 +78,10 @@ ContextRef CContextTable::Open(const CProfilePolicy& policy, HWND owner,
     m_open.insert(m_open.begin(), context);
     if (oneAtATime) m_current = context;
     DiffLocked(before, changes);
+    if (TraceOn())
+        TraceLine("context %p opened for window %p, %s, on top of %u open",
+                  static_cast<void*>(context->Handle()), static_cast<void*>(owner),
+                  enabled ? "enabled" : "disabled", static_cast<unsigned>(m_open.size() - 1));
     return context;
 }
 
@@ -92,6 +97,9 @@ bool CContextTable::Close(const ContextRef& context, OverlapChanges* changes) {
     const Statuses before = StatusesLocked();
     RemoveLocked(context);
     DiffLocked(before, changes);
+    if (TraceOn())
+        TraceLine("context %p closed, %u open", static_cast<void*>(context->Handle()),
+                  static_cast<unsigned>(m_open.size()));
     return true;
 }
 
@@ -150,6 +158,9 @@ bool CContextTable::SetEnabled(const ContextRef& context, bool enabled,
     }
     // Its own change is told by its WT_CTXUPDATE.
     DiffLocked(before, changes, context.get());
+    if (TraceOn())
+        TraceLine("context %p %s", static_cast<void*>(context->Handle()),
+                  enabled ? "enabled" : "disabled");
     return true;
 }
 
@@ -164,6 +175,9 @@ bool CContextTable::Overlap(const ContextRef& context, bool toTop, OverlapChange
     else
         m_open.push_back(context);
     DiffLocked(before, changes);
+    if (TraceOn())
+        TraceLine("context %p moved to the %s of %u open", static_cast<void*>(context->Handle()),
+                  toTop ? "top" : "bottom", static_cast<unsigned>(m_open.size()));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "core/point_dispatcher.h"
 
+#include "core/api_trace.h"
 #include "core/context_messages.h"
 #include "core/profile_policy.h"
 #include "core/protocol_modes.h"
@@ -93,6 +94,14 @@ void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where)
         const PadGeometry& pad = ProtocolModeOf(m_settings.nProtocolMode).geometry;
         ContextRef target =
             m_contexts.StrokeTarget(point->m_x, point->m_y, pad.nXLines, pad.nYLines);
+        // A stroke that finds no context is tried again at each of its
+        // points: said once, at its start.
+        if (TraceOn() && target)
+            TraceLine("stroke at %d,%d routed to context %p", static_cast<int>(point->m_x),
+                      static_cast<int>(point->m_y), static_cast<void*>(target->Handle()));
+        else if (TraceOn() && where == EStrokePoint::kStrokeStart)
+            TraceLine("stroke at %d,%d routed to no context", static_cast<int>(point->m_x),
+                      static_cast<int>(point->m_y));
         if (!target) return;
         const bool resumes = where != EStrokePoint::kStrokeStart;
         if (resumes && target->Policy().EntersResumedStroke()) {

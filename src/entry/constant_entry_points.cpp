@@ -5,11 +5,21 @@
 
 extern "C" {
 
-BOOL WINAPI WTConfig(HCTX, HWND) { ApiTrace("WTConfig"); return 1; }
+BOOL WINAPI WTConfig(HCTX hCtx, HWND hWnd) {
+    ApiTrace("WTConfig");
+    CTraceCall call("WTConfig", "hCtx %p, hWnd %p", static_cast<void*>(hCtx),
+                    static_cast<void*>(hWnd));
+    return call.Returns(1);
+}
 // WTExtSet shares this body (wintab32.def exports it as WTExtSet too). The
 // driver has no extensions: neither call can succeed, and a caller that took
 // TRUE for filled data would read its own uninitialised buffer.
-BOOL WINAPI WTExtGet(HCTX, UINT, LPVOID) { ApiTrace("WTExtGet"); return 0; }
+BOOL WINAPI WTExtGet(HCTX hCtx, UINT wExt, LPVOID lpData) {
+    ApiTrace("WTExtGet");
+    CTraceCall call("WTExtGet", "hCtx %p, wExt %u, lpData %p", static_cast<void*>(hCtx), wExt,
+                    lpData);
+    return call.Returns(0);
+}
 
 }  // extern "C"
 

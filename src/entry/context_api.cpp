@@ -11,6 +11,7 @@
 #include "core/context_save.h"
 #include "core/driver.h"
 #include "core/profile_policy.h"
+#include "core/trace_context.h"
 #include "platform/platform.h"
 #include "wintab/wintab_api.h"
 
@@ -148,32 +149,39 @@ extern "C" {
 
 HCTX WINAPI WTOpenA(HWND hWnd, LOGCONTEXTA* lpLogCtx, BOOL fEnable) {
     ApiTrace("WTOpen");
+    char ctxText[256];
+    CTraceCall call("WTOpenA", "hWnd %p, lpLogCtx %s, fEnable %d", static_cast<void*>(hWnd),
+                    TraceOn() ? DescribeContext(lpLogCtx, ctxText, sizeof ctxText) : "", fEnable);
     // Nothing to copy: Wintab's failure value, and nothing changes.
-    if (lpLogCtx == nullptr) return nullptr;
-    return OpenContextRecord(hWnd, *lpLogCtx, fEnable);
+    if (lpLogCtx == nullptr) return call.Returns(nullptr);
+    return call.Returns(OpenContextRecord(hWnd, *lpLogCtx, fEnable));
 }
 
 HCTX WINAPI WTOpenW(HWND hWnd, LOGCONTEXTW* lpLogCtx, BOOL fEnable) {
     NoteWide();
     ApiTrace("WTOpenW");
-    if (lpLogCtx == nullptr) return nullptr;
+    char ctxText[256];
+    CTraceCall call("WTOpenW", "hWnd %p, lpLogCtx %s, fEnable %d", static_cast<void*>(hWnd),
+                    TraceOn() ? DescribeContext(lpLogCtx, ctxText, sizeof ctxText) : "", fEnable);
+    if (lpLogCtx == nullptr) return call.Returns(nullptr);
     LOGCONTEXTA context;
     ContextFromWide(*lpLogCtx, &context);
-    return OpenContextRecord(hWnd, context, fEnable);
+    return call.Returns(OpenContextRecord(hWnd, context, fEnable));
 }
 
 BOOL WINAPI WTClose(HCTX hCtx) {
     ApiTrace("WTClose");
+    CTraceCall call("WTClose", "hCtx %p", static_cast<void*>(hCtx));
     // Without a driver there is nothing to close; the classic answer.
     CDriver* driver = LoadedDriver();
-    if (driver == nullptr) return 1;
+    if (driver == nullptr) return call.Returns(1);
     ContextRef context = driver->ContextForCall(hCtx);
     if (!context || context->Policy().EnableMovesThePort()) {
-        if (!context && driver->NewContextPolicy().RefusesUnknownHandles()) return 0;
-        return CloseCurrentContext(*driver, hCtx, context);
+        if (!context && driver->NewContextPolicy().RefusesUnknownHandles()) return call.Returns(0);
+        return call.Returns(CloseCurrentContext(*driver, hCtx, context));
     }
     OverlapChanges changes;
-    if (!driver->Contexts().Close(context, &changes)) return 0;
+    if (!driver->Contexts().Close(context, &changes)) return call.Returns(0);
     context->Queue().Flush();
     ContextView view;
     driver->Contexts().View(context, &view);
@@ -182,16 +190,17 @@ BOOL WINAPI WTClose(HCTX hCtx) {
                            AsWParam(view.handle), static_cast<LPARAM>(view.status));
     PostOverlapChanges(*driver, changes);
     driver->UpdateSourceDemand();
-    return 1;
+    return call.Returns(1);
 }
 
 BOOL WINAPI WTEnable(HCTX hCtx, BOOL fEnable) {
     ApiTrace("WTEnable");
+    CTraceCall call("WTEnable", "hCtx %p, fEnable %d", static_cast<void*>(hCtx), fEnable);
     CDriver* driver = LoadedDriver();
-    if (driver == nullptr) return 1;
+    if (driver == nullptr) return call.Returns(1);
     ContextRef context = driver->ContextForCall(hCtx);
     if (!context || context->Policy().EnableMovesThePort()) {
-        if (!context && driver->NewContextPolicy().RefusesUnknownHandles()) return 0;
+        if (!context && driver->NewContextPolicy().RefusesUnknownHandles()) return call.Returns(0);
         // The handle is not examined further: the port follows the flag.
         if (context) driver->Contexts().SetEnabled(context, fEnable != 0);
         IPointSource* source = driver->Source();
@@ -203,7 +212,7 @@ BOOL WINAPI WTEnable(HCTX hCtx, BOOL fEnable) {
             if (source) source->Stop(0);
             if (context) context->Queue().Flush();
         }
-        return 1;
+        return call.Returns(1);
     }
     OverlapChanges changes;
     if (driver->Contexts().SetEnabled(context, fEnable != 0, &changes)) {
@@ -211,46 +220,51 @@ BOOL WINAPI WTEnable(HCTX hCtx, BOOL fEnable) {
         PostOverlapChanges(*driver, changes);
     }
     driver->UpdateSourceDemand();
-    return 1;
+    return call.Returns(1);
 }
 
 BOOL WINAPI WTOverlap(HCTX hCtx, BOOL fToTop) {
     ApiTrace("WTOverlap");
+    CTraceCall call("WTOverlap", "hCtx %p, fToTop %d", static_cast<void*>(hCtx), fToTop);
     CDriver* driver = LoadedDriver();
-    if (driver == nullptr) return 1;
+    if (driver == nullptr) return call.Returns(1);
     ContextRef context = driver->ContextForCall(hCtx);
     // A one-at-a-time context has no order to change: TRUE, as always.
-    if (!driver->PolicyOf(context).OverlapOrder()) return 1;
+    if (!driver->PolicyOf(context).OverlapOrder()) return call.Returns(1);
     OverlapChanges changes;
-    if (!driver->Contexts().Overlap(context, fToTop != 0, &changes)) return 0;
+    if (!driver->Contexts().Overlap(context, fToTop != 0, &changes)) return call.Returns(0);
     PostOverlapChanges(*driver, changes);
-    return 1;
+    return call.Returns(1);
 }
 
 BOOL WINAPI WTSave(HCTX hCtx, LPVOID lpSaveInfo) {
     ApiTrace("WTSave");
+    CTraceCall call("WTSave", "hCtx %p, lpSaveInfo %p", static_cast<void*>(hCtx), lpSaveInfo);
     CDriver* driver = LoadedDriver();
-    if (driver == nullptr) return 1;
+    if (driver == nullptr) return call.Returns(1);
     ContextRef context = driver->ContextForCall(hCtx);
     // A one-at-a-time context saves nothing: TRUE, the buffer untouched.
-    if (!driver->PolicyOf(context).GetAndSetRecords()) return 1;
+    if (!driver->PolicyOf(context).GetAndSetRecords()) return call.Returns(1);
     ContextView view;
-    if (lpSaveInfo == nullptr || !driver->Contexts().View(context, &view) || !view.open) return 0;
+    if (lpSaveInfo == nullptr || !driver->Contexts().View(context, &view) || !view.open)
+        return call.Returns(0);
     SaveContext(view.record, lpSaveInfo);
-    return 1;
+    return call.Returns(1);
 }
 
 HCTX WINAPI WTRestore(HWND hWnd, LPVOID lpSaveInfo, BOOL fEnable) {
     ApiTrace("WTRestore");
+    CTraceCall call("WTRestore", "hWnd %p, lpSaveInfo %p, fEnable %d", static_cast<void*>(hWnd),
+                    lpSaveInfo, fEnable);
     CDriver* driver = LoadedDriver();
-    if (driver == nullptr) return nullptr;
+    if (driver == nullptr) return call.Returns(nullptr);
     const CProfilePolicy& policy = driver->NewContextPolicy();
     if (policy.GetAndSetRecords()) {
         // Opened from what WTSave wrote, as WTOpen opens; anything else is
         // refused.
         LOGCONTEXTA record;
-        if (!RestoreContext(lpSaveInfo, &record)) return nullptr;
-        return OpenContextRecord(hWnd, record, fEnable);
+        if (!RestoreContext(lpSaveInfo, &record)) return call.Returns(nullptr);
+        return call.Returns(OpenContextRecord(hWnd, record, fEnable));
     }
     // Nothing is restored: the new record stays zero-filled, no reader is
     // started, nothing is sent, and the owner and enabled state stay those
@@ -259,38 +273,48 @@ HCTX WINAPI WTRestore(HWND hWnd, LPVOID lpSaveInfo, BOOL fEnable) {
     driver->Contexts().View(driver->Contexts().Current(), &previous);
     ContextRef context =
         driver->Contexts().Open(policy, previous.owner, LOGCONTEXTA{}, previous.enabled);
-    return context ? context->Handle() : nullptr;
+    return call.Returns(context ? context->Handle() : nullptr);
 }
 
 BOOL WINAPI WTGetA(HCTX hCtx, LOGCONTEXTA* lpLogCtx) {
     ApiTrace("WTGetA");
-    return GetContextRecord(hCtx, lpLogCtx);
+    CTraceCall call("WTGetA", "hCtx %p, lpLogCtx %p", static_cast<void*>(hCtx),
+                    static_cast<void*>(lpLogCtx));
+    return call.Returns(GetContextRecord(hCtx, lpLogCtx));
 }
 
 BOOL WINAPI WTGetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx) {
     NoteWide();
     ApiTrace("WTGetW");
-    if (!GetsAndSets(hCtx)) return 1;  // as a classic WTGetA: nothing written
-    if (lpLogCtx == nullptr) return 0;
+    CTraceCall call("WTGetW", "hCtx %p, lpLogCtx %p", static_cast<void*>(hCtx),
+                    static_cast<void*>(lpLogCtx));
+    if (!GetsAndSets(hCtx)) return call.Returns(1);  // as a classic WTGetA: nothing written
+    if (lpLogCtx == nullptr) return call.Returns(0);
     LOGCONTEXTA context;
-    if (!GetContextRecord(hCtx, &context)) return 0;
+    if (!GetContextRecord(hCtx, &context)) return call.Returns(0);
     ContextToWide(context, lpLogCtx);
-    return 1;
+    return call.Returns(1);
 }
 
 BOOL WINAPI WTSetA(HCTX hCtx, LOGCONTEXTA* lpLogCtx) {
     ApiTrace("WTSetA");
-    return SetContextRecord(hCtx, lpLogCtx);
+    char ctxText[256];
+    CTraceCall call("WTSetA", "hCtx %p, lpLogCtx %s", static_cast<void*>(hCtx),
+                    TraceOn() ? DescribeContext(lpLogCtx, ctxText, sizeof ctxText) : "");
+    return call.Returns(SetContextRecord(hCtx, lpLogCtx));
 }
 
 BOOL WINAPI WTSetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx) {
     NoteWide();
     ApiTrace("WTSetW");
-    if (!GetsAndSets(hCtx)) return 1;  // as a classic WTSetA: nothing taken
-    if (lpLogCtx == nullptr) return 0;
+    char ctxText[256];
+    CTraceCall call("WTSetW", "hCtx %p, lpLogCtx %s", static_cast<void*>(hCtx),
+                    TraceOn() ? DescribeContext(lpLogCtx, ctxText, sizeof ctxText) : "");
+    if (!GetsAndSets(hCtx)) return call.Returns(1);  // as a classic WTSetA: nothing taken
+    if (lpLogCtx == nullptr) return call.Returns(0);
     LOGCONTEXTA context;
     ContextFromWide(*lpLogCtx, &context);
-    return SetContextRecord(hCtx, &context);
+    return call.Returns(SetContextRecord(hCtx, &context));
 }
 
 }  // extern "C"

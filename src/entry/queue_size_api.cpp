@@ -11,17 +11,19 @@ extern "C" {
 
 int WINAPI WTQueueSizeGet(HCTX hCtx) {
     ApiTrace("WTQueueSizeGet");
+    CTraceCall call("WTQueueSizeGet", "hCtx %p", static_cast<void*>(hCtx));
     const QueueContext c = ContextForHandle(hCtx);
-    if (!c.policy->QueueCalls()) return 0;
-    return c.pQueue ? c.pQueue->Size() : 0;
+    if (!c.policy->QueueCalls()) return call.Returns(0);
+    return call.Returns(c.pQueue ? c.pQueue->Size() : 0);
 }
 
 BOOL WINAPI WTQueueSizeSet(HCTX hCtx, int nPkts) {
     ApiTrace("WTQueueSizeSet");
+    CTraceCall call("WTQueueSizeSet", "hCtx %p, nPkts %d", static_cast<void*>(hCtx), nPkts);
     const QueueContext c = ContextForHandle(hCtx);
-    if (!c.policy->QueueCalls()) return 0;
+    if (!c.policy->QueueCalls()) return call.Returns(0);
     // A new queue starts empty, as a reallocated one would.
-    return c.pQueue && c.pQueue->SetSize(nPkts) ? 1 : 0;
+    return call.Returns(c.pQueue && c.pQueue->SetSize(nPkts) ? 1 : 0);
 }
 
 }  // extern "C"
