@@ -63,6 +63,11 @@ void Fields(A& a, Point& m) {
     a.I32(m.aux1);
     a.I32(m.aux2);
     a.U32(m.time);
+    a.Where(m.where);
+    std::uint8_t reserved = 0;
+    a.Zero8(reserved);
+    std::uint16_t reserved2 = 0;
+    a.Zero16(reserved2);
 }
 template <typename A>
 void Fields(A& a, PenEvent& m) {
@@ -94,7 +99,9 @@ public:
     void Zero16(std::uint16_t) { Bytes(0, 2); }
     void Flag(bool v) { Bytes(v ? 1u : 0u, 1); }
     void Overlap(EOverlap v) { Bytes(static_cast<std::uint8_t>(v), 1); }
-    void Event(EPenEvent v) { Bytes(static_cast<std::uint32_t>(v), 4); }
+    void Event(EPenEvent v) { Bytes(static_cast<std::uint8_t>(v), 4); }
+    void Where(EStrokePoint v) { Bytes(static_cast<std::uint8_t>(v), 1); }
+    void Zero8(std::uint8_t) { Bytes(0, 1); }
 
 private:
     void Bytes(std::uint64_t v, int n) {
@@ -114,6 +121,8 @@ public:
     void Flag(bool) { m_size += 1; }
     void Overlap(EOverlap) { m_size += 1; }
     void Event(EPenEvent) { m_size += 4; }
+    void Where(EStrokePoint) { m_size += 1; }
+    void Zero8(std::uint8_t) { m_size += 1; }
     std::size_t m_size = 0;
 };
 
@@ -139,10 +148,15 @@ public:
     }
     void Event(EPenEvent& v) {
         const std::uint64_t b = Bytes(4);
-        m_bad |= b < static_cast<std::uint64_t>(EPenEvent::kEnter) ||
-                 b > static_cast<std::uint64_t>(EPenEvent::kPadBack);
+        m_bad |= b > static_cast<std::uint64_t>(EPenEvent::kPadBack);
         v = static_cast<EPenEvent>(b);
     }
+    void Where(EStrokePoint& v) {
+        const std::uint64_t b = Bytes(1);
+        m_bad |= b > static_cast<std::uint64_t>(EStrokePoint::kStrokeEnd);
+        v = static_cast<EStrokePoint>(b);
+    }
+    void Zero8(std::uint8_t&) { m_bad |= Bytes(1) != 0; }
     bool m_bad = false;
 
 private:

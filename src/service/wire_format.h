@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/point_source.h"
+
 namespace padwire {
 
 constexpr std::uint32_t kMagic = 0x44504B49;  // "IKPD"
@@ -84,7 +86,7 @@ struct ContextStatus {
 };
 
 // One pen point, not mapped: device units, as the acquisition gives it,
-// with its time stamp. A width of 0 is the pen-up point that ends a stroke.
+// with its time stamp and its place in the stroke.
 struct Point {
     std::uint64_t context = 0;
     std::int32_t x = 0;
@@ -94,18 +96,14 @@ struct Point {
     std::int32_t aux1 = 0;
     std::int32_t aux2 = 0;
     std::uint32_t time = 0;
+    EStrokePoint where = EStrokePoint::kStrokeMove;
 };
 
-enum class EPenEvent : std::uint32_t {
-    kEnter = 1,    // the pen enters the context: a stroke begins
-    kLeave = 2,    // the pen leaves: the stroke is over
-    kPadGone = 3,  // the pad went away (context 0: every client hears it)
-    kPadBack = 4,  // the pad is back
-};
-
+// A cut stroke goes to the context that had it; the pad's comings and
+// goings to every client (context 0).
 struct PenEvent {
     std::uint64_t context = 0;
-    EPenEvent event = EPenEvent::kEnter;
+    EPenEvent event = EPenEvent::kStrokeCut;
 };
 
 struct InfoQuery {};

@@ -49,6 +49,7 @@ std::vector<Message> EveryKind() {
     p.aux1 = 16383;
     p.aux2 = -1;
     p.time = 0xFFFFFFF0u;
+    p.where = EStrokePoint::kStrokeEnd;
     padwire::Info info;
     info.serviceProcessId = 77;
     info.portNumber = 5;
@@ -62,7 +63,7 @@ std::vector<Message> EveryKind() {
             padwire::ContextClose{0xABCDEF0123456789ull},
             padwire::ContextStatus{3, 0x0002},
             p,
-            padwire::PenEvent{0, padwire::EPenEvent::kPadGone},
+            padwire::PenEvent{0, EPenEvent::kPadGone},
             padwire::InfoQuery{},
             info};
 }
@@ -120,7 +121,7 @@ struct BadFrame {
 };
 
 TEST(WireFormat, MalformedFramesAreRefused) {
-    const Message leave = padwire::PenEvent{7, padwire::EPenEvent::kLeave};
+    const Message leave = padwire::PenEvent{7, EPenEvent::kPadBack};
     const BadFrame cases[] = {
         {"length beyond the bound", leave, 0, 0xFF},
         {"length one byte short of the body", leave, 0, 11},
@@ -131,8 +132,7 @@ TEST(WireFormat, MalformedFramesAreRefused) {
         {"reserved header word", leave, 6, 1},
         {"a welcome's type on a point's body", padwire::Point{}, 4,
          static_cast<std::uint8_t>(padwire::EType::kWelcome)},
-        {"event 0", leave, 16, 0},
-        {"event beyond the last", leave, 16, 5},
+        {"event beyond the last", leave, 16, 3},
         {"event high bytes", leave, 19, 1},
         {"enabled flag 2", padwire::ContextUpdate{SomeRecord()}, 8 + 36, 2},
         {"overlap 3", padwire::ContextUpdate{SomeRecord()}, 8 + 37, 3},
@@ -142,6 +142,8 @@ TEST(WireFormat, MalformedFramesAreRefused) {
          8 + 4, 2},
         {"welcome's reserved word", padwire::Welcome{1, 2}, 8 + 2, 1},
         {"info flag 7", padwire::Info{}, 8 + 8, 7},
+        {"point's place in its stroke", padwire::Point{}, 8 + 32, 3},
+        {"point's reserved byte", padwire::Point{}, 8 + 33, 1},
     };
     for (const BadFrame& c : cases) {
         std::vector<std::uint8_t> bytes = Frame(c.message);

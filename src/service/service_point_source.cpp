@@ -1,0 +1,240 @@
+#include "service/service_point_source.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "service/frame_reader.h"
+
+namespace {
+// A service whose channel stays full this long is taken as gone.
+constexpr std::uint32_t kSendWaitMs = 500;
+}  // namespace
+
+CServicePointSource::CServicePointSource(ServiceSourceSettings settings)
+    : m_settings(std::move(settings)), m_lock(platform::CreateLock()) {}
+
+CServicePointSource::~CServicePointSource() {
+    End();
+    platform::DestroyLock(m_lock);
+}
+
+bool CServicePointSource::Start(IPointSink* sink) {
+    if (m_thread != nullptr || m_lock == nullptr) return false;
+    m_sink = sink;
+    m_endEvent = platform::CreateManualResetEvent();
+    if (m_endEvent == nullptr) return false;
+    // The first connection is made here, so that the caller knows at once
+    // whether to read in-process instead.
+    if (!Connect(true) || (m_thread = platform::StartThread(&ThreadMain, this)) == nullptr) {
+        Disconnect();
+        platform::CloseEvent(m_endEvent);
+        m_endEvent = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CServicePointSource::End() {
+    if (m_thread == nullptr) return;
+    platform::SetEvent(m_endEvent);
+    {
+        platform::LockGuard guard(m_lock);
+        if (m_channel != nullptr) platform::ShutdownChannel(m_channel);
+    }
+    platform::JoinThread(m_thread);
+    platform::CloseThread(m_thread);
+    m_thread = nullptr;
+    Disconnect();
+    platform::CloseEvent(m_endEvent);
+    m_endEvent = nullptr;
+    m_inStroke = false;
+}
+
+void CServicePointSource::OpenContext(const padwire::ContextRecord& record) {
+    platform::LockGuard guard(m_lock);
+    m_contexts.push_back(record);
+    m_contexts.back().overlap = padwire::EOverlap::kKeep;
+    SendLocked(padwire::ContextOpen{record});
+}
+
+void CServicePointSource::UpdateContext(const padwire::ContextRecord& record) {
+    platform::LockGuard guard(m_lock);
+    const auto kept = std::find_if(m_contexts.begin(), m_contexts.end(),
+                                   [&](const auto& c) { return c.context == record.context; });
+    if (kept == m_contexts.end()) return;
+    // The kept list runs bottom to top, as registering it again rebuilds
+    // the order: a move is sent once, and the list records where the
+    // context is now.
+    padwire::ContextRecord now = record;
+    now.overlap = padwire::EOverlap::kKeep;
+    const bool toTop = record.overlap == padwire::EOverlap::kTop || (record.enabled && !kept->enabled);
+    const bool toBottom = !toTop && record.overlap == padwire::EOverlap::kBottom;
+    if (toTop || toBottom) {
+        m_contexts.erase(kept);
+        m_contexts.insert(toTop ? m_contexts.end() : m_contexts.begin(), now);
+    } else {
+        *kept = now;
+    }
+    SendLocked(padwire::ContextUpdate{record});
+}
+
+void CServicePointSource::CloseContext(std::uint64_t context) {
+    platform::LockGuard guard(m_lock);
+    m_contexts.erase(std::remove_if(m_contexts.begin(), m_contexts.end(),
+                                    [context](const auto& c) { return c.context == context; }),
+                     m_contexts.end());
+    SendLocked(padwire::ContextClose{context});
+}
+
+void CServicePointSource::SendLocked(const padwire::Message& message) {
+    if (m_channel == nullptr) return;  // sent with the rest once connected again
+    std::vector<std::uint8_t> bytes;
+    padwire::Encode(message, bytes);
+    // A failed write breaks the channel; the receiving thread sees it.
+    platform::WriteChannel(m_channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                           kSendWaitMs);
+}
+
+bool CServicePointSource::TryConnectOnce() {
+    platform::Channel channel = platform::ConnectChannel(m_settings.address.c_str());
+    if (channel == nullptr) return false;
+    std::vector<std::uint8_t> bytes;
+    padwire::Hello hello;
+    hello.processId = platform::CurrentProcessId();
+    hello.pointerBits = m_settings.pointerBits;
+    padwire::Encode(hello, bytes);
+    bool welcomed = false;
+    if (platform::WriteChannel(channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                               kSendWaitMs)) {
+        // The welcome comes first, and alone: nothing else is sent to a
+        // client before it has registered a context.
+        CFrameReader reader;
+        std::uint8_t buffer[64];
+        const std::uint32_t start = platform::Clock().NowMs();
+        padwire::Message message;
+        while (!welcomed && platform::Clock().NowMs() - start < m_settings.connectWaitMs) {
+            const int n = platform::ReadChannel(channel, buffer, sizeof buffer, 100);
+            if (n < 0) break;
+            reader.Append(buffer, static_cast<std::size_t>(n));
+            const padwire::EDecode r = reader.Next(&message);
+            if (r == padwire::EDecode::kMalformed) break;
+            if (r == padwire::EDecode::kOk) {
+                welcomed = std::holds_alternative<padwire::Welcome>(message);
+                if (!welcomed) break;
+            }
+        }
+    }
+    if (!welcomed) {
+        platform::CloseChannel(channel);
+        return false;
+    }
+    platform::LockGuard guard(m_lock);
+    m_channel = channel;
+    for (const padwire::ContextRecord& record : m_contexts) SendLocked(padwire::ContextOpen{record});
+    m_connected = true;
+    ++m_connections;
+    return true;
+}
+
+bool CServicePointSource::Connect(bool mayStart) {
+    if (TryConnectOnce()) return true;
+    if (mayStart && !m_settings.serviceCommand.empty()) {
+        std::vector<const char*> argv;
+        for (const std::string& a : m_settings.serviceCommand) argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        platform::StartDetachedProgram(argv.data());
+    }
+    // The service takes a moment to listen: tries at a steady pace, each
+    // pause cut short by End.
+    const std::uint32_t start = platform::Clock().NowMs();
+    while (platform::Clock().NowMs() - start < m_settings.connectWaitMs) {
+        if (platform::WaitEitherFor(m_endEvent, nullptr, m_settings.retryMs) == 0) return false;
+        if (TryConnectOnce()) return true;
+    }
+    return false;
+}
+
+void CServicePointSource::Disconnect() {
+    platform::Channel channel = nullptr;
+    {
+        platform::LockGuard guard(m_lock);
+        channel = m_channel;
+        m_channel = nullptr;
+        m_connected = false;
+    }
+    platform::CloseChannel(channel);
+}
+
+unsigned CServicePointSource::ThreadMain(void* self) {
+    static_cast<CServicePointSource*>(self)->ReceiveLoop();
+    return 0;
+}
+
+void CServicePointSource::ReceiveLoop() {
+    CFrameReader reader;
+    std::uint8_t buffer[2048];
+    while (!platform::TestEvent(m_endEvent)) {
+        if (!m_connected) {
+            // Gone: the stroke under way ends here, then the service is
+            // reached again (started again when it has to be). Every try
+            // after the first waits, so a service that stays away costs
+            // one attempt a pause.
+            EndStrokeUnderWay();
+            reader.Clear();
+            if (!Connect(true) &&
+                platform::WaitEitherFor(m_endEvent, nullptr, m_settings.retryMs) == 0)
+                break;
+            continue;
+        }
+        // Only this thread replaces the channel, so it reads without the lock.
+        const int n = platform::ReadChannel(m_channel, buffer, sizeof buffer, platform::kWaitForever);
+        bool broken = n < 0;
+        if (!broken) reader.Append(buffer, static_cast<std::size_t>(n));
+        padwire::Message message;
+        while (!broken) {
+            const padwire::EDecode r = reader.Next(&message);
+            if (r == padwire::EDecode::kNeedMore) break;
+            if (r == padwire::EDecode::kMalformed) {
+                broken = true;
+                break;
+            }
+            Deliver(message);
+        }
+        if (broken) Disconnect();
+    }
+    EndStrokeUnderWay();
+}
+
+void CServicePointSource::Deliver(const padwire::Message& message) {
+    if (const auto* p = std::get_if<padwire::Point>(&message)) {
+        // A stroke the service cut short (it restarted mid-stroke) shows
+        // as a start without the end before it: that end is made here.
+        if (p->where == EStrokePoint::kStrokeStart) EndStrokeUnderWay();
+        if (p->where != EStrokePoint::kStrokeStart && !m_inStroke) return;
+        auto point = std::make_unique<CLine>(p->x, p->y, p->width);
+        point->m_speed = p->speed;
+        point->m_aux1 = p->aux1;
+        point->m_aux2 = p->aux2;
+        point->m_time = p->time;
+        if (p->where == EStrokePoint::kStrokeStart) m_routedContext = p->context;
+        m_lastPoint = *point;
+        m_lastPoint.m_time = p->time;
+        m_inStroke = p->where != EStrokePoint::kStrokeEnd;
+        m_sink->OnPoint(std::move(point), p->where);
+    } else if (const auto* e = std::get_if<padwire::PenEvent>(&message)) {
+        m_sink->OnPenEvent(e->event);
+    } else if (const auto* s = std::get_if<padwire::ContextStatus>(&message)) {
+        if (m_statusListener) m_statusListener(s->context, s->status);
+    }
+}
+
+// The end point of a stroke the service can no longer finish: at the last
+// position, without pressure, stamped a step after the last point.
+void CServicePointSource::EndStrokeUnderWay() {
+    if (!m_inStroke) return;
+    m_inStroke = false;
+    auto end = std::make_unique<CLine>(m_lastPoint.m_x, m_lastPoint.m_y, 0);
+    end->m_time = m_lastPoint.m_time + 1;
+    m_sink->OnPoint(std::move(end), EStrokePoint::kStrokeEnd);
+}
