@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "service/frame_reader.h"
+#include "service/service_handshake.h"
 
 namespace {
 // A service whose channel stays full this long is taken as gone.
@@ -89,46 +90,14 @@ void CServicePointSource::CloseContext(std::uint64_t context) {
 
 void CServicePointSource::SendLocked(const padwire::Message& message) {
     if (m_channel == nullptr) return;  // sent with the rest once connected again
-    std::vector<std::uint8_t> bytes;
-    padwire::Encode(message, bytes);
     // A failed write breaks the channel; the receiving thread sees it.
-    platform::WriteChannel(m_channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
-                           kSendWaitMs);
+    SendServiceMessage(m_channel, message, kSendWaitMs);
 }
 
 bool CServicePointSource::TryConnectOnce() {
-    platform::Channel channel = platform::ConnectChannel(m_settings.address.c_str());
+    platform::Channel channel =
+        OpenServiceChannel(m_settings.address, m_settings.pointerBits, m_settings.connectWaitMs);
     if (channel == nullptr) return false;
-    std::vector<std::uint8_t> bytes;
-    padwire::Hello hello;
-    hello.processId = platform::CurrentProcessId();
-    hello.pointerBits = m_settings.pointerBits;
-    padwire::Encode(hello, bytes);
-    bool welcomed = false;
-    if (platform::WriteChannel(channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
-                               kSendWaitMs)) {
-        // The welcome comes first, and alone: nothing else is sent to a
-        // client before it has registered a context.
-        CFrameReader reader;
-        std::uint8_t buffer[64];
-        const std::uint32_t start = platform::Clock().NowMs();
-        padwire::Message message;
-        while (!welcomed && platform::Clock().NowMs() - start < m_settings.connectWaitMs) {
-            const int n = platform::ReadChannel(channel, buffer, sizeof buffer, 100);
-            if (n < 0) break;
-            reader.Append(buffer, static_cast<std::size_t>(n));
-            const padwire::EDecode r = reader.Next(&message);
-            if (r == padwire::EDecode::kMalformed) break;
-            if (r == padwire::EDecode::kOk) {
-                welcomed = std::holds_alternative<padwire::Welcome>(message);
-                if (!welcomed) break;
-            }
-        }
-    }
-    if (!welcomed) {
-        platform::CloseChannel(channel);
-        return false;
-    }
     platform::LockGuard guard(m_lock);
     m_channel = channel;
     for (const padwire::ContextRecord& record : m_contexts) SendLocked(padwire::ContextOpen{record});

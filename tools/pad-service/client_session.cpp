@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "service/frame_reader.h"
+#include "service/service_handshake.h"
 
 namespace {
 // A client whose channel stays full this long is dropped: one stuck client
@@ -38,10 +39,7 @@ void CClientSession::End() {
 }
 
 bool CClientSession::Send(const padwire::Message& message) {
-    std::vector<std::uint8_t> bytes;
-    padwire::Encode(message, bytes);
-    return platform::WriteChannel(m_channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
-                                  kSendWaitMs);
+    return SendServiceMessage(m_channel, message, kSendWaitMs);
 }
 
 void CClientSession::Drop() { platform::ShutdownChannel(m_channel); }

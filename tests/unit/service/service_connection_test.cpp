@@ -13,6 +13,7 @@
 
 #include "pad-service/pad_server.h"
 #include "pad-service/scripted_source.h"
+#include "service/service_handshake.h"
 #include "service/service_point_source.h"
 #include "support/test_pad_address.h"
 #include "unit/service/hub_fakes.h"
@@ -245,6 +246,28 @@ TEST(ServiceConnection, ContextsOpenedWhileAwayAreRegisteredOnReconnection) {
     CRunningService second(address.str(), "");
     ASSERT_TRUE(WaitFor([&] { return client.Connected(); }));
     ASSERT_TRUE(WaitFor([&] { return second.Hub().ContextCount() == 1; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ServiceConnection, AQueryTellsWhoHoldsThePort) {
+    CTestPadAddress address;
+    padwire::Info info;
+    EXPECT_FALSE(QueryPadService(address.str(), &info, 200));
+    CRunningService service(address.str(), "");
+    ASSERT_EQ(service.Opened(), EServerOpen::kOpen);
+    CRecordingSink sink;
+    CServicePointSource client(ClientSettings(address));
+    ASSERT_TRUE(client.Start(&sink));
+    client.OpenContext(Enabled(1));
+    ASSERT_TRUE(WaitFor([&] { return service.Hub().ContextCount() == 1; }));
+    ASSERT_TRUE(QueryPadService(address.str(), &info, 2000));
+    EXPECT_EQ(info.serviceProcessId, platform::CurrentProcessId());
+    EXPECT_TRUE(info.portOpen);
+    EXPECT_EQ(info.clients, 2u);  // the client and the query itself
+    EXPECT_EQ(info.contexts, 1u);
 }
 
 }  // namespace
