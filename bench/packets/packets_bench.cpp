@@ -83,7 +83,7 @@ CLine* NewPoint(int i) {
 }
 
 void Fill(int n) {
-    for (int i = 0; i < n; ++i) QueueAppend(NewPoint(i));
+    for (int i = 0; i < n; ++i) QueueAppend(NewPoint(i), false);
 }
 
 WTPKT Layout(std::int64_t arg) {
@@ -143,7 +143,7 @@ void BM_WTPacketsGetWhileAppending(benchmark::State& state) {
                 continue;
             }
             ++seen;
-            for (int i = 0; i < kPointsPerRound; ++i) QueueAppend(NewPoint(i));
+            for (int i = 0; i < kPointsPerRound; ++i) QueueAppend(NewPoint(i), false);
         }
     });
     std::int64_t packets = 0, emptyCalls = 0;

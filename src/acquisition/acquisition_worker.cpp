@@ -6,29 +6,17 @@
 
 #include "acquisition/packet_clock.h"
 #include "acquisition/serial_link.h"
-#include "core/context_messages.h"
-#include "core/driver_state.h"
 #include "core/line.h"
-#include "core/line_list.h"
-#include "core/profile.h"
 #include "core/protocol_modes.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/sampling_step.h"
 #include "platform/platform.h"
+#include "platform/services.h"
 
 namespace {
 
-// WT_PROXIMITY lParam: low word entering (1) or leaving (0) the context,
-// high word "hardware proximity changed".
-constexpr LPARAM kProximityEnter = 0x00010001;
-constexpr LPARAM kProximityLeave = 0x00010000;
-// WT_PACKET's wParam is a constant, not a packet serial number.
-constexpr WPARAM kPacketWParam = 1;
-
 // Indexes of the wait list; the lowest signalled one wins.
 constexpr int kWaitQuit = 0;
-constexpr int kWaitStop = 1;
-constexpr int kWaitRun = 2;
 
 // Bytes taken in one read of what is waiting; the port's input queue holds
 // 32,000.
@@ -39,131 +27,94 @@ constexpr std::uint32_t kBurstBytes = 4096;
 constexpr int kInstantEmptyReadsForGone = 16;
 // A read that came back empty in less than this was not a time-out.
 constexpr std::uint32_t kInstantReadMs = kPortReadTimeoutMs / 2;
-// How often a gone port is tried again.
+// How often a port that does not open, or went away, is tried again.
 constexpr std::uint32_t kReopenEveryMs = 1000;
 
-// The worker's own state: created when the thread starts, gone when it ends.
+// How long a caller waits, in 1 ms looks, for the thread to take its
+// request or to end (about 10 s) before it goes on without.
+constexpr int kWaitPolls = 10000;
+// The first looks for a thread's end only give way to it.
+constexpr int kYieldPolls = 100;
+
+}  // namespace
+
+// The thread's own state: created when the thread starts, gone when it ends.
 class CWorkerLoop {
 public:
-    explicit CWorkerLoop(DriverState* state) : m_state(state) { SelectMode(); }
+    explicit CWorkerLoop(CAcquisitionWorker* worker)
+        : m_w(*worker), m_settings(worker->m_settings), m_sink(*worker->m_sink) {
+        SelectMode();
+    }
 
     void Run() {
-        m_state->bQuit = 0;
         for (;;) {
             // While bytes flow (the latest read gave one, or bytes that
             // arrived together are being handed over one at a time as if
             // each had been read alone), the events are looked at before the
             // next byte only when a request has been posted since the last
-            // look: without one the wait would find the run event alone. An
-            // empty read always goes through the wait.
-            if (m_bStreaming && !TakeRequestPosted()) {
+            // look, or a linger has run out: without either the wait would
+            // find the run event alone. An empty read always goes through
+            // the wait.
+            if (m_bStreaming && !m_w.TakeRequestPosted() && !LingerOver()) {
                 ReadStep();
                 continue;
             }
-            switch (platform::WaitAny(m_state->hQuitEvent, m_state->hStopEvent,
-                                      m_state->hRunEvent)) {
-                case kWaitQuit: OnQuit(); break;
-                case kWaitStop: OnStop(); break;
-                case kWaitRun: OnRun(); break;
-                default: ReadStep(); break;
+            const int signalled =
+                platform::WaitAny(m_w.m_hQuitEvent, m_w.m_hStopEvent, m_w.m_hRunEvent);
+            if (signalled < kWaitQuit) {
+                ReadStep();
+                continue;
             }
-            if (m_state->bQuit) break;
+            const CAcquisitionWorker::Demand demand = m_w.TakeDemand();
+            if (demand.quit) {
+                OnQuit(demand);
+                return;
+            }
+            if (demand.run)
+                OnRun(demand);
+            else
+                OnNoRun(demand);
         }
     }
 
 private:
-    // Both the context and the window are read afresh for every message:
-    // WTOpenA may replace them while the worker runs.
-    void Post(UINT offset, WPARAM wParam, LPARAM lParam) {
-        platform::PostToWindow(m_state->hOwnerWnd.load(), WorkerMessage(OpenContext.load(), offset),
-                               wParam, lParam);
-    }
-    void PostProximity(LPARAM lParam) {
-        Post(kOffsetProximity, reinterpret_cast<WPARAM>(OpenContext.load()), lParam);
-    }
-    void PostPacket() {
-        Post(kOffsetPacket, kPacketWParam, reinterpret_cast<LPARAM>(OpenContext.load()));
-    }
-    // A standard context that asks for cursor messages hears once, as the
-    // pen first enters it, that the pen is the cursor now.
-    void PostCursorChangeOnce() {
-        LOGCONTEXTA* context = OpenContext.load();
-        if (context == m_cursorAnnounced || !StandardProfile() ||
-            !(WorkerOptions(context) & CXO_CSRMESSAGES))
-            return;
-        m_cursorAnnounced = context;
-        Post(kOffsetCsrChange, kPacketWParam, reinterpret_cast<LPARAM>(context));
-    }
-
     // The protocol mode's decoder and the time-stamp step of its pad.
     void SelectMode() {
-        m_step.SelectMode(m_state->nProtocolMode, m_state->nPressureThreshold, ShortDecoder(),
-                          LongDecoder());
-        m_nStepHalfMs = ProtocolModeOf(m_state->nProtocolMode).stampStepHalfMs;
+        m_step.SelectMode(m_settings.nProtocolMode, m_settings.nPressureThreshold,
+                          ShortDecoder(), LongDecoder());
+        m_nStepHalfMs = ProtocolModeOf(m_settings.nProtocolMode).stampStepHalfMs;
     }
 
     // The step with the shared pen state loaded; Apply stores it back where
     // the pen changes.
     CSamplingStep& Step() {
-        m_step.SetPenUp(g_bPenUp.load());
+        m_step.SetPenUp(m_w.m_bPenUp.load());
         return m_step;
     }
 
     void Apply(SamplingOutcome outcome) {
         switch (outcome.pen) {
             case PenChange::kDown: {
-                // Standard clients fetch the first packet when the pen
-                // enters (to learn the cursor), so there it is queued
-                // before the enter is posted; classic keeps its order.
-                const bool queueFirst = outcome.enterProximity && StandardProfile();
-                const bool queued = queueFirst && QueuePoint(outcome.TakePoint(), false);
-                if (outcome.enterProximity) {
-                    PostProximity(kProximityEnter);
-                    m_bProximityPosted = 1;
-                    PostCursorChangeOnce();
-                }
-                g_bPenUp.store(m_step.PenUp());
-                if (!queueFirst)
-                    QueuePoint(outcome.TakePoint());
-                else if (queued)
-                    PostPacket();
+                const EStrokePoint where = outcome.enterProximity ? EStrokePoint::kStrokeStart
+                                                                  : EStrokePoint::kStrokeMove;
+                std::unique_ptr<CLine> point = outcome.TakePoint();
+                m_w.m_bPenUp.store(m_step.PenUp());
+                Deliver(std::move(point), where);
                 break;
             }
             case PenChange::kUp:
-                QueuePoint(outcome.TakePoint());
-                PostProximity(kProximityLeave);
-                m_bProximityPosted = 0;
-                g_bPenUp.store(m_step.PenUp());
+                Deliver(outcome.TakePoint(), EStrokePoint::kStrokeEnd);
+                m_w.m_bPenUp.store(m_step.PenUp());
                 break;
             case PenChange::kNone:
                 break;
         }
     }
 
-    // Stamps and queues the point, and announces it unless told not to;
-    // false when a full bounded queue dropped it.
-    bool QueuePoint(std::unique_ptr<CLine> point, bool announce = true) {
+    void Deliver(std::unique_ptr<CLine> point, EStrokePoint where) {
         point->m_time = NextTimestamp(m_nStepHalfMs);
         point->TracePoint();
-        // The queue owns it from here on.
-        if (!QueueAppend(point.release())) return false;
-        if (announce) PostPacket();
-        return true;
-    }
-
-    // A stop or quit with an enter outstanding closes the proximity pair;
-    // the pen state itself survives, so the next stroke posts no enter.
-    void PostLeaveIfOutstanding() {
-        if (!m_bProximityPosted) return;
-        PostProximity(kProximityLeave);
-        m_bProximityPosted = 0;
-    }
-
-    // Only this thread clears the flag, so a plain look first keeps the
-    // byte path free of a locked write while no request has come.
-    bool TakeRequestPosted() {
-        return m_state->bRequestPosted.load(std::memory_order_relaxed) &&
-               m_state->bRequestPosted.exchange(0);
+        m_sink.OnPoint(std::move(point), where);
     }
 
     void DiscardBuffered() {
@@ -174,42 +125,70 @@ private:
     void CloseAndDiscard() {
         ClosePort(&m_hPort);
         DiscardBuffered();
+        m_nLingerSerial = 0;
     }
 
     void FeedBufferedByte() { Apply(Step().OnByte(m_buffer[m_nNext++])); }
 
-    void OnQuit() {
+    void OnQuit(const CAcquisitionWorker::Demand& demand) {
         CloseAndDiscard();
-        m_state->bQuit = 1;
-        platform::ResetEvent(m_state->hRequestEvent);
-        platform::ResetEvent(m_state->hQuitEvent);
-        PostLeaveIfOutstanding();
+        m_sink.OnPenEvent(EPenEvent::kStrokeCut);
+        m_w.Acknowledge(demand.serial);
     }
 
-    void OnStop() {
-        CloseAndDiscard();
-        m_bPortGone = false;
-        platform::ResetEvent(m_state->hRunEvent);
-        platform::ResetEvent(m_state->hStopEvent);
-        platform::ResetEvent(m_state->hRequestEvent);
-        PostLeaveIfOutstanding();
-        Apply(Step().OnIdle());
-    }
-
-    void OnRun() {
-        if (m_hPort == nullptr) {
-            if (m_bPortGone) {
-                ReopenGonePort();
-                return;
+    // No run stands: a port held for a linger is read on until it runs
+    // out; otherwise it closes now (a stroke under way is cut; the pen
+    // state itself survives, so the next stroke posts no enter).
+    void OnNoRun(const CAcquisitionWorker::Demand& demand) {
+        if (m_hPort != nullptr && demand.lingerMs > 0) {
+            if (m_nLingerSerial != demand.serial) {
+                m_nLingerSerial = demand.serial;
+                m_nLingerMs = demand.lingerMs;
+                m_nLingerSinceMs = platform::Clock().NowMs();
             }
-            if (!OpenForRun()) {
-                platform::ResetEvent(m_state->hRunEvent);
-                Apply(Step().OnIdle());
+            m_w.Acknowledge(demand.serial);
+            if (!LingerOver()) {
+                ReadStep();
                 return;
             }
         }
-        platform::ResetEvent(m_state->hRequestEvent);
+        const bool wasOpen = m_hPort != nullptr;
+        CloseAndDiscard();
+        m_bRetryOpen = false;
+        m_bPortGone = false;
+        m_w.ResetRunUnlessAskedSince(demand.serial);
+        if (wasOpen) m_sink.OnPenEvent(EPenEvent::kStrokeCut);
+        m_w.Acknowledge(demand.serial);
+        Apply(Step().OnIdle());
+    }
+
+    bool LingerOver() const {
+        return m_nLingerSerial != 0 &&
+               platform::Clock().NowMs() - m_nLingerSinceMs >= m_nLingerMs;
+    }
+
+    void OnRun(const CAcquisitionWorker::Demand& demand) {
+        m_nLingerSerial = 0;
+        // Taken before any open, which takes 200 ms or more: a failed open
+        // is never reported to the caller.
+        m_w.Acknowledge(demand.serial);
+        if (m_hPort == nullptr) {
+            if (m_bRetryOpen) {
+                RetryOpen();
+                return;
+            }
+            if (!OpenForRun()) {
+                NoteOpenFailed();
+                return;
+            }
+        }
         ReadStep();
+    }
+
+    void NoteOpenFailed() {
+        m_bRetryOpen = true;
+        m_nLastTryMs = platform::Clock().NowMs();
+        Apply(Step().OnIdle());
     }
 
     // The open of a run: the port, then the line purged and the averaging
@@ -219,44 +198,49 @@ private:
         // when the port closes.
         platform::Clock().BeginPeriod();
         SelectMode();
-        // The run counts as taken before the open, which takes 200 ms or
-        // more: a failed open is never reported to the caller.
-        platform::ResetEvent(m_state->hRequestEvent);
         m_nInstantEmptyReads = 0;
-        m_hPort = OpenPort(m_state);
+        m_hPort = OpenPort(m_settings, m_w.m_hQuitEvent, m_w.m_hStopEvent);
         if (m_hPort == nullptr) return false;
         // OpenPort purged the line before its pause already; this second
         // purge, after the pause and the break pulses, is kept on purpose:
         // what the pad sent while it woke up is dropped too.
         platform::ISerial& serial = platform::Serial();
         if (!serial.PurgeReceive(m_hPort)) (void)serial.ClearErrors(m_hPort, nullptr);
-        m_step.ResetFilter(m_state->nSumLen);
+        m_step.ResetFilter(m_settings.nSumLen);
         return true;
     }
 
-    // The run stays asked for while the port is gone: about once a second
-    // the same open as a run's is tried, and reading resumes once it works.
-    // The pause before each try gives way at once to a request.
-    void ReopenGonePort() {
-        platform::ResetEvent(m_state->hRequestEvent);
+    // The run stands while the port does not open: about once a second the
+    // same open as a run's is tried. The pause before each try gives way
+    // at once to any request, which is taken and the pause resumed.
+    void RetryOpen() {
         platform::IClock& clock = platform::Clock();
-        const std::uint32_t since = clock.NowMs() - m_nGoneSinceMs;
+        const std::uint32_t since = clock.NowMs() - m_nLastTryMs;
         if (since < kReopenEveryMs &&
-            clock.PauseUnless(kReopenEveryMs - since, m_state->hQuitEvent, m_state->hRequestEvent))
+            clock.PauseUnless(kReopenEveryMs - since, m_w.m_hQuitEvent, m_w.m_hRequestEvent))
             return;
-        m_nGoneSinceMs = clock.NowMs();
-        if (OpenForRun()) m_bPortGone = false;
+        if (!OpenForRun()) {
+            NoteOpenFailed();
+            return;
+        }
+        m_bRetryOpen = false;
+        if (m_bPortGone) {
+            m_bPortGone = false;
+            m_sink.OnPenEvent(EPenEvent::kPadBack);
+        }
     }
 
     // The pad went away: the stroke under way ends as a silence would end it
-    // (its pen-up point and leave message), and the port is closed until
-    // it can be opened again.
+    // (its pen-up point), and the port is closed until it can be opened
+    // again.
     void OnPortGone() {
         CloseAndDiscard();
+        m_bRetryOpen = true;
         m_bPortGone = true;
-        m_nGoneSinceMs = platform::Clock().NowMs();
+        m_nLastTryMs = platform::Clock().NowMs();
         Apply(Step().OnSilence());
         Apply(Step().OnLineLost());
+        m_sink.OnPenEvent(EPenEvent::kPadGone);
     }
 
     void ReadStep() {
@@ -304,27 +288,189 @@ private:
         Apply(Step().OnSilence());
     }
 
-    DriverState* m_state;
+    CAcquisitionWorker& m_w;
+    const DriverState& m_settings;
+    IPointSink& m_sink;
     platform::Port m_hPort = nullptr;
     CSamplingStep m_step;
     std::uint32_t m_nStepHalfMs = 0;
-    BOOL m_bProximityPosted = 0;
     // What the latest read of waiting bytes gave, and the next to hand over.
     std::uint8_t m_buffer[kBurstBytes];
     std::uint32_t m_nBuffered = 0;
     std::uint32_t m_nNext = 0;
     bool m_bStreaming = false;  // the port is open and the latest read gave a byte
     int m_nInstantEmptyReads = 0;
-    bool m_bPortGone = false;  // the run stands, the port is to be opened again
-    std::uint32_t m_nGoneSinceMs = 0;
-    const LOGCONTEXTA* m_cursorAnnounced = nullptr;
+    bool m_bRetryOpen = false;  // the run stands, the port is to be opened again
+    bool m_bPortGone = false;   // ... because it went away (not: it never opened)
+    std::uint32_t m_nLastTryMs = 0;
+    // The stop whose linger holds the port (0: none), its length and start.
+    std::uint64_t m_nLingerSerial = 0;
+    std::uint32_t m_nLingerMs = 0;
+    std::uint32_t m_nLingerSinceMs = 0;
 };
 
-}  // namespace
+CAcquisitionWorker::CAcquisitionWorker(const DriverState& settings)
+    : m_settings(settings),
+      m_callerLock(platform::CreateLock()),
+      m_stateLock(platform::CreateLock()) {}
 
-unsigned AcquisitionThreadProc(void* pParam) {
-    CWorkerLoop loop(static_cast<DriverState*>(pParam));
+CAcquisitionWorker::~CAcquisitionWorker() {
+    End();
+    for (platform::Event e :
+         {m_hRequestEvent, m_hRunEvent, m_hStopEvent, m_hQuitEvent, m_hTakenEvent})
+        if (e) platform::CloseEvent(e);
+    platform::DestroyLock(m_stateLock);
+    platform::DestroyLock(m_callerLock);
+}
+
+bool CAcquisitionWorker::CreateEvents() {
+    m_hRequestEvent = platform::CreateManualResetEvent();
+    m_hRunEvent = platform::CreateManualResetEvent();
+    m_hStopEvent = platform::CreateManualResetEvent();
+    m_hQuitEvent = platform::CreateManualResetEvent();
+    m_hTakenEvent = platform::CreateManualResetEvent();
+    return m_hRequestEvent && m_hRunEvent && m_hStopEvent && m_hQuitEvent && m_hTakenEvent;
+}
+
+unsigned CAcquisitionWorker::ThreadProc(void* self) {
+    CWorkerLoop loop(static_cast<CAcquisitionWorker*>(self));
     loop.Run();
     // The quit request has closed the port already.
     return 0;
+}
+
+IPointSource::EStart CAcquisitionWorker::Start(IPointSink* sink) {
+    platform::LockGuard caller(m_callerLock);
+    if (m_thread.load() != nullptr) return EStart::kAlreadyStarted;
+    if (!m_hTakenEvent) return EStart::kFailed;
+    {
+        platform::LockGuard state(m_stateLock);
+        m_bWantRun = false;
+        m_nLingerMs = 0;
+        m_bQuit = false;
+        m_nTaken = m_nAsked;
+    }
+    m_sink = sink;
+    platform::Thread thread = platform::StartThread(&CAcquisitionWorker::ThreadProc, this);
+    m_thread.store(thread);
+    return thread ? EStart::kStarted : EStart::kFailed;
+}
+
+void CAcquisitionWorker::Run() { Ask(true, 0); }
+
+void CAcquisitionWorker::Stop(std::uint32_t lingerMs) { Ask(false, lingerMs); }
+
+void CAcquisitionWorker::Ask(bool run, std::uint32_t lingerMs) {
+    platform::LockGuard caller(m_callerLock);
+    platform::Thread thread = m_thread.load();
+    if (thread == nullptr) return;
+    std::uint64_t serial = 0;
+    {
+        platform::LockGuard state(m_stateLock);
+        m_bWantRun = run;
+        m_nLingerMs = run ? 0 : lingerMs;
+        serial = ++m_nAsked;
+        platform::SetEvent(m_hRequestEvent);
+        if (run) {
+            platform::SetEvent(m_hRunEvent);
+        } else {
+            // A stop that lets the port linger keeps the thread reading.
+            if (lingerMs == 0) platform::ResetEvent(m_hRunEvent);
+            platform::SetEvent(m_hStopEvent);
+        }
+    }
+    m_bRequestPosted.store(true);
+    // Keeps the thread at time-critical priority while the caller waits, so
+    // that it runs at once even when both share one processor.
+    bool raised = false;
+    int noted = platform::kPriorityNormal;
+    if (platform::IsThreadRunning(thread)) {
+        noted = platform::GetThreadPriority(thread);
+        platform::SetThreadPriority(thread, platform::kPriorityTimeCritical);
+        raised = true;
+    }
+    WaitTaken(thread, serial);
+    if (raised && platform::IsThreadRunning(thread)) platform::SetThreadPriority(thread, noted);
+}
+
+void CAcquisitionWorker::WaitTaken(platform::Thread thread, std::uint64_t serial) {
+    // Real time, whatever clock is installed: this waits for a real thread.
+    // The thread takes a request within one read time-out (50 ms), or as a
+    // port open's pause gives way; the bound answers a thread that cannot.
+    for (int i = 0; i < kWaitPolls; ++i) {
+        {
+            // Reset before the look: a taking after it sets the event again.
+            platform::LockGuard state(m_stateLock);
+            platform::ResetEvent(m_hTakenEvent);
+            if (m_nTaken >= serial) return;
+        }
+        if (!platform::IsThreadRunning(thread)) return;
+        platform::WaitEitherFor(m_hTakenEvent, nullptr, 1);
+    }
+}
+
+void CAcquisitionWorker::End() {
+    platform::LockGuard caller(m_callerLock);
+    platform::Thread thread = m_thread.load();
+    if (thread == nullptr) return;
+    std::uint64_t serial = 0;
+    {
+        platform::LockGuard state(m_stateLock);
+        m_bQuit = true;
+        serial = ++m_nAsked;
+        platform::SetEvent(m_hRequestEvent);
+        platform::SetEvent(m_hQuitEvent);
+    }
+    m_bRequestPosted.store(true);
+    // Left raised: the thread is about to end.
+    platform::SetThreadPriority(thread, platform::kPriorityTimeCritical);
+    // It takes the quit as its last act; its end follows at once.
+    WaitTaken(thread, serial);
+    bool ended = !platform::IsThreadRunning(thread);
+    for (int i = 0; i < kWaitPolls && !ended; ++i) {
+        platform::RealClock().Sleep(i < kYieldPolls ? 0 : 1);
+        ended = !platform::IsThreadRunning(thread);
+    }
+    // A port the thread still held stays open.
+    if (!ended) platform::TerminateThread(thread);
+    {
+        // No request outlives the thread: a run left set would make the
+        // next thread open the port before it is asked to.
+        platform::LockGuard state(m_stateLock);
+        m_bQuit = false;
+        m_bWantRun = false;
+        m_nLingerMs = 0;
+        m_nTaken = m_nAsked;
+        for (platform::Event e : {m_hRequestEvent, m_hRunEvent, m_hStopEvent, m_hQuitEvent})
+            platform::ResetEvent(e);
+    }
+    m_bRequestPosted.store(false);
+    platform::CloseThread(thread);
+    m_thread.store(nullptr);
+}
+
+CAcquisitionWorker::Demand CAcquisitionWorker::TakeDemand() {
+    platform::LockGuard state(m_stateLock);
+    const Demand demand{m_bQuit, m_bWantRun, m_nLingerMs, m_nAsked};
+    platform::ResetEvent(m_hRequestEvent);
+    platform::ResetEvent(m_hStopEvent);
+    if (demand.quit) platform::ResetEvent(m_hQuitEvent);
+    return demand;
+}
+
+void CAcquisitionWorker::Acknowledge(std::uint64_t serial) {
+    platform::LockGuard state(m_stateLock);
+    if (serial > m_nTaken) m_nTaken = serial;
+    platform::SetEvent(m_hTakenEvent);
+}
+
+void CAcquisitionWorker::ResetRunUnlessAskedSince(std::uint64_t serial) {
+    platform::LockGuard state(m_stateLock);
+    if (m_nAsked == serial && !m_bWantRun) platform::ResetEvent(m_hRunEvent);
+}
+
+bool CAcquisitionWorker::TakeRequestPosted() {
+    // Only the thread clears the flag, so a plain look first keeps the byte
+    // path free of a locked write while no request has come.
+    return m_bRequestPosted.load(std::memory_order_relaxed) && m_bRequestPosted.exchange(false);
 }

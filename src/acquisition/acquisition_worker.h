@@ -1,12 +1,96 @@
-// The acquisition worker: the one thread that owns the serial port. It takes
-// run, stop and quit requests from the events of DriverState, reads the pad
-// (one byte, then whatever arrived with it) and hands the bytes to the
-// sampling step one at a time, queues the pen-down points, announcing each
-// to the owner window, and opens a port that went away again by itself.
+// CAcquisitionWorker: the in-process point source, the one thread that
+// owns the serial port. It reads the pad (one byte, then whatever arrived
+// with it), hands the bytes to the sampling step one at a time, stamps the
+// pen's points and gives them to the sink; a port that does not open or
+// went away is tried again about once a second while a run stands.
+//
+// The handshake: every caller operation runs under one caller lock (one
+// request at a time); what is asked is written under the state lock with a
+// serial number, and the events only wake the thread. The thread takes the
+// latest state, whatever came before it, and acknowledges the serial it
+// took, so no request can be lost between two resets, and a caller waits
+// (bounded) for its own serial only.
 #pragma once
 
-struct DriverState;
+#include <atomic>
+#include <cstdint>
 
-// Thread function; pParam is the address of DriverState. Returns 0 when a
-// quit request has ended the worker.
-unsigned AcquisitionThreadProc(void* pParam);
+#include "core/driver_state.h"
+#include "core/point_source.h"
+#include "platform/platform.h"
+
+class CAcquisitionWorker final : public IPointSource {
+public:
+    explicit CAcquisitionWorker(const DriverState& settings);
+    // Ends the thread and closes the events.
+    ~CAcquisitionWorker() override;
+    CAcquisitionWorker(const CAcquisitionWorker&) = delete;
+    CAcquisitionWorker& operator=(const CAcquisitionWorker&) = delete;
+
+    // The events of the handshake; false when one could not be made.
+    bool CreateEvents();
+
+    EStart Start(IPointSink* sink) override;
+    bool Started() override { return m_thread.load() != nullptr; }
+    void Run() override;
+    void Stop(std::uint32_t lingerMs) override;
+    void End() override;
+
+    // The pen across all runs of the thread: 1 up, 0 down.
+    BOOL PenUp() const { return m_bPenUp.load(); }
+
+    // Looked at by tests: a request is pending (set by a caller, reset when
+    // the thread takes it), the port is to be read, closed, or the thread
+    // to end; and the thread itself (null while none runs).
+    platform::Event RequestEvent() const { return m_hRequestEvent; }
+    platform::Event RunEvent() const { return m_hRunEvent; }
+    platform::Event StopEvent() const { return m_hStopEvent; }
+    platform::Event QuitEvent() const { return m_hQuitEvent; }
+    platform::Thread Thread() const { return m_thread.load(); }
+
+private:
+    friend class CWorkerLoop;
+
+    // What the callers ask for as the thread takes it.
+    struct Demand {
+        bool quit;
+        bool run;
+        std::uint32_t lingerMs;
+        std::uint64_t serial;
+    };
+
+    static unsigned ThreadProc(void* self);
+    // Thread side.
+    Demand TakeDemand();
+    void Acknowledge(std::uint64_t serial);
+    // The port is closed for a stop: the run event goes unless a newer
+    // request stands.
+    void ResetRunUnlessAskedSince(std::uint64_t serial);
+    bool TakeRequestPosted();
+    // Caller side: asks (under the state lock), then waits for the taking.
+    void Ask(bool run, std::uint32_t lingerMs);
+    void WaitTaken(platform::Thread thread, std::uint64_t serial);
+
+    const DriverState& m_settings;
+    platform::Event m_hRequestEvent = nullptr;
+    platform::Event m_hRunEvent = nullptr;
+    platform::Event m_hStopEvent = nullptr;
+    platform::Event m_hQuitEvent = nullptr;
+    // Set by the thread at each acknowledgement: wakes the waiting caller.
+    platform::Event m_hTakenEvent = nullptr;
+    platform::Lock m_callerLock;
+    platform::Lock m_stateLock;
+    std::atomic<platform::Thread> m_thread{nullptr};
+    IPointSink* m_sink = nullptr;
+    // Guarded by m_stateLock.
+    bool m_bWantRun = false;
+    std::uint32_t m_nLingerMs = 0;
+    bool m_bQuit = false;
+    std::uint64_t m_nAsked = 0;
+    std::uint64_t m_nTaken = 0;
+    // Raised by a caller after it has set a request's events, so that a
+    // thread working through bytes that arrived together looks at the
+    // events only when there is something new; cleared by the thread.
+    std::atomic<bool> m_bRequestPosted{false};
+    std::atomic<BOOL> m_bPenUp{1};
+};

@@ -33,12 +33,12 @@ std::uint32_t PortOpenMs(std::int32_t mode) {
     return kSettleMs + (ProtocolModeOf(mode).breakPulses ? 2 * kBreakMs + kBreakGapMs : 0);
 }
 
-platform::Port OpenPort(DriverState* state) {
+platform::Port OpenPort(const DriverState& settings, platform::Event quit, platform::Event stop) {
     platform::ISerial& serial = platform::Serial();
     platform::IClock& clock = platform::Clock();
 
     char name[16];
-    std::snprintf(name, sizeof name, "COM%d", static_cast<int>(state->nPortNumber));
+    std::snprintf(name, sizeof name, "COM%d", static_cast<int>(settings.nPortNumber));
 
     platform::Port port = serial.Open(name);
     if (port == nullptr) {
@@ -50,7 +50,7 @@ platform::Port OpenPort(DriverState* state) {
     dcb.dcbLength = sizeof(platform::LineSettings);
     if (!serial.GetSettings(port, &dcb)) return Fail(port);
 
-    dcb.baudRate = state->nPortSpeed;
+    dcb.baudRate = settings.nPortSpeed;
     dcb.flags = (dcb.flags & kOpenKeepMask) | kOpenSetBits;
     dcb.byteSize = 8;
     dcb.parity = kNoParity;
@@ -70,11 +70,11 @@ platform::Port OpenPort(DriverState* state) {
     // closes again (with the line out of break) and the open counts as
     // failed.
     auto interrupted = [&](std::uint32_t ms) {
-        return clock.PauseUnless(ms, state->hQuitEvent, state->hStopEvent);
+        return clock.PauseUnless(ms, quit, stop);
     };
     if (interrupted(kSettleMs)) return Fail(port);
 
-    if (ProtocolModeOf(state->nProtocolMode).breakPulses) {
+    if (ProtocolModeOf(settings.nProtocolMode).breakPulses) {
         (void)serial.SetBreak(port, true);
         const bool cut = interrupted(kBreakMs);
         (void)serial.SetBreak(port, false);

@@ -2,9 +2,13 @@
 #include "platform/platform.h"
 struct DriverState;
 // Opens and configures "COM<nPortNumber>"; nullptr (INVALID_HANDLE_VALUE)
-// on failure, with the 1 ms timer resolution given back. A stop or quit
-// request set during its pauses ends it early, as a failure.
-platform::Port OpenPort(DriverState* state);
+// on failure, with the 1 ms timer resolution given back. Either event set
+// during its pauses (a quit or stop request) ends it early, as a failure.
+platform::Port OpenPort(const DriverState& settings, platform::Event quit, platform::Event stop);
+// The same open with nothing to cut it short (the tools' listeners).
+inline platform::Port OpenPort(const DriverState* settings) {
+    return OpenPort(*settings, nullptr, nullptr);
+}
 // A one-byte read returns empty after this much silence.
 constexpr std::uint32_t kPortReadTimeoutMs = 50;
 // How long OpenPort keeps the line before the worker reads: the settling

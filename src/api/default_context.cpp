@@ -4,12 +4,12 @@
 
 #include "api/device_info.h"
 #include "api/standard_tables.h"
-#include "core/driver_state.h"
+#include "core/driver.h"
 #include "core/protocol_modes.h"
 #include "platform/platform.h"
 
 UINT FillDefaultContext(LOGCONTEXTA* ctx) {
-    const PadGeometry& g = ProtocolModeOf(g_DriverState.nProtocolMode).geometry;
+    const PadGeometry& g = ProtocolModeOf(CurrentSettings().nProtocolMode).geometry;
     LOGCONTEXTA c{};
     std::memcpy(c.lcName, kDefaultContextName, sizeof kDefaultContextName);
     c.lcOptions = CXO_SYSTEM;
@@ -32,7 +32,7 @@ UINT FillDefaultContext(LOGCONTEXTA* ctx) {
 }
 
 UINT FillStandardDefaultContext(LOGCONTEXTA* ctx, bool system) {
-    const PadGeometry& g = ProtocolModeOf(g_DriverState.nProtocolMode).geometry;
+    const PadGeometry& g = ProtocolModeOf(CurrentSettings().nProtocolMode).geometry;
     LOGCONTEXTA c{};
     std::memcpy(c.lcName, kDefaultContextName, sizeof kDefaultContextName);
     c.lcOptions = system ? CXO_SYSTEM : 0;

@@ -2,11 +2,9 @@
 #pragma once
 
 #include "api/packet_layout.h"
+#include "core/context_table.h"
 
-// 1: the head point was taken off the queue, mapped with ctx and deleted;
-// 0: the queue was empty and pkt is untouched.
-BOOL FetchPacket(HCTX hCtx, const LOGCONTEXTA& ctx, FullPacket* pkt);
-
-// A newly opened context starts with the tip up (relative buttons report
-// the change from there).
-void ResetPacketButtons();
+// 1: the head point was taken off the queue, made a packet of the context
+// as view shows it (its record, its policy) and deleted; 0: the queue was
+// empty and pkt is untouched. hCtx is what pkContext carries.
+BOOL FetchPacket(HCTX hCtx, const ContextView& view, CContext& context, FullPacket* pkt);

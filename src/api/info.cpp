@@ -10,7 +10,8 @@
 #include "api/info_blocks.h"
 #include "api/wide_context.h"
 #include "core/api_trace.h"
-#include "core/profile.h"
+#include "core/driver.h"
+#include "core/profile_policy.h"
 #include "wintab/wintab_api.h"
 
 namespace {
@@ -136,8 +137,10 @@ struct Scratch {
     alignas(8) BYTE bytes[kAnySize + 8];
 };
 
+bool StandardAnswers() { return CallPolicy().InfoTable() == EInfoTable::kStandard; }
+
 UINT Answer(UINT wCategory, UINT nIndex, Scratch* s) {
-    return StandardProfile() ? StandardInfo(wCategory, nIndex, s->bytes)
+    return StandardAnswers() ? StandardInfo(wCategory, nIndex, s->bytes)
                              : ClassicInfo(wCategory, nIndex, s->bytes);
 }
 
@@ -181,7 +184,7 @@ UINT WideAnswer(UINT wCategory, UINT nIndex, const Scratch& s, UINT size, LPVOID
 
 extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
     ApiTrace("WTInfo");
-    if (!StandardProfile()) return lpOutput ? ClassicInfo(wCategory, nIndex, lpOutput) : kAnySize;
+    if (!StandardAnswers()) return lpOutput ? ClassicInfo(wCategory, nIndex, lpOutput) : kAnySize;
     // A null buffer asks for the answer's size.
     Scratch s{};
     const UINT size = StandardInfo(wCategory, nIndex, s.bytes);
@@ -190,7 +193,7 @@ extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
 }
 
 extern "C" UINT WINAPI WTInfoW(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
-    NoteWideEntryPoint();
+    if (CDriver* driver = LoadedDriver()) driver->NoteWideEntryPoint();
     ApiTrace("WTInfoW");
     Scratch s{};
     const UINT size = Answer(wCategory, nIndex, &s);

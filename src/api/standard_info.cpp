@@ -8,7 +8,7 @@
 #include "api/info_answers.h"
 #include "api/info_blocks.h"
 #include "api/standard_tables.h"
-#include "core/driver_state.h"
+#include "core/driver.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ UINT CursorBlock(const CursorRecord& c, LPVOID out) {
 
 UINT Cursor(UINT cursor, UINT nIndex, LPVOID out) {
     if (cursor >= kStandardCursorCount) return 0;
-    const CursorRecord c = StandardCursor(cursor, PressureMaxForMode(g_DriverState.nProtocolMode));
+    const CursorRecord c = StandardCursor(cursor, PressureMaxForMode(CurrentSettings().nProtocolMode));
     switch (nIndex) {
         case 0: return CursorBlock(c, out);
         case CSR_NAME: return Text(out, c.name, sizeof c.name);

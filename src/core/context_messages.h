@@ -1,26 +1,20 @@
-// The message numbers of a context. Classic contexts keep this driver's
-// numbers: the context calls add lcMsgBase to Wintab's default numbers
-// (0x7FF0 + offset), and the worker's packet and proximity messages use the
-// default numbers whatever the base. A standard context gets every message
-// at lcMsgBase + its offset.
+// The messages a context receives, as offsets from Wintab's default
+// numbering; the context's policy turns an offset into a message number.
 #pragma once
 
 #include "wintab/wintab.h"
 
-// offset: WT_PACKET - WT_DEFBASE, WT_CTXOPEN - WT_DEFBASE, ...
 inline constexpr UINT kOffsetPacket = WT_PACKET - WT_DEFBASE;
 inline constexpr UINT kOffsetCtxOpen = WT_CTXOPEN - WT_DEFBASE;
 inline constexpr UINT kOffsetCtxClose = WT_CTXCLOSE - WT_DEFBASE;
+inline constexpr UINT kOffsetCtxUpdate = WT_CTXUPDATE - WT_DEFBASE;
+inline constexpr UINT kOffsetCtxOverlap = WT_CTXOVERLAP - WT_DEFBASE;
 inline constexpr UINT kOffsetProximity = WT_PROXIMITY - WT_DEFBASE;
+inline constexpr UINT kOffsetInfoChange = WT_INFOCHANGE - WT_DEFBASE;
 inline constexpr UINT kOffsetCsrChange = WT_CSRCHANGE - WT_DEFBASE;
 
-// Open, close and the open-time proximity message, sent by the context calls.
-UINT ContextCallMessage(const LOGCONTEXTA* context, UINT offset);
-// Packet, proximity and cursor-change messages, posted by the worker while
-// the context may be changed by WTSet: the base is read atomically.
-UINT WorkerMessage(LOGCONTEXTA* context, UINT offset);
-// The context's options as the worker reads them (atomically, as above).
-UINT WorkerOptions(LOGCONTEXTA* context);
-// WTSet's store of a new record into the open one, with the two words the
-// worker reads written atomically.
-void StoreContextRecord(LOGCONTEXTA* context, const LOGCONTEXTA& from);
+// WT_PROXIMITY's lParam: low word entering (1) or leaving (0) the context,
+// high word "hardware proximity changed". At open both words say so.
+inline constexpr LPARAM kProximityEnter = 0x00010001;
+inline constexpr LPARAM kProximityLeave = 0x00010000;
+inline constexpr DWORD kOpenProximity = 0xFFFFFFFF;

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "core/profile.h"
 
 namespace {
 CLineList* g_pQueue = nullptr;
@@ -29,8 +28,7 @@ void DestroyPacketQueue() {
     g_queueLock = nullptr;
 }
 
-bool QueueAppend(CLine* point) {
-    const bool bounded = StandardProfile();
+bool QueueAppend(CLine* point, bool bounded) {
     {
         platform::LockGuard guard(g_queueLock);
         if (!bounded || g_pQueue->GetCount() < g_nQueueSize.load()) {

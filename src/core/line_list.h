@@ -16,10 +16,10 @@ public:
 CLineList& PacketQueue();
 platform::Lock QueueLock();
 
-// Appends under the lock; the queue owns the point from then on. While the
-// standard profile answers the queue holds at most QueueSize() points: a
-// point that finds it full is deleted (false) and the overflow noted.
-bool QueueAppend(CLine* point);
+// Appends under the lock; the queue owns the point from then on. A bounded
+// queue holds at most QueueSize() points: a point that finds it full is
+// deleted (false) and the overflow noted.
+bool QueueAppend(CLine* point, bool bounded);
 
 // The standard profile's queue bound (WTQueueSizeGet/Set); the classic
 // queue is unbounded. Back to the default at every load.

@@ -49,9 +49,14 @@ class IPointSource {
 public:
     virtual ~IPointSource() = default;
 
+    enum class EStart : std::uint8_t {
+        kStarted,         // this call made it ready
+        kAlreadyStarted,  // it was ready already; nothing changed
+        kFailed,          // it could not be made ready (no thread)
+    };
     // Makes the source ready to read (the in-process worker starts its
-    // thread); false when it could not. Points go to sink until End.
-    virtual bool Start(IPointSink* sink) = 0;
+    // thread); no port is opened yet. Points go to sink until End.
+    virtual EStart Start(IPointSink* sink) = 0;
     // Whether Start succeeded and End has not been called since.
     virtual bool Started() = 0;
     // Some context wants points: read the pad, opening the port when it can.

@@ -1,14 +1,12 @@
 #include "core/profile.h"
 
-#include "core/driver_state.h"
+#include "core/profile_policy.h"
 
-bool StandardProfile() {
-    switch (g_DriverState.eCompatibility) {
-        case ECompatibility::Standard: return true;
-        case ECompatibility::Classic: return false;
+const CProfilePolicy& PolicyFor(ECompatibility setting, bool wideEntryCalled) {
+    switch (setting) {
+        case ECompatibility::Standard: return StandardPolicy();
+        case ECompatibility::Classic: return ClassicPolicy();
         case ECompatibility::Auto: break;
     }
-    return g_bWideEntryCalled.load();
+    return wideEntryCalled ? StandardPolicy() : ClassicPolicy();
 }
-
-void NoteWideEntryPoint() { g_bWideEntryCalled.store(1); }

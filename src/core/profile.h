@@ -3,7 +3,8 @@
 // Wintab 1.4 as the widely used Wintab applications expect it. The
 // Compatibility setting chooses; in auto a process is classic until it
 // calls a wide (W) entry point, which no application written for this
-// driver can do (it had none), and standard from then on.
+// driver can do (it had none), and standard from then on. Each context keeps
+// the profile it was opened under.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,8 @@ enum class ECompatibility : std::int32_t {
     Standard = 2,
 };
 
-// True while the standard profile answers (for every call and context).
-bool StandardProfile();
-// Every W entry point calls this first: in auto it switches the process to
-// the standard profile for good.
-void NoteWideEntryPoint();
+class CProfilePolicy;
+
+// The policy of a new context under the setting, given whether a W entry
+// point has been called.
+const CProfilePolicy& PolicyFor(ECompatibility setting, bool wideEntryCalled);

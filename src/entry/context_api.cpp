@@ -1,76 +1,132 @@
-// The entry points that open, enable, close, read and change the one
-// context, in their A and W forms.
+// The entry points that open, enable, close, read and change contexts, in
+// their A and W forms. Each looks its handle up in the context table; what
+// it then does is its context's policy's (or, for a call that finds none,
+// the policy of the calls that name none). No lock is held while a message
+// is sent or the point source is asked for anything.
 #include <cstring>
 
-#include "acquisition/acquisition_worker.h"
-#include "api/fetch_packet.h"
 #include "api/wide_context.h"
 #include "core/api_trace.h"
 #include "core/context_messages.h"
-#include "core/context_records.h"
-#include "core/driver_state.h"
+#include "core/driver.h"
 #include "core/line_list.h"
-#include "core/profile.h"
-#include "entry/worker_control.h"
+#include "core/profile_policy.h"
 #include "platform/platform.h"
 #include "wintab/wintab_api.h"
 
 namespace {
 
-// The open-time proximity message says "entering, proximity changed" in
-// both words.
-constexpr DWORD kOpenProximity = 0xFFFFFFFF;
-
-HCTX AsHandle(LOGCONTEXTA* context) { return reinterpret_cast<HCTX>(context); }
 WPARAM AsWParam(HCTX handle) { return reinterpret_cast<WPARAM>(handle); }
 
 // Opens a context from a copy of the caller's record (WTOpenA and WTOpenW).
 HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& from, BOOL fEnable) {
-    LOGCONTEXTA* context = NewContextRecord();
-    if (context == nullptr) return nullptr;
-    std::memcpy(context, &from, sizeof(LOGCONTEXTA));
-    ResetPacketButtons();
-    g_bContextEnabled.store(fEnable != 0);
-    OpenContext.store(context);
-    MarkContextOpen();
-    g_DriverState.hOwnerWnd.store(hWnd);
-    const HCTX handle = AsHandle(context);
+    CDriver* driver = LoadedDriver();
+    if (driver == nullptr) return nullptr;
+    const CProfilePolicy& policy = driver->NewContextPolicy();
+    ContextRef context = driver->Contexts().Open(policy, hWnd, from, fEnable != 0);
+    if (!context) return nullptr;
+    const HCTX handle = context->Handle();
+    IPointSource* source = driver->Source();
+    const IPointSource::EStart start =
+        source ? source->Start(&driver->Dispatcher()) : IPointSource::EStart::kFailed;
 
-    if (g_pWorkerThread == nullptr) {
-        g_pWorkerThread = platform::StartThread(&AcquisitionThreadProc, &g_DriverState);
-        HWND owner = g_DriverState.hOwnerWnd.load();
-        platform::SendToWindow(owner, ContextCallMessage(context, kOffsetCtxOpen),
-                               AsWParam(handle), static_cast<LPARAM>(context->lcStatus));
-        platform::PostToWindow(owner, ContextCallMessage(context, kOffsetProximity),
+    // A one-at-a-time context is announced only by the open that starts
+    // the reader, and even when no reader could be started.
+    if (start != IPointSource::EStart::kAlreadyStarted || policy.OpenMessagePerContext()) {
+        const UINT status = policy.OpenMessagePerContext()
+                                ? (fEnable ? 0 : CXS_DISABLED)
+                                : from.lcStatus;
+        platform::SendToWindow(hWnd, policy.ContextCallMessage(from.lcMsgBase, kOffsetCtxOpen),
+                               AsWParam(handle), static_cast<LPARAM>(status));
+        platform::PostToWindow(hWnd, policy.ContextCallMessage(from.lcMsgBase, kOffsetProximity),
                                AsWParam(handle), static_cast<LPARAM>(kOpenProximity));
-        if (g_pWorkerThread == nullptr) return handle;
     }
-    RequestStop();
-    if (fEnable) RequestRun();
+    if (start == IPointSource::EStart::kFailed) return handle;
+    if (policy.EnableMovesThePort()) {
+        platform::LockGuard guard(driver->DemandLock());
+        source->Stop(0);
+        if (fEnable) source->Run();
+    } else {
+        driver->UpdateSourceDemand();
+    }
     return handle;
 }
 
-// WTGet: the open record, with CXS_DISABLED while it is disabled. Classic
+// WT_CTXUPDATE to the owner, with the context's state as it stands.
+void PostUpdate(CDriver& driver, const ContextRef& context) {
+    ContextView view;
+    if (!driver.Contexts().View(context, &view) || !view.open) return;
+    platform::PostToWindow(view.owner,
+                           view.policy->ContextCallMessage(view.record.lcMsgBase, kOffsetCtxUpdate),
+                           AsWParam(view.handle), static_cast<LPARAM>(view.status));
+}
+
+// WTGet: the record, with the context's state in lcStatus. One-at-a-time
 // contexts get nothing written (this driver's WTGetA only answered TRUE).
-BOOL GetContextRecord(LOGCONTEXTA* to) {
-    const LOGCONTEXTA* context = OpenContext.load();
-    if (!StandardProfile()) return 1;
-    if (to == nullptr || context == nullptr) return 0;
-    std::memcpy(to, context, sizeof(LOGCONTEXTA));
-    if (g_bContextEnabled.load())
-        to->lcStatus &= ~CXS_DISABLED;
-    else
-        to->lcStatus |= CXS_DISABLED;
+BOOL GetContextRecord(HCTX hCtx, LOGCONTEXTA* to) {
+    CDriver* driver = LoadedDriver();
+    if (driver == nullptr) return 1;
+    ContextRef context = driver->ContextForCall(hCtx);
+    const CProfilePolicy& policy = context ? context->Policy() : driver->NewContextPolicy();
+    if (!policy.GetAndSetRecords()) return 1;
+    ContextView view;
+    if (to == nullptr || !driver->Contexts().View(context, &view) || !view.open) return 0;
+    *to = view.record;
+    to->lcStatus = view.status;
     return 1;
 }
 
-// WTSet: the caller's record replaces the open one in place (the handle
-// stays); the packet calls and the worker see it from the next packet on.
-BOOL SetContextRecord(const LOGCONTEXTA* from) {
-    LOGCONTEXTA* context = OpenContext.load();
-    if (!StandardProfile()) return 1;
-    if (from == nullptr || context == nullptr) return 0;
-    StoreContextRecord(context, *from);
+// WTSet: the caller's record replaces the context's under the same handle;
+// the packet calls and the reader see it from the next packet on.
+BOOL SetContextRecord(HCTX hCtx, const LOGCONTEXTA* from) {
+    CDriver* driver = LoadedDriver();
+    if (driver == nullptr) return 1;
+    ContextRef context = driver->ContextForCall(hCtx);
+    const CProfilePolicy& policy = context ? context->Policy() : driver->NewContextPolicy();
+    if (!policy.GetAndSetRecords()) return 1;
+    if (from == nullptr || !driver->Contexts().SetRecord(context, *from)) return 0;
+    PostUpdate(*driver, context);
+    return 1;
+}
+
+// Whether the calls of this context (or of the calls that name none) are
+// answered as wide ones would be: W calls of a one-at-a-time context answer
+// as its A calls do.
+bool GetsAndSets(HCTX hCtx) {
+    CDriver* driver = LoadedDriver();
+    if (driver == nullptr) return ClassicPolicy().GetAndSetRecords();
+    ContextRef context = driver->ContextForCall(hCtx);
+    const CProfilePolicy& policy = context ? context->Policy() : driver->NewContextPolicy();
+    return policy.GetAndSetRecords();
+}
+
+void NoteWide() {
+    if (CDriver* driver = LoadedDriver()) driver->NoteWideEntryPoint();
+}
+
+// WTClose of a one-at-a-time context: the reader ends (unless contexts of
+// another policy still read), the queue is flushed, and the close is
+// announced only for a context that was open: a window whose close handler
+// calls WTClose again would otherwise recurse without end. The caller's
+// handle is only echoed; the record stays for the packet calls.
+BOOL CloseCurrentContext(CDriver& driver, HCTX hCtx, const ContextRef& context) {
+    IPointSource* source = driver.Source();
+    ContextView view;
+    const bool open = driver.Contexts().View(context, &view) && view.open;
+    const bool othersOpen = driver.Contexts().OpenCount() > (open ? 1u : 0u);
+    if (source && !othersOpen) {
+        platform::LockGuard guard(driver.DemandLock());
+        source->End();
+    }
+    FlushQueue();
+    const bool closed = driver.Contexts().Close(context);
+    if (othersOpen) driver.UpdateSourceDemand();
+    if (closed) {
+        platform::SendToWindow(view.owner,
+                               view.policy->ContextCallMessage(view.record.lcMsgBase,
+                                                               kOffsetCtxClose),
+                               AsWParam(hCtx), static_cast<LPARAM>(view.record.lcStatus));
+    }
     return 1;
 }
 
@@ -86,7 +142,7 @@ HCTX WINAPI WTOpenA(HWND hWnd, LOGCONTEXTA* lpLogCtx, BOOL fEnable) {
 }
 
 HCTX WINAPI WTOpenW(HWND hWnd, LOGCONTEXTW* lpLogCtx, BOOL fEnable) {
-    NoteWideEntryPoint();
+    NoteWide();
     ApiTrace("WTOpenW");
     if (lpLogCtx == nullptr) return nullptr;
     LOGCONTEXTA context;
@@ -96,72 +152,93 @@ HCTX WINAPI WTOpenW(HWND hWnd, LOGCONTEXTW* lpLogCtx, BOOL fEnable) {
 
 BOOL WINAPI WTClose(HCTX hCtx) {
     ApiTrace("WTClose");
-    EndWorker();
-    FlushQueue();
-    // Only a context that is open is announced as closed: a window whose
-    // close handler calls WTClose again would otherwise recurse without end.
-    // The handle is only echoed: the record stays for the packet calls.
-    const LOGCONTEXTA* context = OpenContext.load();
-    if (TakeContextOpen() && context != nullptr) {
-        platform::SendToWindow(g_DriverState.hOwnerWnd.load(),
-                               ContextCallMessage(context, kOffsetCtxClose), AsWParam(hCtx),
-                               static_cast<LPARAM>(context->lcStatus));
+    // Without a driver there is nothing to close; the classic answer.
+    CDriver* driver = LoadedDriver();
+    if (driver == nullptr) return 1;
+    ContextRef context = driver->ContextForCall(hCtx);
+    if (!context || context->Policy().EnableMovesThePort()) {
+        if (!context && driver->NewContextPolicy().RefusesUnknownHandles()) return 0;
+        return CloseCurrentContext(*driver, hCtx, context);
     }
+    if (!driver->Contexts().Close(context)) return 0;
+    FlushQueue();
+    ContextView view;
+    driver->Contexts().View(context, &view);
+    platform::SendToWindow(view.owner,
+                           view.policy->ContextCallMessage(view.record.lcMsgBase, kOffsetCtxClose),
+                           AsWParam(view.handle), static_cast<LPARAM>(view.status));
+    driver->UpdateSourceDemand();
     return 1;
 }
 
-BOOL WINAPI WTEnable(HCTX, BOOL fEnable) {
+BOOL WINAPI WTEnable(HCTX hCtx, BOOL fEnable) {
     ApiTrace("WTEnable");
-    g_bContextEnabled.store(fEnable != 0);
-    if (fEnable) {
-        FlushQueue();
-        RequestRun();
-    } else {
-        RequestStop();
-        FlushQueue();
+    CDriver* driver = LoadedDriver();
+    if (driver == nullptr) return 1;
+    ContextRef context = driver->ContextForCall(hCtx);
+    if (!context || context->Policy().EnableMovesThePort()) {
+        if (!context && driver->NewContextPolicy().RefusesUnknownHandles()) return 0;
+        // The handle is not examined further: the port follows the flag.
+        if (context) driver->Contexts().SetEnabled(context, fEnable != 0);
+        IPointSource* source = driver->Source();
+        platform::LockGuard guard(driver->DemandLock());
+        if (fEnable) {
+            FlushQueue();
+            if (source) source->Run();
+        } else {
+            if (source) source->Stop(0);
+            FlushQueue();
+        }
+        return 1;
     }
+    if (driver->Contexts().SetEnabled(context, fEnable != 0)) PostUpdate(*driver, context);
+    driver->UpdateSourceDemand();
     return 1;
 }
 
 HCTX WINAPI WTRestore(HWND, LPVOID, BOOL) {
     ApiTrace("WTRestore");
-    // Nothing is restored: the new record stays zero-filled.
-    LOGCONTEXTA* context = NewContextRecord();
-    if (context == nullptr) return nullptr;
-    OpenContext.store(context);
-    MarkContextOpen();
-    return AsHandle(context);
+    CDriver* driver = LoadedDriver();
+    if (driver == nullptr) return nullptr;
+    // Nothing is restored: the new record stays zero-filled, no reader is
+    // started, nothing is sent, and the owner and enabled state stay those
+    // of the context it replaces.
+    ContextView previous;
+    driver->Contexts().View(driver->Contexts().Current(), &previous);
+    ContextRef context = driver->Contexts().Open(driver->NewContextPolicy(), previous.owner,
+                                                 LOGCONTEXTA{}, previous.enabled);
+    return context ? context->Handle() : nullptr;
 }
 
-BOOL WINAPI WTGetA(HCTX, LOGCONTEXTA* lpLogCtx) {
+BOOL WINAPI WTGetA(HCTX hCtx, LOGCONTEXTA* lpLogCtx) {
     ApiTrace("WTGetA");
-    return GetContextRecord(lpLogCtx);
+    return GetContextRecord(hCtx, lpLogCtx);
 }
 
-BOOL WINAPI WTGetW(HCTX, LOGCONTEXTW* lpLogCtx) {
-    NoteWideEntryPoint();
+BOOL WINAPI WTGetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx) {
+    NoteWide();
     ApiTrace("WTGetW");
-    if (!StandardProfile()) return 1;  // as classic WTGetA: nothing written
+    if (!GetsAndSets(hCtx)) return 1;  // as a classic WTGetA: nothing written
     if (lpLogCtx == nullptr) return 0;
     LOGCONTEXTA context;
-    if (!GetContextRecord(&context)) return 0;
+    if (!GetContextRecord(hCtx, &context)) return 0;
     ContextToWide(context, lpLogCtx);
     return 1;
 }
 
-BOOL WINAPI WTSetA(HCTX, LOGCONTEXTA* lpLogCtx) {
+BOOL WINAPI WTSetA(HCTX hCtx, LOGCONTEXTA* lpLogCtx) {
     ApiTrace("WTSetA");
-    return SetContextRecord(lpLogCtx);
+    return SetContextRecord(hCtx, lpLogCtx);
 }
 
-BOOL WINAPI WTSetW(HCTX, LOGCONTEXTW* lpLogCtx) {
-    NoteWideEntryPoint();
+BOOL WINAPI WTSetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx) {
+    NoteWide();
     ApiTrace("WTSetW");
-    if (!StandardProfile()) return 1;  // as classic WTSetA: nothing taken
+    if (!GetsAndSets(hCtx)) return 1;  // as a classic WTSetA: nothing taken
     if (lpLogCtx == nullptr) return 0;
     LOGCONTEXTA context;
     ContextFromWide(*lpLogCtx, &context);
-    return SetContextRecord(&context);
+    return SetContextRecord(hCtx, &context);
 }
 
 }  // extern "C"

@@ -3,11 +3,14 @@
 // load and unload again.
 #pragma once
 
-// Plain types only, so that any host can include it.
+class CAcquisitionWorker;
 
-// Builds the driver-wide objects and runs InitInstance. false: the load
-// failed and everything built has been taken down again.
+// Builds the driver object (with the in-process worker as its point
+// source) and runs InitInstance. false: the load failed and everything
+// built has been taken down again.
 bool DriverLoad();
-// ExitInstance, then the driver-wide objects are destroyed.
+// ExitInstance, then the driver object is destroyed.
 void DriverUnload();
 bool DriverIsLoaded();
+// The loaded driver's in-process worker, or null.
+CAcquisitionWorker* InProcessWorker();

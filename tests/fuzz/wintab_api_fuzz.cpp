@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "api/device_info.h"
-#include "core/driver_state.h"
+#include "core/driver.h"
+#include "core/profile_policy.h"
 #include "core/line_list.h"
 #include "wintab/wintab_api.h"
 
@@ -47,9 +48,17 @@ std::size_t ExpectedPacketSize(WTPKT pktData) {
     return size;
 }
 
+// The driver object the calls find, built once (settings changed per run).
+CDriver* g_pFuzzDriver = nullptr;
+
+void SetMode(std::int32_t mode) {
+    DriverState& settings = g_pFuzzDriver->SettingsForLoad();
+    settings.nProtocolMode = mode;
+    SetupDeviceInfo(&settings);
+}
+
 void FuzzInfo(CInput& in) {
-    g_DriverState.nProtocolMode = in.I32();
-    SetupDeviceInfo(&g_DriverState);
+    SetMode(in.I32());
     const UINT category = in.U32();
     const UINT index = in.U32();
     Check(WTInfoA(category, index, nullptr) == 1000);
@@ -68,8 +77,7 @@ void FuzzInfo(CInput& in) {
 // The standard answers and every wide one: a null buffer asks for the size,
 // and a buffer of exactly that size takes the answer.
 void FuzzSizedInfo(CInput& in) {
-    g_DriverState.nProtocolMode = in.I32();
-    SetupDeviceInfo(&g_DriverState);
+    SetMode(in.I32());
     const UINT category = in.U32();
     const UINT index = in.U32();
     const bool wide = in.U8() & 1;
@@ -82,7 +90,7 @@ void FuzzSizedInfo(CInput& in) {
     delete[] out;
 }
 
-void FuzzPackets(CInput& in) {
+void FuzzPackets(CInput& in, bool standard) {
     LOGCONTEXTA ctx{};
     ctx.lcPktData = in.U32();
     ctx.lcPktMode = in.U32();
@@ -99,27 +107,35 @@ void FuzzPackets(CInput& in) {
     for (int i = 0; i < points; ++i) {
         auto* p = new CLine(in.I32(), in.I32(), static_cast<std::uint16_t>(in.U32()));
         p->m_time = in.U32();
-        QueueAppend(p);
+        QueueAppend(p, standard);
     }
+    // A standard context is asked for by its own handle, a classic one by
+    // any handle.
     const bool opened = in.U8() & 1;
-    OpenContext.store(opened ? &ctx : nullptr);
-    const int taken = !opened || cMax <= 0 ? 0 : (cMax < points ? cMax : points);
-    const std::size_t bytes = taken * ExpectedPacketSize(ctx.lcPktData);
+    const CProfilePolicy& policy = standard ? StandardPolicy() : ClassicPolicy();
+    CContextTable& table = g_pFuzzDriver->Contexts();
+    ContextRef context = opened ? table.Open(policy, nullptr, ctx, true) : nullptr;
+    const HCTX any = reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(in.U32()));
+    const HCTX handle = standard && context ? context->Handle() : any;
+    const int queued = QueueCount();
+    const int taken = !opened || cMax <= 0 ? 0 : (cMax < queued ? cMax : queued);
+    const std::size_t bytes = static_cast<std::size_t>(taken) * ExpectedPacketSize(ctx.lcPktData);
     auto* out = new std::uint8_t[bytes ? bytes : 1];
-    Check(WTPacketsGet(reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(in.U32())), cMax, out) == taken);
-    Check(QueueCount() == points - taken);
+    Check(WTPacketsGet(handle, cMax, out) == taken);
+    Check(QueueCount() == queued - taken);
     delete[] out;
     Check(WTPacketsGet(nullptr, cMax, nullptr) == 0);
-    Check(QueueCount() == points - taken);
-    OpenContext.store(nullptr);
+    Check(QueueCount() == queued - taken);
+    table.CloseAll();
     FlushQueue();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ResetDriverState();
     CreatePacketQueue();
+    g_pFuzzDriver = new CDriver();
+    SetLoadedDriver(g_pFuzzDriver);
     return 0;
 }
 
@@ -128,9 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!in.Empty()) {
         const std::uint8_t op = in.U8();
         const bool standard = op & 2;
-        g_DriverState.eCompatibility = standard ? ECompatibility::Standard : ECompatibility::Classic;
+        g_pFuzzDriver->SettingsForLoad().eCompatibility =
+            standard ? ECompatibility::Standard : ECompatibility::Classic;
         if (op & 1)
-            FuzzPackets(in);
+            FuzzPackets(in, standard);
         else if (standard)
             FuzzSizedInfo(in);
         else

@@ -12,8 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "acquisition/acquisition_worker.h"
 #include "config/key.h"
-#include "core/driver_state.h"
+#include "core/driver.h"
 #include "core/line_list.h"
 #include "decoding/key_masks.h"
 #include "entry/module.h"
@@ -60,12 +61,14 @@ public:
         }
         if (s.compatibility) m_registry.SetString(kSettingsKeyPath, "Compatibility", s.compatibility);
         m_loaded = DriverLoad();
+        if (!m_loaded) return;
         // The settings are read at load only; set them as a load would.
-        g_DriverState.nProtocolMode = s.protocolMode;
-        g_DriverState.nPressureThreshold = s.pressureThreshold;
-        g_DriverState.nSumLen = s.sumLen;
-        g_DriverState.nPortNumber = s.portNumber;
-        g_DriverState.nPortSpeed = s.portSpeed;
+        DriverState& settings = LoadedDriver()->SettingsForLoad();
+        settings.nProtocolMode = s.protocolMode;
+        settings.nPressureThreshold = s.pressureThreshold;
+        settings.nSumLen = s.sumLen;
+        settings.nPortNumber = s.portNumber;
+        settings.nPortSpeed = s.portSpeed;
     }
     ~CLoadedDriver() {
         m_serial.Release();
@@ -76,6 +79,23 @@ public:
     CLoadedDriver& operator=(const CLoadedDriver&) = delete;
 
     bool Loaded() const { return m_loaded; }
+    CDriver& Driver() { return *LoadedDriver(); }
+    // The in-process worker, the driver's point source.
+    static CAcquisitionWorker& Worker() { return *InProcessWorker(); }
+    // The context the one-at-a-time calls act on, as the driver holds it
+    // (all zero before any was opened).
+    static ContextView ViewOf(HCTX h) {
+        ContextView view;
+        CContextTable& table = LoadedDriver()->Contexts();
+        table.View(table.Find(h), &view);
+        return view;
+    }
+    static ContextView Current() {
+        ContextView view;
+        CContextTable& table = LoadedDriver()->Contexts();
+        table.View(table.Current(), &view);
+        return view;
+    }
     HWND Window() { return m_window.Handle(); }
 
     static LOGCONTEXTA MakeContext(UINT msgBase = 0, UINT status = 0) {

@@ -31,12 +31,12 @@ TEST(WorkerStop, StopWhilePenDownThenRunAgain) {
     HCTX h = WTOpenA(d.Window(), &ctx, 1);
     ASSERT_TRUE(d.m_serial.WaitUntilHeld());
     std::thread stopper([&] { WTEnable(h, 0); });
-    ASSERT_TRUE(WaitUntil([] { return Signalled(g_DriverState.hStopEvent); }));
+    ASSERT_TRUE(WaitUntil([] { return Signalled(CLoadedDriver::Worker().StopEvent()); }));
     d.m_serial.Release();
     stopper.join();
 
     EXPECT_FALSE(d.m_line.IsOpen());
-    EXPECT_EQ(g_bPenUp.load(), 0);
+    EXPECT_EQ(CLoadedDriver::Worker().PenUp(), 0);
     EXPECT_EQ(QueueCount(), 0);  // WTEnable(0) flushes after the stop
     std::vector<RecordedMessage> messages = {OpenMsg(h), OpenProximityMsg(h), EnterMsg(h),
                                              PacketMsg(h), PacketMsg(h), PacketMsg(h),
@@ -69,79 +69,95 @@ TEST(WorkerRun, RunWhileOpenIsTakenWithoutReopening) {
     HCTX h = WTOpenA(d.Window(), &ctx, 1);
     ASSERT_TRUE(d.m_line.WaitForReads(1));
     EXPECT_EQ(WTEnable(h, 1), 1);
-    EXPECT_FALSE(Signalled(g_DriverState.hRequestEvent));
+    EXPECT_FALSE(Signalled(CLoadedDriver::Worker().RequestEvent()));
     EXPECT_TRUE(d.m_line.IsOpen());
     EXPECT_EQ(d.m_line.CountOps(ESerialOp::Open), 1u);
     // Raised while the caller waited, given back afterwards.
-    EXPECT_EQ(platform::GetThreadPriority(g_pWorkerThread), platform::kPriorityNormal);
+    EXPECT_EQ(platform::GetThreadPriority(CLoadedDriver::Worker().Thread()), platform::kPriorityNormal);
     EXPECT_EQ(d.m_clock.PeriodDepth(), 1);
     WTClose(h);
     EXPECT_EQ(d.m_clock.PeriodDepth(), 0);
 }
 
-// Requests set together while the worker reads: the lowest index wins.
+// Requests made while the worker is held in a read: once it goes on, it
+// serves the request that stands (a quit ends it, a stop closes the port,
+// a run goes on reading); the caller waits until then.
 struct RequestCase {
     const char* name;
     bool stop;
     bool quit;
 };
 
-class WorkerPriorityTest : public ::testing::TestWithParam<RequestCase> {};
+class WorkerRequestTest : public ::testing::TestWithParam<RequestCase> {};
 
-TEST_P(WorkerPriorityTest, QuitBeforeStopBeforeRun) {
+TEST_P(WorkerRequestTest, TheStandingRequestIsServed) {
     const RequestCase& c = GetParam();
     CLoadedDriver d;
     d.m_serial.HoldBeforeByte(0);
     LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
-    WTOpenA(d.Window(), &ctx, 1);
+    HCTX h = WTOpenA(d.Window(), &ctx, 1);
     ASSERT_TRUE(d.m_serial.WaitUntilHeld());
 
-    // As the request calls set them; the run request is already set.
-    platform::SetEvent(g_DriverState.hRequestEvent);
-    if (c.stop) platform::SetEvent(g_DriverState.hStopEvent);
-    if (c.quit) platform::SetEvent(g_DriverState.hQuitEvent);
+    CAcquisitionWorker& worker = CLoadedDriver::Worker();
+    const platform::Thread thread = worker.Thread();
+    std::thread caller([&] {
+        if (c.quit)
+            worker.End();
+        else if (c.stop)
+            worker.Stop(0);
+        else
+            worker.Run();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return Signalled(worker.RequestEvent()); }));
     d.m_serial.Release();
-    ASSERT_TRUE(WaitUntil([] { return !Signalled(g_DriverState.hRequestEvent); }));
+    caller.join();
+    EXPECT_FALSE(Signalled(worker.RequestEvent()));
 
     if (c.quit) {
-        ASSERT_TRUE(WaitUntil([] { return !platform::IsThreadRunning(g_pWorkerThread); }));
-        EXPECT_TRUE(Signalled(g_DriverState.hStopEvent));  // never served
+        EXPECT_EQ(worker.Thread(), nullptr);
+        EXPECT_NE(thread, nullptr);
         EXPECT_FALSE(d.m_line.IsOpen());
     } else if (c.stop) {
         EXPECT_FALSE(d.m_line.IsOpen());
-        EXPECT_FALSE(Signalled(g_DriverState.hRunEvent));
-        EXPECT_FALSE(Signalled(g_DriverState.hStopEvent));
-        EXPECT_TRUE(platform::IsThreadRunning(g_pWorkerThread));
+        EXPECT_FALSE(Signalled(worker.RunEvent()));
+        EXPECT_FALSE(Signalled(worker.StopEvent()));
+        EXPECT_TRUE(platform::IsThreadRunning(worker.Thread()));
     } else {
         EXPECT_TRUE(d.m_line.IsOpen());
-        EXPECT_TRUE(Signalled(g_DriverState.hRunEvent));
+        EXPECT_TRUE(Signalled(worker.RunEvent()));
     }
     EXPECT_EQ(d.m_line.CountOps(ESerialOp::Open), 1u);
+    WTClose(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, WorkerPriorityTest,
-                         ::testing::Values(RequestCase{"RunAlone", false, false},
-                                           RequestCase{"StopBeatsRun", true, false},
-                                           RequestCase{"QuitBeatsStopAndRun", true, true}),
+INSTANTIATE_TEST_SUITE_P(Requests, WorkerRequestTest,
+                         ::testing::Values(RequestCase{"Run", false, false},
+                                           RequestCase{"Stop", true, false},
+                                           RequestCase{"Quit", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A port that does not open drops the run request: no message, the timer
-// resolution given back, and a later run works once the port is there.
-TEST(WorkerRun, FailedOpenDropsTheRunRequest) {
+// A port that does not open at a run is tried again about once a second,
+// quietly (no message, the timer resolution given back after each try),
+// until it opens: reading starts without another request.
+TEST(WorkerRun, APortThatDoesNotOpenIsTriedAgainUntilItOpens) {
     CLoadedDriver d;
     d.m_line.SetFailing(ESerialOp::Open);
     LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
     HCTX h = WTOpenA(d.Window(), &ctx, 1);
     ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(WaitUntil([] { return !Signalled(g_DriverState.hRunEvent); }));
-    EXPECT_EQ(d.m_line.CountOps(ESerialOp::Open), 1u);
-    EXPECT_EQ(d.m_clock.BeginCalls(), 1);
-    EXPECT_EQ(d.m_clock.PeriodDepth(), 0);
-    EXPECT_FALSE(Signalled(g_DriverState.hRequestEvent));
+    EXPECT_FALSE(Signalled(CLoadedDriver::Worker().RequestEvent()));  // taken at once
+    ASSERT_TRUE(d.m_line.WaitForOp(ESerialOp::Open, 3));
+    std::vector<std::uint32_t> tries;
+    for (const SerialCall& call : d.m_line.Calls())
+        if (call.op == ESerialOp::Open) tries.push_back(call.timeMs);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_GE(tries[i] - tries[i - 1], 1000u);
+        EXPECT_LE(tries[i] - tries[i - 1], 1100u);
+    }
     EXPECT_EQ(d.m_line.Reads(), 0u);
+    EXPECT_TRUE(Signalled(CLoadedDriver::Worker().RunEvent()));  // the run still stands
 
     d.m_line.SetFailing(ESerialOp::Open, false);
-    WTEnable(h, 1);
     ASSERT_TRUE(d.m_line.WaitForReads(1));
     EXPECT_TRUE(d.m_line.IsOpen());
     EXPECT_EQ(d.m_clock.PeriodDepth(), 1);
@@ -166,7 +182,7 @@ TEST(WorkerHandshake, StopDuringAnOpenIsServedBeforeTheNextRun) {
 
     HCTX h2 = nullptr;
     std::thread reopen([&] { h2 = WTOpenA(d.Window(), &ctx, 1); });
-    ASSERT_TRUE(WaitUntil([] { return Signalled(g_DriverState.hStopEvent); }));
+    ASSERT_TRUE(WaitUntil([] { return Signalled(CLoadedDriver::Worker().StopEvent()); }));
     d.m_clock.Release();
     reopen.join();
 
@@ -188,7 +204,7 @@ TEST(WorkerHandshake, StopDuringTheOpenCutsItsPauses) {
     HCTX h = WTOpenA(d.Window(), &ctx, 1);
     ASSERT_TRUE(d.m_clock.WaitUntilHeld());
     std::thread stopper([&] { WTEnable(h, 0); });
-    ASSERT_TRUE(WaitUntil([] { return Signalled(g_DriverState.hStopEvent); }));
+    ASSERT_TRUE(WaitUntil([] { return Signalled(CLoadedDriver::Worker().StopEvent()); }));
     // The caller waits without spinning: while the worker is held, the
     // process uses next to no processor time.
     const double cpu0 = ProcessCpuMs();
@@ -217,11 +233,11 @@ TEST(WorkerPortGone, StrokeEndsPortClosesAndReopensWhenBack) {
     LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
     HCTX h = WTOpenA(d.Window(), &ctx, 1);
     ASSERT_TRUE(d.m_line.WaitUntilConsumed());
-    ASSERT_TRUE(WaitUntil([] { return g_bPenUp.load() == 0; }));
+    ASSERT_TRUE(WaitUntil([] { return CLoadedDriver::Worker().PenUp() == 0; }));
     d.m_line.SetFailing(ESerialOp::ClearErrors);
     d.m_line.SetFailing(ESerialOp::Open);
     ASSERT_TRUE(WaitUntil([&] { return !d.m_line.IsOpen(); }));
-    ASSERT_TRUE(WaitUntil([] { return g_bPenUp.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([] { return CLoadedDriver::Worker().PenUp() == 1; }));
     std::vector<QueuedPoint> points = CLoadedDriver::TakeQueue();
     ASSERT_FALSE(points.empty());
     EXPECT_EQ(points.back().width, 0u);  // the pen-up point where the pen was
@@ -236,7 +252,7 @@ TEST(WorkerPortGone, StrokeEndsPortClosesAndReopensWhenBack) {
         if (c.op == ESerialOp::Open) tries.push_back(c.timeMs);
     EXPECT_GE(tries[2] - tries[1], 1000u);
     EXPECT_LE(tries[2] - tries[1], 1100u);
-    EXPECT_TRUE(Signalled(g_DriverState.hRunEvent));  // the run still stands
+    EXPECT_TRUE(Signalled(CLoadedDriver::Worker().RunEvent()));  // the run still stands
 
     d.m_line.SetFailing(ESerialOp::ClearErrors, false);
     d.m_line.SetFailing(ESerialOp::Open, false);

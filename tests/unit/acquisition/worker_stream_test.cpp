@@ -185,7 +185,7 @@ TEST(WorkerPenState, PenDownAcrossWorkersEndsWithAPenUpPointAtTheOrigin) {
     ASSERT_TRUE(d.m_line.WaitUntilConsumed());
     ASSERT_TRUE(d.m_window.WaitForCount(6));
     WTClose(h1);
-    EXPECT_EQ(g_bPenUp.load(), 0);
+    EXPECT_EQ(CLoadedDriver::Worker().PenUp(), 0);
     EXPECT_EQ(d.m_window.Messages().back(), CloseMsg(h1));
     d.m_window.Clear();
 

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "api/device_info.h"
-#include "core/driver_state.h"
+#include "support/installed_driver.h"
 #include "support/api_trace_record.h"
 #include "unit/api/expected_info.h"
 #include "wintab/wintab_api.h"
@@ -15,14 +17,17 @@ namespace {
 
 constexpr std::uint8_t kSentinel = 0xA5;
 
+// A driver of the mode, its device block filled as a load fills it.
+DriverState InMode(int mode) {
+    DriverState s;
+    s.nProtocolMode = mode;
+    SetupDeviceInfo(&s);
+    return s;
+}
+
 class InfoTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override {
-        ResetDriverState();
-        g_DriverState.nProtocolMode = GetParam();
-        SetupDeviceInfo(&g_DriverState);
-    }
-    void TearDown() override { ResetDriverState(); }
+    CInstalledDriver m_driver{InMode(GetParam())};
 };
 
 TEST_P(InfoTest, EveryCategoryAndIndexMatchesTheTablesByteForByte) {
@@ -50,11 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, InfoTest, ::testing::Values(0, 1, 2, 3, 4, -1, 0
 
 class InfoFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetDriverState();
-        SetupDeviceInfo(&g_DriverState);
-    }
-    void TearDown() override { ResetDriverState(); }
+    CInstalledDriver m_driver{InMode(0)};
 };
 
 TEST_F(InfoFixture, StringsAreWrittenWithTerminatorButCountedWithout) {
@@ -79,19 +80,17 @@ TEST_F(InfoFixture, DefaultContextIsRebuiltAndIgnoresIndex) {
     EXPECT_EQ(a.lcInExtX, 4075);
     EXPECT_EQ(a.lcOutExtX, 0);
     // The mode is read at each query, not frozen at load.
-    g_DriverState.nProtocolMode = 2;
+    m_driver.Driver().SettingsForLoad().nProtocolMode = 2;
     EXPECT_EQ(WTInfoA(WTI_DEFSYSCTX, 0, &b), 172u);
     EXPECT_EQ(b.lcInExtX, 1200);
     EXPECT_EQ(b.lcPktRate, 100u);
 }
 
 TEST_F(InfoFixture, StatusStaysZeroWhileAContextIsOpen) {
-    LOGCONTEXTA ctx{};
-    OpenContext.store(&ctx);
+    ASSERT_TRUE(m_driver.Open(ClassicPolicy(), LOGCONTEXTA{}));
     DWORD value = 0xDEADBEEF;
     EXPECT_EQ(WTInfoA(WTI_STATUS, STA_CONTEXTS, &value), 4u);
     EXPECT_EQ(value, 0u);
-    OpenContext.store(nullptr);
 }
 
 TEST_F(InfoFixture, TracesItsNameFirst) {
@@ -103,14 +102,15 @@ TEST_F(InfoFixture, TracesItsNameFirst) {
 }
 
 TEST(DeviceInfoTest, FilledOnlyBySetup) {
-    ResetDriverState();
+    CInstalledDriver driver;
     DeviceInfo = {};
     char name[40];
     // Before set-up the block is zero: an empty name.
     EXPECT_EQ(WTInfoA(WTI_DEVICES, DVC_NAME, name), 0u);
-    g_DriverState.nProtocolMode = 2;
-    SetupDeviceInfo(&g_DriverState);
-    g_DriverState.nProtocolMode = 0;  // a later change does not reach the block
+    DriverState& settings = driver.Driver().SettingsForLoad();
+    settings.nProtocolMode = 2;
+    SetupDeviceInfo(&settings);
+    settings.nProtocolMode = 0;  // a later change does not reach the block
     AXIS x{};
     EXPECT_EQ(WTInfoA(WTI_DEVICES, DVC_X, &x), 16u);
     EXPECT_EQ(x.axMax, 1200);

@@ -6,9 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/driver_state.h"
+#include <optional>
+
 #include "core/line_list.h"
 #include "support/api_trace_record.h"
+#include "support/installed_driver.h"
 #include "wintab/wintab_api.h"
 
 namespace {
@@ -20,26 +22,31 @@ HCTX Handle(std::uintptr_t v) { return reinterpret_cast<HCTX>(v); }
 class PacketsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetDriverState();
+        m_driver.emplace();
         CreatePacketQueue();
         m_ctx.lcPktData = PK_X | PK_Y;
         m_ctx.lcInExtX = 4075;
         m_ctx.lcInExtY = 2415;
         m_ctx.lcOutExtX = 1024;
         m_ctx.lcOutExtY = 768;
-        OpenContext.store(&m_ctx);
+        m_context = m_driver->Open(ClassicPolicy(), m_ctx);
     }
     void TearDown() override {
         FlushQueue();
         DestroyPacketQueue();
-        ResetDriverState();
+        m_context.reset();
+        m_driver.reset();
     }
-    static void Queue(LONG x, LONG y, std::uint16_t width, std::uint32_t time) {
+    // The open context takes the record as the test has set it.
+    void Queue(LONG x, LONG y, std::uint16_t width, std::uint32_t time) {
+        m_driver->Driver().Contexts().SetRecord(m_context, m_ctx);
         auto* p = new CLine(x, y, width);
         p->m_time = time;
-        QueueAppend(p);
+        QueueAppend(p, false);
     }
     LOGCONTEXTA m_ctx{};
+    std::optional<CInstalledDriver> m_driver;
+    ContextRef m_context;
 };
 
 // The value of every field for a point, in ascending bit order, written
@@ -194,7 +201,9 @@ TEST_F(PacketsTest, RefusalsLeaveTheQueueUntouched) {
     EXPECT_EQ(WTPacket(nullptr, 0, nullptr), 0);
     EXPECT_EQ(buf[0], 1u);
     // Before any context was opened there is no layout to write.
-    OpenContext.store(nullptr);
+    m_context.reset();
+    m_driver.reset();
+    m_driver.emplace();
     EXPECT_EQ(WTPacketsGet(nullptr, 5, buf), 0);
     EXPECT_EQ(WTPacket(nullptr, 1, buf), 0);
     EXPECT_EQ(buf[0], 1u);
@@ -266,7 +275,7 @@ TEST_F(PacketsTest, MapsWithTheOpenContextWhateverTheHandle) {
 TEST_F(PacketsTest, EveryPointArrivesOnceAndInOrderWhileTheWorkerAppends) {
     m_ctx.lcPktData = PK_TIME;
     constexpr std::uint32_t kPoints = 20000;
-    std::thread worker([] {
+    std::thread worker([this] {
         for (std::uint32_t t = 0; t < kPoints; ++t) Queue(0, 0, 1, t);
     });
     std::vector<DWORD> got;

@@ -8,22 +8,26 @@
 #include <vector>
 
 #include "api/device_info.h"
-#include "core/driver_state.h"
+#include "support/installed_driver.h"
 #include "wintab/wintab_api.h"
 
 namespace {
 
 using Bytes32 = std::array<BYTE, 32>;
 
+// A driver of the mode and profile, its device blocks filled as a load
+// fills them.
+DriverState Settings(int mode, ECompatibility compatibility) {
+    DriverState s;
+    s.nProtocolMode = mode;
+    s.eCompatibility = compatibility;
+    SetupDeviceInfo(&s);
+    return s;
+}
+
 class StandardInfoTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override {
-        ResetDriverState();
-        g_DriverState.nProtocolMode = GetParam();
-        g_DriverState.eCompatibility = ECompatibility::Standard;
-        SetupDeviceInfo(&g_DriverState);
-    }
-    void TearDown() override { ResetDriverState(); }
+    CInstalledDriver m_driver{Settings(GetParam(), ECompatibility::Standard)};
 
     template <class T>
     static T Get(UINT category, UINT index, UINT expectedSize = sizeof(T)) {
@@ -139,9 +143,7 @@ TEST_P(StandardInfoTest, WideAnswersAreUtf16CountedInBytes) {
 INSTANTIATE_TEST_SUITE_P(Modes, StandardInfoTest, ::testing::Values(0, 1, 2, 3, 5));
 
 TEST(ClassicWideInfo, GivesTheClassicAnswersInWideForm) {
-    ResetDriverState();
-    g_DriverState.eCompatibility = ECompatibility::Classic;
-    SetupDeviceInfo(&g_DriverState);
+    CInstalledDriver driver{Settings(0, ECompatibility::Classic)};
     char16_t text[64] = {};
     EXPECT_EQ(WTInfoW(WTI_INTERFACE, IFC_WINTABID, text), 58u);
     EXPECT_EQ(std::u16string(text), u"inkSlab signaturecapture 1.0");
@@ -154,7 +156,6 @@ TEST(ClassicWideInfo, GivesTheClassicAnswersInWideForm) {
     EXPECT_EQ(wide.lcOutExtX, 0);
     EXPECT_EQ(wide.lcMsgBase, 0u);
     EXPECT_EQ(WTInfoW(WTI_CURSORS + 1, 0, text), 0u);
-    ResetDriverState();
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(QueueTest, FlushDeletesEveryQueuedPoint) {
     // Across the node blocks of ten.
     for (int n : {1, 9, 10, 11, 35}) {
         CCountedLine::s_deleted = 0;
-        for (int i = 0; i < n; ++i) QueueAppend(new CCountedLine(i, -i));
+        for (int i = 0; i < n; ++i) QueueAppend(new CCountedLine(i, -i), false);
         EXPECT_EQ(QueueCount(), n);
         FlushQueue();
         EXPECT_EQ(QueueCount(), 0) << n;
@@ -44,7 +44,7 @@ TEST_F(QueueTest, FlushDeletesEveryQueuedPoint) {
 }
 
 TEST_F(QueueTest, HeadRemovalIsOldestFirstAndDeletesThePoint) {
-    for (int i = 0; i < 25; ++i) QueueAppend(new CCountedLine(i, 100 + i));
+    for (int i = 0; i < 25; ++i) QueueAppend(new CCountedLine(i, 100 + i), false);
     for (int i = 0; i < 25; ++i) {
         int x = -1, y = -1;
         ASSERT_TRUE(QueueConsumeHead([&](const CLine& p) {
@@ -59,7 +59,7 @@ TEST_F(QueueTest, HeadRemovalIsOldestFirstAndDeletesThePoint) {
     EXPECT_FALSE(QueueConsumeHead([&](const CLine&) { called = true; }));
     EXPECT_FALSE(called);
     // The nodes are reused: the queue works as before.
-    QueueAppend(new CCountedLine(7, 7));
+    QueueAppend(new CCountedLine(7, 7), false);
     EXPECT_EQ(QueueCount(), 1);
 }
 
@@ -98,7 +98,7 @@ void RunConcurrent(bool withFlusher) {
                 auto* point = new CCountedLine(p, s);
                 point->m_aux1 = p;
                 point->m_aux2 = s;
-                QueueAppend(point);
+                QueueAppend(point, false);
             }
             producersDone.fetch_add(1);
         });

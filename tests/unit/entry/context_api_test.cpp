@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,10 +18,10 @@ namespace {
 class ContextApiTest : public ::testing::Test {
 protected:
     bool AnyEventSet() const {
-        return platform::TestEvent(g_DriverState.hRequestEvent) ||
-               platform::TestEvent(g_DriverState.hRunEvent) ||
-               platform::TestEvent(g_DriverState.hStopEvent) ||
-               platform::TestEvent(g_DriverState.hQuitEvent);
+        return platform::TestEvent(CLoadedDriver::Worker().RequestEvent()) ||
+               platform::TestEvent(CLoadedDriver::Worker().RunEvent()) ||
+               platform::TestEvent(CLoadedDriver::Worker().StopEvent()) ||
+               platform::TestEvent(CLoadedDriver::Worker().QuitEvent());
     }
 
     CLoadedDriver m_driver;
@@ -32,10 +33,11 @@ TEST_F(ContextApiTest, OpenCopiesTheContextAndAnnouncesIt) {
     HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
     ASSERT_NE(h, nullptr);
     EXPECT_NE(reinterpret_cast<void*>(h), static_cast<void*>(&m_ctx));  // the driver's own copy
-    EXPECT_EQ(reinterpret_cast<LOGCONTEXTA*>(h), OpenContext.load());
-    EXPECT_EQ(std::memcmp(OpenContext.load(), &m_ctx, sizeof m_ctx), 0);
-    EXPECT_EQ(g_DriverState.hOwnerWnd.load(), m_driver.Window());
-    EXPECT_TRUE(platform::IsThreadRunning(g_pWorkerThread));
+    const ContextView open = CLoadedDriver::Current();
+    EXPECT_EQ(open.handle, h);
+    EXPECT_EQ(std::memcmp(&open.record, &m_ctx, sizeof m_ctx), 0);
+    EXPECT_EQ(open.owner, m_driver.Window());
+    EXPECT_TRUE(platform::IsThreadRunning(CLoadedDriver::Worker().Thread()));
     // Enable 0: the worker waits with the port closed.
     EXPECT_EQ(m_driver.m_line.CountOps(ESerialOp::Open), 0u);
     EXPECT_FALSE(AnyEventSet());
@@ -49,15 +51,14 @@ TEST_F(ContextApiTest, OpenCopiesTheContextAndAnnouncesIt) {
     EXPECT_TRUE(m_driver.m_line.IsOpen());
     EXPECT_EQ(WTClose(h), 1);
     EXPECT_FALSE(m_driver.m_line.IsOpen());
-    EXPECT_EQ(g_pWorkerThread, nullptr);
+    EXPECT_EQ(CLoadedDriver::Worker().Thread(), nullptr);
     EXPECT_EQ(m_trace.Names(), (std::vector<std::string>{"WTOpen", "WTEnable", "WTClose"}));
 }
 
 TEST_F(ContextApiTest, OpenWithoutAContextChangesNothing) {
     EXPECT_EQ(WTOpenA(m_driver.Window(), nullptr, 1), nullptr);
-    EXPECT_EQ(OpenContext.load(), nullptr);
-    EXPECT_EQ(g_DriverState.hOwnerWnd.load(), nullptr);
-    EXPECT_EQ(g_pWorkerThread, nullptr);
+    EXPECT_EQ(CLoadedDriver::Current().handle, nullptr);
+    EXPECT_EQ(CLoadedDriver::Worker().Thread(), nullptr);
     EXPECT_EQ(m_driver.m_window.Count(), 0u);
     EXPECT_EQ(m_trace.Names(), std::vector<std::string>{"WTOpen"});
 }
@@ -70,7 +71,7 @@ TEST_F(ContextApiTest, OpenTwiceRestartsThePortUnderTheNewHandle) {
     m_driver.m_serial.HoldBeforeByte(0);
     HCTX h1 = WTOpenA(m_driver.Window(), &m_ctx, 1);
     ASSERT_TRUE(m_driver.m_serial.WaitUntilHeld());
-    platform::Thread worker = g_pWorkerThread;
+    platform::Thread worker = CLoadedDriver::Worker().Thread();
     m_driver.m_window.Clear();
 
     // Plain long frames: the first header is dropped, frame 1 is delivered
@@ -81,12 +82,12 @@ TEST_F(ContextApiTest, OpenTwiceRestartsThePortUnderTheNewHandle) {
     m_driver.m_line.AddBytesAfter(1000, frames);
     HCTX h2 = nullptr;
     std::thread reopen([&] { h2 = WTOpenA(m_driver.Window(), &m_ctx, 1); });
-    ASSERT_TRUE(WaitUntil([] { return platform::TestEvent(g_DriverState.hStopEvent); }));
+    ASSERT_TRUE(WaitUntil([] { return platform::TestEvent(CLoadedDriver::Worker().StopEvent()); }));
     m_driver.m_serial.Release();
     reopen.join();
 
     EXPECT_NE(h2, h1);
-    EXPECT_EQ(g_pWorkerThread, worker);
+    EXPECT_EQ(CLoadedDriver::Worker().Thread(), worker);
     EXPECT_EQ(m_driver.m_line.CountOps(ESerialOp::Close), 1u);  // the stop is served first
     // The run is taken before the port opens again.
     EXPECT_TRUE(m_driver.m_line.WaitForOp(ESerialOp::Open, 2));
@@ -104,15 +105,15 @@ TEST_F(ContextApiTest, CloseTwiceThenOpenAgain) {
     HCTX h1 = WTOpenA(m_driver.Window(), &m_ctx, 1);
     ASSERT_TRUE(m_driver.m_line.WaitForReads(1));
     WTClose(h1);
-    QueueAppend(new CLine(1, 2, 3));
+    QueueAppend(new CLine(1, 2, 3), false);
     EXPECT_EQ(WTClose(h1), 1);
     EXPECT_EQ(QueueCount(), 0);
     EXPECT_FALSE(AnyEventSet());
-    EXPECT_EQ(OpenContext.load(), reinterpret_cast<LOGCONTEXTA*>(h1));  // not cleared
+    EXPECT_EQ(CLoadedDriver::Current().handle, h1);  // not cleared
 
     HCTX h2 = WTOpenA(m_driver.Window(), &m_ctx, 1);
     ASSERT_TRUE(m_driver.m_line.WaitForOp(ESerialOp::Open, 2));
-    EXPECT_TRUE(platform::IsThreadRunning(g_pWorkerThread));
+    EXPECT_TRUE(platform::IsThreadRunning(CLoadedDriver::Worker().Thread()));
     WTClose(h2);
     std::vector<RecordedMessage> messages = {
         OpenMsg(h1, 0x40, 0x3), OpenProximityMsg(h1, 0x40), CloseMsg(h1, 0x40, 0x3),
@@ -126,7 +127,7 @@ TEST_F(ContextApiTest, CloseEchoesWhateverHandleItIsGiven) {
     HCTX wrong = reinterpret_cast<HCTX>(0x1234);
     WTClose(wrong);
     EXPECT_EQ(m_driver.m_window.Messages().back(), CloseMsg(wrong, 0x40, 0x3));
-    EXPECT_EQ(OpenContext.load(), reinterpret_cast<LOGCONTEXTA*>(h));
+    EXPECT_EQ(CLoadedDriver::Current().handle, h);
 }
 
 // A window whose close handler closes again (as a tidy application may):
@@ -165,11 +166,11 @@ TEST_F(ContextApiTest, CloseBeforeAnyOpenSendsNothing) {
 }
 
 TEST_F(ContextApiTest, EnableBeforeOpenOnlyFlushes) {
-    QueueAppend(new CLine(1, 2, 3));
+    QueueAppend(new CLine(1, 2, 3), false);
     EXPECT_EQ(WTEnable(nullptr, 1), 1);
     EXPECT_EQ(QueueCount(), 0);
     EXPECT_FALSE(AnyEventSet());
-    EXPECT_EQ(g_pWorkerThread, nullptr);
+    EXPECT_EQ(CLoadedDriver::Worker().Thread(), nullptr);
     EXPECT_TRUE(m_driver.m_line.Calls().empty());
     EXPECT_EQ(m_driver.m_window.Count(), 0u);
 }
@@ -177,7 +178,7 @@ TEST_F(ContextApiTest, EnableBeforeOpenOnlyFlushes) {
 TEST_F(ContextApiTest, EnableFlushesTheQueueBothWays) {
     HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
     for (BOOL enable : {1, 0}) {
-        QueueAppend(new CLine(1, 2, 3));
+        QueueAppend(new CLine(1, 2, 3), false);
         WTEnable(h, enable);
         EXPECT_EQ(QueueCount(), 0) << enable;
     }
@@ -196,16 +197,17 @@ TEST_F(ContextApiTest, RestoreMakesAnEmptyContext) {
     HCTX h2 = WTRestore(nullptr, saved, 1);
     ASSERT_NE(h2, nullptr);
     EXPECT_NE(h2, h1);
-    EXPECT_EQ(reinterpret_cast<LOGCONTEXTA*>(h2), OpenContext.load());
+    const ContextView restored = CLoadedDriver::Current();
+    EXPECT_EQ(restored.handle, h2);
     LOGCONTEXTA zero;
     std::memset(&zero, 0, sizeof zero);
-    EXPECT_EQ(std::memcmp(OpenContext.load(), &zero, sizeof zero), 0);
-    EXPECT_EQ(g_DriverState.hOwnerWnd.load(), m_driver.Window());
-    EXPECT_EQ(g_pWorkerThread, nullptr);
+    EXPECT_EQ(std::memcmp(&restored.record, &zero, sizeof zero), 0);
+    EXPECT_EQ(restored.owner, m_driver.Window());
+    EXPECT_EQ(CLoadedDriver::Worker().Thread(), nullptr);
     EXPECT_EQ(m_driver.m_window.Count(), 0u);
 
-    // The old record is still readable; the close uses the empty one.
-    EXPECT_EQ(reinterpret_cast<LOGCONTEXTA*>(h1)->lcMsgBase, 0x40u);
+    // The old handle names nothing any more; the close uses the empty one.
+    EXPECT_EQ(LoadedDriver()->Contexts().Find(h1), nullptr);
     WTClose(h2);
     EXPECT_EQ(m_driver.m_window.Messages(), std::vector<RecordedMessage>{CloseMsg(h2)});
     const std::vector<std::string>& traced = m_trace.Names();
@@ -213,16 +215,24 @@ TEST_F(ContextApiTest, RestoreMakesAnEmptyContext) {
     EXPECT_EQ(traced[traced.size() - 2], "WTRestore");
 }
 
-TEST(ContextRecords, UnloadReleasesThemAndClearsTheOpenContext) {
+// A superseded record is given back as soon as nothing holds it; the
+// unload gives back the rest, with the context still open.
+TEST(ContextRecords, SupersededOnesAreGivenBackAndUnloadReleasesTheRest) {
+    std::weak_ptr<CContext> first, last;
     {
         CLoadedDriver d;
         LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+        HCTX h1 = WTOpenA(d.Window(), &ctx, 0);
+        first = LoadedDriver()->Contexts().Current();
         WTOpenA(d.Window(), &ctx, 0);
-        WTOpenA(d.Window(), &ctx, 0);
+        EXPECT_TRUE(first.expired());
+        EXPECT_EQ(LoadedDriver()->Contexts().Find(h1), nullptr);
         WTRestore(nullptr, nullptr, 0);
+        last = LoadedDriver()->Contexts().Current();
+        EXPECT_FALSE(last.expired());
     }  // unloaded with the context open: the worker is ended by the unload
-    EXPECT_EQ(OpenContext.load(), nullptr);
-    EXPECT_EQ(g_pWorkerThread, nullptr);
+    EXPECT_TRUE(last.expired());
+    EXPECT_EQ(LoadedDriver(), nullptr);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/driver_state.h"
+#include "acquisition/acquisition_worker.h"
+#include "core/driver.h"
 #include "core/line_list.h"
+#include "core/profile_policy.h"
 #include "platform/services.h"
 #include "support/fake_registry.h"
 #include "unit/core/counted_line.h"
@@ -21,11 +23,10 @@ protected:
         EXPECT_EQ(m_registry.OpenHandles(), 0u) << "a registry key was left open";
     }
 
+    // The driver object, and with it the worker and its events, is gone.
     static void ExpectNoEvents() {
-        EXPECT_EQ(g_DriverState.hRequestEvent, nullptr);
-        EXPECT_EQ(g_DriverState.hRunEvent, nullptr);
-        EXPECT_EQ(g_DriverState.hStopEvent, nullptr);
-        EXPECT_EQ(g_DriverState.hQuitEvent, nullptr);
+        EXPECT_EQ(LoadedDriver(), nullptr);
+        EXPECT_EQ(InProcessWorker(), nullptr);
     }
 
     CFakeRegistry m_registry;  // empty: every setting takes its default
@@ -37,30 +38,27 @@ TEST_F(ModuleTest, EachLoadBuildsTheSameFreshState) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(DriverLoad());
         EXPECT_TRUE(DriverIsLoaded());
-        const platform::Event events[] = {g_DriverState.hRequestEvent, g_DriverState.hRunEvent,
-                                          g_DriverState.hStopEvent, g_DriverState.hQuitEvent};
+        const platform::Event events[] = {InProcessWorker()->RequestEvent(), InProcessWorker()->RunEvent(),
+                                          InProcessWorker()->StopEvent(), InProcessWorker()->QuitEvent()};
         for (int i = 0; i < 4; ++i) {
             ASSERT_NE(events[i], nullptr);
             EXPECT_FALSE(platform::TestEvent(events[i])) << "created signalled";
             for (int j = 0; j < i; ++j) EXPECT_NE(events[i], events[j]);
         }
         // Manual reset: a test does not consume the signal.
-        platform::SetEvent(g_DriverState.hRunEvent);
-        EXPECT_TRUE(platform::TestEvent(g_DriverState.hRunEvent));
-        EXPECT_TRUE(platform::TestEvent(g_DriverState.hRunEvent));
+        platform::SetEvent(InProcessWorker()->RunEvent());
+        EXPECT_TRUE(platform::TestEvent(InProcessWorker()->RunEvent()));
+        EXPECT_TRUE(platform::TestEvent(InProcessWorker()->RunEvent()));
 
-        EXPECT_EQ(g_DriverState.pQueue, &PacketQueue());
         EXPECT_EQ(QueueCount(), 0);
-        EXPECT_EQ(g_DriverState.bQuit, 0);
-        EXPECT_EQ(g_DriverState.hOwnerWnd.load(), nullptr);
-        EXPECT_EQ(OpenContext.load(), nullptr);
-        EXPECT_EQ(g_pWorkerThread, nullptr);  // loading starts no thread
-        EXPECT_EQ(g_bPenUp.load(), 1);
+        EXPECT_EQ(LoadedDriver()->Contexts().OpenCount(), 0u);
+        EXPECT_EQ(LoadedDriver()->Contexts().Current(), nullptr);
+        EXPECT_EQ(InProcessWorker()->Thread(), nullptr);  // loading starts no thread
+        EXPECT_EQ(InProcessWorker()->PenUp(), 1);
 
         // Leave traces that the next load must not inherit.
-        g_bPenUp.store(0);
-        g_DriverState.bQuit = 1;
-        QueueAppend(new CCountedLine(1, 2));
+        QueueAppend(new CCountedLine(1, 2), false);
+        LoadedDriver()->Contexts().Open(ClassicPolicy(), nullptr, LOGCONTEXTA{}, true);
 
         DriverUnload();
         EXPECT_FALSE(DriverIsLoaded());
@@ -70,7 +68,7 @@ TEST_F(ModuleTest, EachLoadBuildsTheSameFreshState) {
 
 TEST_F(ModuleTest, UnloadDeletesEveryQueuedPoint) {
     ASSERT_TRUE(DriverLoad());
-    for (int i = 0; i < 27; ++i) QueueAppend(new CCountedLine(i, i));
+    for (int i = 0; i < 27; ++i) QueueAppend(new CCountedLine(i, i), false);
     DriverUnload();
     EXPECT_EQ(CCountedLine::s_deleted, 27);
     EXPECT_EQ(QueueLock(), nullptr);  // the queue and its lock are gone too
@@ -80,10 +78,10 @@ TEST_F(ModuleTest, UnloadWithoutLoadAndSecondLoadAreHarmless) {
     DriverUnload();
     EXPECT_FALSE(DriverIsLoaded());
     ASSERT_TRUE(DriverLoad());
-    const platform::Event request = g_DriverState.hRequestEvent;
-    QueueAppend(new CCountedLine(1, 1));
+    const platform::Event request = InProcessWorker()->RequestEvent();
+    QueueAppend(new CCountedLine(1, 1), false);
     EXPECT_TRUE(DriverLoad());  // already loaded: nothing is rebuilt
-    EXPECT_EQ(g_DriverState.hRequestEvent, request);
+    EXPECT_EQ(InProcessWorker()->RequestEvent(), request);
     EXPECT_EQ(QueueCount(), 1);
 }
 
@@ -100,7 +98,7 @@ TEST_F(ModuleTest, LoadFailsWhenAnyEventCannotBeCreated) {
     }
     // The hook fires once: the next load is a normal one.
     ASSERT_TRUE(DriverLoad());
-    EXPECT_NE(g_DriverState.hQuitEvent, nullptr);
+    EXPECT_NE(InProcessWorker()->QuitEvent(), nullptr);
 }
 
 }  // namespace

@@ -10,12 +10,16 @@
 
 #include "core/line_list.h"
 #include "core/profile.h"
+#include "core/profile_policy.h"
 #include "support/api_trace_record.h"
 #include "support/loaded_driver.h"
 #include "support/pad_frames.h"
 #include "wintab/wintab_api.h"
 
 namespace {
+
+// Whether a context opened now would be a standard one.
+bool StandardNow() { return &LoadedDriver()->NewContextPolicy() == &StandardPolicy(); }
 
 UINT Cursors() {
     UINT n = 0;
@@ -38,10 +42,10 @@ TEST(CompatibilitySetting, ChoosesTheProfile) {
         DriverSettings s;
         s.compatibility = c.stored;
         CLoadedDriver driver(s);
-        EXPECT_EQ(StandardProfile(), c.standardBefore);
+        EXPECT_EQ(StandardNow(), c.standardBefore);
         EXPECT_EQ(Cursors(), c.standardBefore ? 3u : 1u);
         EXPECT_EQ(WTInfoW(0, 0, nullptr), 1000u);
-        EXPECT_EQ(StandardProfile(), c.standardAfter);
+        EXPECT_EQ(StandardNow(), c.standardAfter);
         EXPECT_EQ(Cursors(), c.standardAfter ? 3u : 1u);
     }
 }
@@ -61,13 +65,13 @@ TEST(CompatibilitySetting, EveryWideEntryPointSwitchesAutoAndALoadResetsIt) {
         LOGCONTEXTA ctx{};
         WTInfoA(WTI_DEFCONTEXT, 0, &ctx);
         WTGetA(nullptr, &ctx);
-        EXPECT_FALSE(StandardProfile());
+        EXPECT_FALSE(StandardNow());
         call();
-        EXPECT_TRUE(StandardProfile());
+        EXPECT_TRUE(StandardNow());
         EXPECT_EQ(trace.Names().back(), name);
     }
     CLoadedDriver fresh;
-    EXPECT_FALSE(StandardProfile());
+    EXPECT_FALSE(StandardNow());
 }
 
 class StandardContextTest : public ::testing::Test {
@@ -146,6 +150,7 @@ TEST(StrokeStart, StandardQueuesTheFirstPointBeforeTheEnterClassicAfter) {
         CLoadedDriver driver(s);
         CEnterWatchingWindow window;
         LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
+        ctx.lcOptions = CXO_MESSAGES;
         HCTX h = WTOpenA(window.Handle(), &ctx, 1);
         padframes::Bytes frames = padframes::LongFrame(5, 6, 50, 1);
         padframes::Append(frames, padframes::LongFrame(7, 8, 50, 2));
@@ -202,16 +207,16 @@ TEST_F(StandardContextTest, SetChangesTheOpenContextUnderItsHandle) {
     changed.lcOutExtX = 1000;
     changed.lcPktData = PK_X | PK_Y;
     ASSERT_EQ(WTSetA(h, &changed), 1);
-    EXPECT_EQ(reinterpret_cast<LOGCONTEXTA*>(h), OpenContext.load());
-    EXPECT_EQ(std::memcmp(OpenContext.load(), &changed, sizeof changed), 0);
+    const ContextView set = CLoadedDriver::ViewOf(h);
+    EXPECT_EQ(std::memcmp(&set.record, &changed, sizeof changed), 0);
 
     LOGCONTEXTW wide{};
     ASSERT_EQ(WTGetW(h, &wide), 1);
     std::memcpy(wide.lcName, u"W\u00e9\u4e00", 8);  // one beyond Latin-1
     wide.lcOutExtY = -77;
     ASSERT_EQ(WTSetW(h, &wide), 1);
-    EXPECT_STREQ(OpenContext.load()->lcName, "W\xe9?");
-    EXPECT_EQ(OpenContext.load()->lcOutExtY, -77);
+    EXPECT_STREQ(CLoadedDriver::ViewOf(h).record.lcName, "W\xe9?");
+    EXPECT_EQ(CLoadedDriver::ViewOf(h).record.lcOutExtY, -77);
     EXPECT_EQ(WTSetA(h, nullptr), 0);
     WTClose(h);
 }
@@ -225,31 +230,36 @@ TEST_F(StandardContextTest, OpenWTakesTheWideRecord) {
     wide.lcSysExtY = 1080;  // the last field
     HCTX h = WTOpenW(m_driver.Window(), &wide, 0);
     ASSERT_NE(h, nullptr);
-    const LOGCONTEXTA* open = OpenContext.load();
+    const ContextView view = CLoadedDriver::ViewOf(h);
+    const LOGCONTEXTA* open = &view.record;
     EXPECT_STREQ(open->lcName, "Qt");
     EXPECT_EQ(open->lcMsgBase, WT_DEFBASE);
     EXPECT_EQ(open->lcInExtX, 4075);
     EXPECT_EQ(open->lcSysExtY, 1080);
-    EXPECT_EQ(m_driver.m_window.Messages().front(), Sent(WT_CTXOPEN, AsWParam(h), 0));
+    // Opened disabled, and it says so.
+    EXPECT_EQ(m_driver.m_window.Messages().front(), Sent(WT_CTXOPEN, AsWParam(h), CXS_DISABLED));
     EXPECT_EQ(WTOpenW(m_driver.Window(), nullptr, 0), nullptr);
     WTClose(h);
 }
 
 TEST_F(StandardContextTest, TheQueueIsBoundedAndSaysWhenItOverflowed) {
-    EXPECT_EQ(WTQueueSizeGet(nullptr), kDefaultQueueSize);
-    for (int n : {0, -1, kMaxQueueSize + 1}) EXPECT_EQ(WTQueueSizeSet(nullptr, n), 0) << n;
-    for (int n : {1, 500, kMaxQueueSize}) {
-        EXPECT_EQ(WTQueueSizeSet(nullptr, n), 1) << n;
-        EXPECT_EQ(WTQueueSizeGet(nullptr), n);
-    }
     HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
+    EXPECT_EQ(WTQueueSizeGet(h), kDefaultQueueSize);
+    // A handle that names no open context is refused.
+    EXPECT_EQ(WTQueueSizeGet(nullptr), 0);
+    EXPECT_EQ(WTQueueSizeSet(nullptr, 10), 0);
+    for (int n : {0, -1, kMaxQueueSize + 1}) EXPECT_EQ(WTQueueSizeSet(h, n), 0) << n;
+    for (int n : {1, 500, kMaxQueueSize}) {
+        EXPECT_EQ(WTQueueSizeSet(h, n), 1) << n;
+        EXPECT_EQ(WTQueueSizeGet(h), n);
+    }
     ASSERT_EQ(WTQueueSizeSet(h, 2), 1);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(QueueAppend(new CLine(i, i, 10)), i < 2) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(QueueAppend(new CLine(i, i, 10), true), i < 2) << i;
     // A new size starts an empty queue.
     EXPECT_EQ(QueueCount(), 2);
     ASSERT_EQ(WTQueueSizeSet(h, 3), 1);
     EXPECT_EQ(QueueCount(), 0);
-    for (int i = 0; i < 4; ++i) QueueAppend(new CLine(i, i, 10));
+    for (int i = 0; i < 4; ++i) QueueAppend(new CLine(i, i, 10), true);
     struct {
         UINT status;
         UINT cursor;
@@ -259,7 +269,7 @@ TEST_F(StandardContextTest, TheQueueIsBoundedAndSaysWhenItOverflowed) {
     EXPECT_EQ(pkts[0].status, TPS_QUEUE_ERR);
     EXPECT_EQ(pkts[1].status, 0u);
     EXPECT_EQ(pkts[2].status, 0u);
-    QueueAppend(new CLine(1, 1, 10));
+    QueueAppend(new CLine(1, 1, 10), true);
     ASSERT_EQ(WTPacketsGet(h, 4, pkts), 1);
     EXPECT_EQ(pkts[0].status, 0u);
     WTClose(h);
@@ -278,11 +288,12 @@ TEST(ClassicContext, KeepsItsAnswers) {
     EXPECT_EQ(WTSetA(h, &got), 1);
     EXPECT_EQ(WTGetW(h, nullptr), 1);
     EXPECT_EQ(std::memcmp(&got, &untouched, sizeof got), 0);
-    EXPECT_EQ(std::memcmp(OpenContext.load(), &ctx, sizeof ctx), 0);
+    const ContextView view = CLoadedDriver::ViewOf(h);
+    EXPECT_EQ(std::memcmp(&view.record, &ctx, sizeof ctx), 0);
     EXPECT_EQ(WTQueueSizeGet(h), 0);
     EXPECT_EQ(WTQueueSizeSet(h, 128), 0);
     // Unbounded.
-    for (int i = 0; i < kMaxQueueSize + 10; ++i) EXPECT_TRUE(QueueAppend(new CLine(i, i, 1)));
+    for (int i = 0; i < kMaxQueueSize + 10; ++i) EXPECT_TRUE(QueueAppend(new CLine(i, i, 1), false));
     WTClose(h);
     EXPECT_EQ(driver.m_window.Messages().front(), OpenMsg(h, 0x40));
 }

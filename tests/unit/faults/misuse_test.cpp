@@ -24,13 +24,13 @@ const WintabEntries kLinked = {
 };
 
 void ExpectAtRest(CLoadedDriver& d) {
-    EXPECT_EQ(g_pWorkerThread, nullptr);
+    EXPECT_EQ(CLoadedDriver::Worker().Thread(), nullptr);
     EXPECT_FALSE(d.m_line.IsOpen());
     EXPECT_EQ(d.m_clock.PeriodDepth(), 0);
-    EXPECT_FALSE(platform::TestEvent(g_DriverState.hRequestEvent));
-    EXPECT_FALSE(platform::TestEvent(g_DriverState.hRunEvent));
-    EXPECT_FALSE(platform::TestEvent(g_DriverState.hStopEvent));
-    EXPECT_FALSE(platform::TestEvent(g_DriverState.hQuitEvent));
+    EXPECT_FALSE(platform::TestEvent(CLoadedDriver::Worker().RequestEvent()));
+    EXPECT_FALSE(platform::TestEvent(CLoadedDriver::Worker().RunEvent()));
+    EXPECT_FALSE(platform::TestEvent(CLoadedDriver::Worker().StopEvent()));
+    EXPECT_FALSE(platform::TestEvent(CLoadedDriver::Worker().QuitEvent()));
     EXPECT_EQ(QueueCount(), 0);
     EXPECT_EQ(d.m_line.BadHandleCalls(), 0u);
 }
@@ -95,7 +95,7 @@ TEST(Misuse, UnloadWhileOpenAndStreaming) {
         d.m_serial.Release();
         DriverUnload();
         EXPECT_FALSE(DriverIsLoaded());
-        EXPECT_EQ(g_pWorkerThread, nullptr);
+        EXPECT_EQ(InProcessWorker(), nullptr);
         EXPECT_FALSE(d.m_line.IsOpen());
         EXPECT_EQ(d.m_clock.PeriodDepth(), 0);
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/driver_state.h"
+#include "core/driver.h"
 #include "entry/module.h"
 #include "support/fake_registry.h"
 #include "support/fake_serial.h"
@@ -123,11 +123,11 @@ TEST_P(SettingsFaultTest, LoadsTheDecidedFieldsAndRunsASessionOnThem) {
     line.SetOnlyPort(portExists ? "COM" + std::to_string(c.expected.port) : "COM1");
 
     ASSERT_TRUE(DriverLoad());
-    EXPECT_EQ(g_DriverState.nProtocolMode, c.expected.mode);
-    EXPECT_EQ(g_DriverState.nPressureThreshold, c.expected.threshold);
-    EXPECT_EQ(g_DriverState.nSumLen, c.expected.sumLen);
-    EXPECT_EQ(g_DriverState.nPortSpeed, c.expected.speed);
-    EXPECT_EQ(g_DriverState.nPortNumber, c.expected.port);
+    EXPECT_EQ(CurrentSettings().nProtocolMode, c.expected.mode);
+    EXPECT_EQ(CurrentSettings().nPressureThreshold, c.expected.threshold);
+    EXPECT_EQ(CurrentSettings().nSumLen, c.expected.sumLen);
+    EXPECT_EQ(CurrentSettings().nPortSpeed, c.expected.speed);
+    EXPECT_EQ(CurrentSettings().nPortNumber, c.expected.port);
 
     CRecordingWindow window;
     LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsFaultTest, ::testing::ValuesIn(kSettingC
 // A speed the terminal cannot take, on a real pseudo-terminal: the port is
 // closed again at once, the run request is dropped, nothing is read, and
 // the timer resolution is given back.
-TEST(SettingsFaults, SpeedThePortRefusesDropsTheRunQuietly) {
+TEST(SettingsFaults, SpeedThePortRefusesIsRetriedQuietly) {
     for (const char* speed : {"0", "12345", "-1", "115200"}) {
         SCOPED_TRACE(speed);
         CManualClock clock(1000);
@@ -180,14 +180,18 @@ TEST(SettingsFaults, SpeedThePortRefusesDropsTheRunQuietly) {
         if (supported) {
             EXPECT_TRUE(WaitUntil([&] { return serial.m_reads > 0; }));
         } else {
-            // Once the run is dropped the worker waits for the next request.
-            EXPECT_TRUE(WaitUntil([&] { return clock.PeriodDepth() == 0; }));
-            EXPECT_FALSE(platform::TestEvent(g_DriverState.hRunEvent));
+            // The run stands: the open is tried again about once a second
+            // (at once on the manual clock), each time refused, and nothing
+            // is read.
+            EXPECT_TRUE(WaitUntil([&] { return serial.m_refused > 1; }));
+            EXPECT_TRUE(platform::TestEvent(CLoadedDriver::Worker().RunEvent()));
             EXPECT_EQ(serial.m_reads.load(), 0u);
         }
-        // Refused once, by the open; the close's own write (control lines
+        // Refused only by the opens; the close's own write (control lines
         // down) is taken.
-        EXPECT_EQ(serial.m_refused.load(), supported ? 0 : 1);
+        if (supported) {
+            EXPECT_EQ(serial.m_refused.load(), 0);
+        }
         EXPECT_EQ(WTClose(h), 1);
         EXPECT_EQ(clock.PeriodDepth(), 0);
         DriverUnload();

@@ -112,7 +112,7 @@ TEST(Unplug, PadPulledMidStreamThenPluggedInAgain) {
     // The worker takes the port as gone: the stroke under way ends with its
     // pen-up point and leave message, the port is closed, and the worker
     // does not spin on it (no reads while it waits to try it again).
-    ASSERT_TRUE(WaitUntil([] { return g_bPenUp.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([] { return CLoadedDriver::Worker().PenUp() == 1; }));
     ExpectProximityInPairs(window.Messages(), 2);  // after the open messages
     ASSERT_TRUE(WaitUntil([&] { return serial.m_closes.load() >= 1; }));
     const std::uint64_t readsBefore = serial.m_reads.load();
@@ -120,7 +120,7 @@ TEST(Unplug, PadPulledMidStreamThenPluggedInAgain) {
     const std::uint64_t reads = serial.m_reads.load() - readsBefore;
     std::printf("reads on the gone port in 300 ms: %llu\n", static_cast<unsigned long long>(reads));
     EXPECT_EQ(reads, 0u);
-    EXPECT_TRUE(platform::IsThreadRunning(g_pWorkerThread));
+    EXPECT_TRUE(platform::IsThreadRunning(CLoadedDriver::Worker().Thread()));
     std::vector<int> xs = TakeXs();
     ASSERT_GT(xs.size(), 10u);
     // After an averaging window the points are the frames one by one.
@@ -141,7 +141,7 @@ TEST(Unplug, PadPulledMidStreamThenPluggedInAgain) {
 
     EXPECT_EQ(WTClose(h), 1);
     ExpectProximityInPairs(window.Messages(), replugged);
-    EXPECT_EQ(g_pWorkerThread, nullptr);
+    EXPECT_EQ(CLoadedDriver::Worker().Thread(), nullptr);
     DriverUnload();
 }
 

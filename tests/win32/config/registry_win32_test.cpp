@@ -9,7 +9,7 @@
 
 #include "config/key.h"
 #include "config/load_settings.h"
-#include "core/driver_state.h"
+#include "core/driver.h"
 #include "entry/module.h"
 #include "wintab/wintab_api.h"
 
@@ -130,7 +130,7 @@ TEST_F(RealRegistryTest, ADriverLoadTakesTheGeometryOfTheStoredMode) {
             key.WriteText("PortNr", "COM6");
         }
         ASSERT_TRUE(DriverLoad());
-        EXPECT_EQ(g_DriverState.nProtocolMode, c.mode[0] - '0');
+        EXPECT_EQ(CurrentSettings().nProtocolMode, c.mode[0] - '0');
         AXIS x{};
         EXPECT_EQ(WTInfoA(WTI_DEVICES, DVC_X, &x), sizeof(AXIS));
         EXPECT_EQ(x.axMax, c.xMax);
@@ -138,7 +138,7 @@ TEST_F(RealRegistryTest, ADriverLoadTakesTheGeometryOfTheStoredMode) {
         EXPECT_EQ(WTInfoA(WTI_DEVICES, DVC_PKTRATE, &rate), 4u);
         EXPECT_EQ(rate, c.rate);
         if (c.mode[0] == '0') {
-            EXPECT_EQ(g_DriverState.nPortNumber, 6);
+            EXPECT_EQ(CurrentSettings().nPortNumber, 6);
         }
         DriverUnload();
     }

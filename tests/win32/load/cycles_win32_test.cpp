@@ -1,9 +1,11 @@
-// A thousand open/enable/close cycles against the real wintab32.dll under
-// Wine: handles, threads and heap of the process come back to where they
-// were. The thousand name a port that does not exist, so each run request
-// is dropped at once; a hundred more use COM1, which Wine maps to the
-// machine's first serial device, so that a port handle comes and goes in
-// each (a port that does not open there is dropped quietly as well).
+// Open/enable/close cycles against the real wintab32.dll under Wine:
+// handles, threads and heap of the process come back to where they were,
+// and no cycle hangs. Two thousand name a port that does not exist, opened
+// enabled and then enabled again (each run waits quietly for a port that
+// never opens until the close); a thousand more open disabled; a hundred
+// use COM1, which Wine maps to the machine's first serial device, so that a
+// port handle comes and goes in each (a port that does not open there is
+// waited for quietly as well).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,8 +27,10 @@ using CloseFn = BOOL(WINAPI*)(HCTX);
 constexpr std::uint32_t kThreadsGoneMs = 5000;
 
 struct Phase {
+    const char* name;
     const char* port;
     int cycles;
+    BOOL openEnabled;
 };
 
 class LoadWin32Test : public ::testing::TestWithParam<Phase> {};
@@ -50,7 +54,7 @@ TEST_P(LoadWin32Test, CyclesGiveBackHandlesThreadsAndHeap) {
     std::strcpy(ctx.lcName, "load");
 
     auto cycle = [&] {
-        HCTX h = open(static_cast<HWND>(window), &ctx, 0);
+        HCTX h = open(static_cast<HWND>(window), &ctx, GetParam().openEnabled);
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(enable(h, 1), 1);
         ASSERT_EQ(close(h), 1);
@@ -78,14 +82,15 @@ TEST_P(LoadWin32Test, CyclesGiveBackHandlesThreadsAndHeap) {
     const double ms = unloadhost::NowMs() - start;
     EXPECT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs));
     EXPECT_EQ(driverdll::HandleCount(), handles);
-    // Context records stay until unload (old handles remain harmless): at
-    // most one record's block a cycle may be kept.
-    const std::size_t kept = driverdll::HeapInUse() - heap;
+    // A closed context's record is given back once nothing holds it: the
+    // heap does not grow with the cycles.
+    const std::size_t inUse = driverdll::HeapInUse();
+    const std::size_t kept = inUse > heap ? inUse - heap : 0;
     std::printf("%d cycles in %.0f ms (%.1f ms each); %d handles and %d threads before and "
                 "after; heap kept %zu bytes (%.1f a cycle)\n",
                 kCycles, ms, ms / kCycles, handles, threads, kept,
                 static_cast<double>(kept) / kCycles);
-    EXPECT_LE(kept, static_cast<std::size_t>(kCycles) * (sizeof(LOGCONTEXTA) + 64));
+    EXPECT_LE(kept, 4096u);
 
     driverdll::Unload();
     EXPECT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs));
@@ -97,7 +102,9 @@ TEST_P(LoadWin32Test, CyclesGiveBackHandlesThreadsAndHeap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, LoadWin32Test,
-                         ::testing::Values(Phase{"COM0", 1000}, Phase{"COM1", 100}),
-                         [](const auto& info) { return std::string(info.param.port); });
+                         ::testing::Values(Phase{"MissingEnabled", "COM0", 2000, 1},
+                                           Phase{"Missing", "COM0", 1000, 0},
+                                           Phase{"COM1", "COM1", 100, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

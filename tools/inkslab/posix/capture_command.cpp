@@ -16,7 +16,7 @@
 #include <string>
 
 #include "acquisition/serial_link.h"
-#include "core/driver_state.h"
+#include "core/driver.h"
 #include "entry/module.h"
 #include "wintab/wintab_api.h"
 #include "decoding/decoder_instances.h"
@@ -112,8 +112,8 @@ int RunCapture(const CaptureOptions& o) {
     CLoadedDriver driver;
     if (!driver.Loaded()) return CaptureFail(status, "the driver did not load");
 
-    const int mode = g_DriverState.nProtocolMode;
-    const int portNumber = g_DriverState.nPortNumber;
+    const int mode = CurrentSettings().nProtocolMode;
+    const int portNumber = CurrentSettings().nPortNumber;
     // "COM0" names no device, mapped or not.
     if (portNumber < 1) {
         return CaptureFail(status, "the settings name no usable port (port number " +

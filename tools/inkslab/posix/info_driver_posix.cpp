@@ -1,4 +1,4 @@
-#include "core/driver_state.h"
+#include "core/driver.h"
 #include "entry/module.h"
 #include "wintab/wintab_api.h"
 #include "inkslab/info_driver.h"
@@ -25,8 +25,8 @@ UINT CInfoDriver::Info(UINT category, UINT index, LPVOID output) {
 
 bool CInfoDriver::UseProfile(bool standard, std::string*) {
     // The library in this process: the profile is set as the setting would.
-    g_DriverState.eCompatibility = standard ? ECompatibility::Standard : ECompatibility::Classic;
+    LoadedDriver()->SettingsForLoad().eCompatibility = standard ? ECompatibility::Standard : ECompatibility::Classic;
     return true;
 }
 
-int CInfoDriver::ProtocolMode() const { return g_DriverState.nProtocolMode; }
+int CInfoDriver::ProtocolMode() const { return CurrentSettings().nProtocolMode; }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/key_hex.h"
-#include "core/driver_state.h"
+#include "core/driver.h"
 #include "decoding/decoder_instances.h"
 #include "decoding/long_frame_decoder.h"
 #include "entry/module.h"
@@ -74,9 +74,9 @@ int Usage(const std::string& message) {
 // reads them.
 bool ReadConfiguredPad(int* mode, std::string* keyHex, int* portNumber) {
     if (!DriverLoad()) return false;
-    *mode = g_DriverState.nProtocolMode;
+    *mode = CurrentSettings().nProtocolMode;
     *keyHex = tools::KeyHex(LongDecoder().Key());
-    *portNumber = g_DriverState.nPortNumber;
+    *portNumber = CurrentSettings().nPortNumber;
     DriverUnload();
     return true;
 }

@@ -1,0 +1,41 @@
+// CContext: one open context. Its handle is a value of the context table,
+// never an address: a handle that names no open context finds nothing.
+// The record, owner, enabled state and open state are guarded by the
+// table's lock (read them through the table); the reader's fields are the
+// reader thread's own; the rest are atomic.
+#pragma once
+
+#include <atomic>
+
+#include "core/profile_policy.h"
+#include "platform/platform.h"
+#include "wintab/wintab.h"
+
+class CContext {
+public:
+    CContext(HCTX handle, const CProfilePolicy& policy) : m_handle(handle), m_policy(policy) {}
+    CContext(const CContext&) = delete;
+    CContext& operator=(const CContext&) = delete;
+
+    HCTX Handle() const { return m_handle; }
+    // The profile the context was opened under, until it closes.
+    const CProfilePolicy& Policy() const { return m_policy; }
+
+    // Whether the tip was down in the last packet handed out: relative
+    // buttons report the change. Starts up.
+    std::atomic<bool> m_bTipWasDown{false};
+
+    // The reader thread's: the cursor was announced.
+    bool m_bCursorAnnounced = false;
+
+private:
+    friend class CContextTable;
+
+    const HCTX m_handle;
+    const CProfilePolicy& m_policy;
+    // Guarded by the table's lock.
+    LOGCONTEXTA m_record{};
+    HWND m_owner = nullptr;
+    bool m_bEnabled = false;
+    bool m_bOpen = true;
+};

@@ -1,0 +1,84 @@
+// CContextTable: the open contexts of the process, in overlap order (the
+// top one first). Every HCTX a caller passes is looked up here; a context
+// object lives while the table or anyone who looked it up holds it, so a
+// context closed on one thread is never freed under another that is using
+// it, and a closed context's memory is given back as soon as no one holds
+// it. One lock guards the table and every context's record, owner and
+// state; it is held for the look-up or copy only, never while a message is
+// sent or the reader is asked for anything.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "core/context.h"
+#include "platform/platform.h"
+#include "wintab/wintab.h"
+
+using ContextRef = std::shared_ptr<CContext>;
+
+// A copy of what a context holds, taken under the lock.
+struct ContextView {
+    HCTX handle = nullptr;
+    const CProfilePolicy* policy = nullptr;
+    LOGCONTEXTA record{};
+    HWND owner = nullptr;
+    bool enabled = false;
+    bool open = false;
+    // The context's state as lcStatus reports it (CXS_ bits).
+    UINT status = 0;
+};
+
+class CContextTable {
+public:
+    // How many contexts may be open at once (IFC_NCONTEXTS).
+    static constexpr std::size_t kCapacity = 16;
+
+    CContextTable();
+    ~CContextTable();
+    CContextTable(const CContextTable&) = delete;
+    CContextTable& operator=(const CContextTable&) = delete;
+
+    // Opens a context on top of the overlap order; null when the table is
+    // full or memory is short. Under a policy of one context at a time the
+    // open one (if any) is superseded: it leaves the table, nothing is sent
+    // for it, and its handle finds nothing from then on.
+    ContextRef Open(const CProfilePolicy& policy, HWND owner, const LOGCONTEXTA& record,
+                    bool enabled);
+    // Closes it: true for the one caller that closed it, false when it was
+    // closed already. The last context of one-at-a-time policy stays the
+    // one those calls act on (its record is still read) until another opens.
+    bool Close(const ContextRef& context);
+    // Closes every context (unload).
+    void CloseAll();
+
+    // The open context of this handle, or null.
+    ContextRef Find(HCTX handle) const;
+    // The context the one-at-a-time calls act on whatever handle they are
+    // given: the open one, else the last one closed; null before any.
+    ContextRef Current() const;
+
+    // A copy of the context's state; false (and nothing written) for null.
+    bool View(const ContextRef& context, ContextView* view) const;
+    // WTSet: a new record under the same handle; false when it is closed.
+    bool SetRecord(const ContextRef& context, const LOGCONTEXTA& record);
+    // Sets the enabled state; true when it changed.
+    bool SetEnabled(const ContextRef& context, bool enabled);
+
+    std::size_t OpenCount() const;
+    bool AnyEnabled() const;
+    // The open contexts, top first.
+    std::vector<ContextRef> InOverlapOrder() const;
+    // The context that gets a stroke: the topmost enabled one, or null.
+    ContextRef StrokeTarget() const;
+
+private:
+    HCTX NextHandle();
+    void RemoveLocked(const ContextRef& context);
+
+    platform::Lock m_lock;
+    std::vector<ContextRef> m_open;  // top first
+    ContextRef m_current;            // the one-at-a-time calls' context
+    std::size_t m_nSerial = 0;
+};

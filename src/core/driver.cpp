@@ -1,0 +1,63 @@
+#include "core/driver.h"
+
+#include "core/profile.h"
+#include "core/profile_policy.h"
+
+namespace {
+// The loader's one pointer to the driver object.
+std::atomic<CDriver*> g_pDriver{nullptr};
+}  // namespace
+
+CDriver* LoadedDriver() { return g_pDriver.load(); }
+void SetLoadedDriver(CDriver* driver) { g_pDriver.store(driver); }
+
+const CProfilePolicy& CallPolicy() {
+    const CDriver* driver = LoadedDriver();
+    return driver ? driver->NewContextPolicy() : ClassicPolicy();
+}
+
+const DriverState& CurrentSettings() {
+    static const DriverState kNone{};
+    const CDriver* driver = LoadedDriver();
+    return driver ? driver->Settings() : kNone;
+}
+
+CDriver::CDriver(const DriverState& settings)
+    : m_settings(settings), m_demandLock(platform::CreateLock()) {}
+
+CDriver::~CDriver() {
+    EndSource();
+    m_source.reset();
+    m_contexts.CloseAll();
+    platform::DestroyLock(m_demandLock);
+}
+
+void CDriver::InstallSource(std::unique_ptr<IPointSource> source) {
+    EndSource();
+    m_source = std::move(source);
+}
+
+void CDriver::EndSource() {
+    if (!m_source) return;
+    platform::LockGuard guard(m_demandLock);
+    m_source->End();
+}
+
+const CProfilePolicy& CDriver::NewContextPolicy() const {
+    return PolicyFor(m_settings.eCompatibility, m_bWideEntryCalled.load());
+}
+
+ContextRef CDriver::ContextForCall(HCTX handle) const {
+    if (ContextRef context = m_contexts.Find(handle)) return context;
+    if (NewContextPolicy().RefusesUnknownHandles()) return nullptr;
+    return m_contexts.Current();
+}
+
+void CDriver::UpdateSourceDemand() {
+    if (!m_source) return;
+    platform::LockGuard guard(m_demandLock);
+    if (m_contexts.AnyEnabled())
+        m_source->Run();
+    else
+        m_source->Stop(kPortLingerMs);
+}

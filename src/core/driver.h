@@ -1,0 +1,77 @@
+// CDriver: the one driver object, made at load and destroyed at unload: the
+// settings read at load, the context table, the dispatcher that hands the
+// pen's points to the contexts, and the point source that reads the pad.
+// Nothing else of the driver's state lives at module scope.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "core/context_table.h"
+#include "core/driver_state.h"
+#include "core/point_dispatcher.h"
+#include "core/point_source.h"
+#include "platform/platform.h"
+
+class CDriver {
+public:
+    // The port stays open this long after the last context of a policy
+    // that lets it linger is disabled or closed.
+    static constexpr std::uint32_t kPortLingerMs = 2000;
+
+    explicit CDriver(const DriverState& settings = {});
+    // Ends the source first (no point arrives after), then the contexts.
+    ~CDriver();
+    CDriver(const CDriver&) = delete;
+    CDriver& operator=(const CDriver&) = delete;
+
+    const DriverState& Settings() const { return m_settings; }
+    // Written only while the driver loads, before any thread reads it.
+    DriverState& SettingsForLoad() { return m_settings; }
+
+    CContextTable& Contexts() { return m_contexts; }
+    // The context a call with this handle acts on: the open context of the
+    // handle; failing that, under a policy that does not refuse unknown
+    // handles, the one-at-a-time context whatever the handle (null before
+    // any was opened).
+    ContextRef ContextForCall(HCTX handle) const;
+    CPointDispatcher& Dispatcher() { return m_dispatcher; }
+
+    // The source, once installed (at load); it reads into the dispatcher.
+    void InstallSource(std::unique_ptr<IPointSource> source);
+    IPointSource* Source() const { return m_source.get(); }
+    // Ends the source (the in-process worker's thread is gone afterwards).
+    void EndSource();
+
+    // The policy of a context opened now, and of the calls that name none.
+    const CProfilePolicy& NewContextPolicy() const;
+    // Every W entry point calls this first: under auto, contexts opened
+    // from now on are standard (open ones keep their profile).
+    void NoteWideEntryPoint() { m_bWideEntryCalled.store(true); }
+
+    // Asks the source for what the contexts want now: run while one is
+    // enabled; else stop, the port lingering for kPortLingerMs. Callers
+    // in any number, from any thread: served one at a time.
+    void UpdateSourceDemand();
+    // The same guard around requests a one-at-a-time context makes itself.
+    platform::Lock DemandLock() const { return m_demandLock; }
+
+private:
+    DriverState m_settings;
+    std::atomic<bool> m_bWideEntryCalled{false};
+    CContextTable m_contexts;
+    CPointDispatcher m_dispatcher{m_contexts};
+    std::unique_ptr<IPointSource> m_source;
+    platform::Lock m_demandLock;
+};
+
+// The loaded driver, or null before load and after unload.
+CDriver* LoadedDriver();
+// Set by the loader (and by tests that build a driver of their own).
+void SetLoadedDriver(CDriver* driver);
+// The policy of a call that names no context: the loaded driver's, classic
+// when none is loaded.
+const CProfilePolicy& CallPolicy();
+// The loaded driver's settings; all defaults when none is loaded.
+const DriverState& CurrentSettings();
