@@ -31,9 +31,9 @@ using Clock = std::chrono::steady_clock;
 // The bench drives the hub itself: Run and Stop only note the request.
 class CBenchSource : public IPointSource {
 public:
-    bool Start(IPointSink* sink) override {
+    EStart Start(IPointSink* sink) override {
         m_sink = sink;
-        return true;
+        return EStart::kStarted;
     }
     bool Started() override { return m_sink != nullptr; }
     void Run() override { m_running = true; }
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         ServiceSourceSettings s;
         s.address = address.str();
         links.push_back(std::make_unique<CServicePointSource>(s));
-        if (!links.back()->Start(sinks.back().get())) {
+        if (links.back()->Start(sinks.back().get()) != IPointSource::EStart::kStarted) {
             std::fprintf(stderr, "service_hop: client %d cannot connect\n", c);
             return 1;
         }

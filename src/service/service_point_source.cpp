@@ -20,20 +20,21 @@ CServicePointSource::~CServicePointSource() {
     platform::DestroyLock(m_lock);
 }
 
-bool CServicePointSource::Start(IPointSink* sink) {
-    if (m_thread != nullptr || m_lock == nullptr) return false;
+IPointSource::EStart CServicePointSource::Start(IPointSink* sink) {
+    if (m_thread != nullptr) return EStart::kAlreadyStarted;
+    if (m_lock == nullptr) return EStart::kFailed;
     m_sink = sink;
     m_endEvent = platform::CreateManualResetEvent();
-    if (m_endEvent == nullptr) return false;
+    if (m_endEvent == nullptr) return EStart::kFailed;
     // The first connection is made here, so that the caller knows at once
     // whether to read in-process instead.
     if (!Connect(true) || (m_thread = platform::StartThread(&ThreadMain, this)) == nullptr) {
         Disconnect();
         platform::CloseEvent(m_endEvent);
         m_endEvent = nullptr;
-        return false;
+        return EStart::kFailed;
     }
-    return true;
+    return EStart::kStarted;
 }
 
 void CServicePointSource::End() {

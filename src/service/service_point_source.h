@@ -39,8 +39,8 @@ public:
     CServicePointSource& operator=(const CServicePointSource&) = delete;
 
     // Connects (starting the service when it has to) and begins receiving;
-    // false when no service could be reached: the caller reads in-process.
-    bool Start(IPointSink* sink) override;
+    // kFailed when no service could be reached: the caller reads in-process.
+    EStart Start(IPointSink* sink) override;
     bool Started() override { return m_thread != nullptr; }
     void Run() override { m_runWanted = true; }
     void Stop(std::uint32_t) override { m_runWanted = false; }

@@ -21,7 +21,7 @@ EServerOpen CPadServer::Open() {
     m_instance = platform::TakeInstanceLock(m_settings.address.c_str());
     if (m_instance == nullptr) return EServerOpen::kAnotherRuns;
     m_listener = platform::ListenChannel(m_settings.address.c_str());
-    if (m_listener == nullptr || !m_source.Start(&m_hub)) {
+    if (m_listener == nullptr || m_source.Start(&m_hub) == IPointSource::EStart::kFailed) {
         Close();
         return EServerOpen::kFailed;
     }

@@ -48,8 +48,8 @@ CScriptedSource::CScriptedSource(std::vector<ScriptStep> steps) : m_steps(std::m
 
 CScriptedSource::~CScriptedSource() { End(); }
 
-bool CScriptedSource::Start(IPointSink* sink) {
-    if (m_thread != nullptr) return false;
+IPointSource::EStart CScriptedSource::Start(IPointSink* sink) {
+    if (m_thread != nullptr) return EStart::kAlreadyStarted;
     m_sink = sink;
     m_runEvent = platform::CreateManualResetEvent();
     m_endEvent = platform::CreateManualResetEvent();
@@ -57,9 +57,9 @@ bool CScriptedSource::Start(IPointSink* sink) {
         m_thread = platform::StartThread(&CScriptedSource::ThreadMain, this);
     if (m_thread == nullptr) {
         End();
-        return false;
+        return EStart::kFailed;
     }
-    return true;
+    return EStart::kStarted;
 }
 
 void CScriptedSource::Run() {

@@ -29,7 +29,7 @@ public:
     explicit CScriptedSource(std::vector<ScriptStep> steps);
     ~CScriptedSource() override;
 
-    bool Start(IPointSink* sink) override;
+    EStart Start(IPointSink* sink) override;
     bool Started() override { return m_thread != nullptr; }
     void Run() override;
     void Stop(std::uint32_t lingerMs) override;

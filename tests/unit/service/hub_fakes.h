@@ -33,7 +33,10 @@ public:
 
 class CCountingSource : public IPointSource {
 public:
-    bool Start(IPointSink*) override { return m_started = true; }
+    EStart Start(IPointSink*) override {
+        m_started = true;
+        return EStart::kStarted;
+    }
     bool Started() override { return m_started; }
     void Run() override { ++m_runs; }
     void Stop(std::uint32_t lingerMs) override {

@@ -134,7 +134,7 @@ TEST(ServiceConnection, NoServiceMeansNoSourceAndNoWait) {
     settings.connectWaitMs = 200;
     CServicePointSource client(settings);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(client.Start(&sink));
+    EXPECT_EQ(client.Start(&sink), IPointSource::EStart::kFailed);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
     EXPECT_FALSE(client.Started());
 }
@@ -145,8 +145,8 @@ TEST(ServiceConnection, TheTopContextsProcessGetsTheWholeStrokeTheOtherNone) {
     ASSERT_EQ(service.Opened(), EServerOpen::kOpen);
     CRecordingSink below, top;
     CServicePointSource a(ClientSettings(address)), b(ClientSettings(address));
-    ASSERT_TRUE(a.Start(&below));
-    ASSERT_TRUE(b.Start(&top));
+    ASSERT_EQ(a.Start(&below), IPointSource::EStart::kStarted);
+    ASSERT_EQ(b.Start(&top), IPointSource::EStart::kStarted);
     a.OpenContext(Enabled(1));
     ASSERT_TRUE(WaitFor([&] { return service.Hub().ContextCount() == 1; }));
     b.OpenContext(Enabled(2));  // newer: on top
@@ -172,7 +172,7 @@ TEST(ServiceConnection, AServiceGoneMidStrokeEndsItAndTheClientComesBackToTheNex
     {
         CRunningService first(address.str(), "wait 100\npoint 5 6 50\npoint 7 8 60\nwait 60000\n");
         ASSERT_EQ(first.Opened(), EServerOpen::kOpen);
-        ASSERT_TRUE(client.Start(&sink));
+        ASSERT_EQ(client.Start(&sink), IPointSource::EStart::kStarted);
         client.OpenContext(Enabled(1));
         ASSERT_TRUE(WaitFor([&] { return sink.Count() == 2; }));
     }  // the service ends with the pen down
@@ -197,12 +197,12 @@ TEST(ServiceConnection, AClientThatGoesIsForgottenAndTheOthersCarryOn) {
     ASSERT_EQ(service.Opened(), EServerOpen::kOpen);
     CRecordingSink stays;
     CServicePointSource a(ClientSettings(address));
-    ASSERT_TRUE(a.Start(&stays));
+    ASSERT_EQ(a.Start(&stays), IPointSource::EStart::kStarted);
     a.OpenContext(Enabled(1));
     {
         CRecordingSink goes;
         CServicePointSource b(ClientSettings(address));
-        ASSERT_TRUE(b.Start(&goes));
+        ASSERT_EQ(b.Start(&goes), IPointSource::EStart::kStarted);
         b.OpenContext(Enabled(2));  // on top, then gone with its process
         ASSERT_TRUE(WaitFor([&] { return service.Hub().ContextCount() == 2; }));
     }
@@ -220,7 +220,7 @@ TEST(ServiceConnection, OneServicePerAddressEndingAfterItsLastClient) {
     {
         CRecordingSink sink;
         CServicePointSource client(ClientSettings(address));
-        ASSERT_TRUE(client.Start(&sink));
+        ASSERT_EQ(client.Start(&sink), IPointSource::EStart::kStarted);
         std::this_thread::sleep_for(600ms);
         EXPECT_FALSE(service.Ended());  // a client holds it
     }
@@ -236,7 +236,7 @@ TEST(ServiceConnection, ContextsOpenedWhileAwayAreRegisteredOnReconnection) {
     CServicePointSource client(ClientSettings(address));
     {
         CRunningService first(address.str(), "");
-        ASSERT_TRUE(client.Start(&sink));
+        ASSERT_EQ(client.Start(&sink), IPointSource::EStart::kStarted);
         client.OpenContext(Enabled(1));
         ASSERT_TRUE(WaitFor([&] { return first.Hub().ContextCount() == 1; }));
     }
@@ -260,7 +260,7 @@ TEST(ServiceConnection, AQueryTellsWhoHoldsThePort) {
     ASSERT_EQ(service.Opened(), EServerOpen::kOpen);
     CRecordingSink sink;
     CServicePointSource client(ClientSettings(address));
-    ASSERT_TRUE(client.Start(&sink));
+    ASSERT_EQ(client.Start(&sink), IPointSource::EStart::kStarted);
     client.OpenContext(Enabled(1));
     ASSERT_TRUE(WaitFor([&] { return service.Hub().ContextCount() == 1; }));
     ASSERT_TRUE(QueryPadService(address.str(), &info, 2000));
