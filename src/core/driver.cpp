@@ -1,5 +1,6 @@
 #include "core/driver.h"
 
+#include "core/context_mirror.h"
 #include "core/profile.h"
 #include "core/profile_policy.h"
 
@@ -60,4 +61,17 @@ void CDriver::UpdateSourceDemand() {
         m_source->Run();
     else
         m_source->Stop(kPortLingerMs);
+    if (auto* mirror = dynamic_cast<IContextMirror*>(m_source.get())) {
+        std::vector<ContextView> views;
+        for (const ContextRef& context : m_contexts.InOverlapOrder()) {
+            ContextView view;
+            if (m_contexts.View(context, &view) && view.open) views.push_back(view);
+        }
+        mirror->MirrorContexts(views);
+    }
+}
+
+std::unique_ptr<IPointSource> CDriver::ReleaseSource() {
+    EndSource();
+    return std::move(m_source);
 }

@@ -43,6 +43,8 @@ public:
     IPointSource* Source() const { return m_source.get(); }
     // Ends the source (the in-process worker's thread is gone afterwards).
     void EndSource();
+    // Ends the source and gives it up, so that another can wrap it.
+    std::unique_ptr<IPointSource> ReleaseSource();
 
     // The policy of a context opened now, and of the calls that name none.
     const CProfilePolicy& NewContextPolicy() const;
@@ -51,8 +53,9 @@ public:
     void NoteWideEntryPoint() { m_bWideEntryCalled.store(true); }
 
     // Asks the source for what the contexts want now: run while one is
-    // enabled; else stop, the port lingering for kPortLingerMs. Callers
-    // in any number, from any thread: served one at a time.
+    // enabled; else stop, the port lingering for kPortLingerMs. A source
+    // that mirrors the contexts is handed them too. Callers in any number,
+    // from any thread: served one at a time.
     void UpdateSourceDemand();
     // The same guard around requests a one-at-a-time context makes itself.
     platform::Lock DemandLock() const { return m_demandLock; }

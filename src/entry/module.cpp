@@ -10,6 +10,8 @@
 #include "decoding/decoder_instances.h"
 #include "entry/device_key.h"
 #include "entry/driver_app.h"
+#include "entry/service_choice.h"
+#include "service/service_or_local_source.h"
 
 namespace {
 
@@ -25,7 +27,11 @@ void DestroyDriverObjects() {
 
 CAcquisitionWorker* InProcessWorker() {
     CDriver* driver = LoadedDriver();
-    return driver ? dynamic_cast<CAcquisitionWorker*>(driver->Source()) : nullptr;
+    if (driver == nullptr) return nullptr;
+    IPointSource* source = driver->Source();
+    // Behind the pad service, the in-process worker is its fallback.
+    if (auto* either = dynamic_cast<CServiceOrLocalSource*>(source)) source = &either->Local();
+    return dynamic_cast<CAcquisitionWorker*>(source);
 }
 
 bool DriverLoad() {
@@ -46,6 +52,7 @@ bool DriverLoad() {
         DestroyDriverObjects();
         return false;
     }
+    ChooseServiceSource(*driver);
     return true;
 }
 

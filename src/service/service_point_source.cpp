@@ -81,6 +81,55 @@ void CServicePointSource::UpdateContext(const padwire::ContextRecord& record) {
     SendLocked(padwire::ContextUpdate{record});
 }
 
+namespace {
+
+padwire::ContextRecord RecordOf(const ContextView& view) {
+    padwire::ContextRecord r;
+    r.context = reinterpret_cast<std::uintptr_t>(view.handle);
+    r.ownerWindow = reinterpret_cast<std::uintptr_t>(view.owner);
+    r.options = view.record.lcOptions;
+    r.inOrgX = view.record.lcInOrgX;
+    r.inOrgY = view.record.lcInOrgY;
+    r.inExtX = view.record.lcInExtX;
+    r.inExtY = view.record.lcInExtY;
+    r.enabled = view.enabled;
+    return r;
+}
+
+bool SameRecord(const padwire::ContextRecord& a, const padwire::ContextRecord& b) {
+    return a.ownerWindow == b.ownerWindow && a.options == b.options && a.inOrgX == b.inOrgX &&
+           a.inOrgY == b.inOrgY && a.inExtX == b.inExtX && a.inExtY == b.inExtY &&
+           a.enabled == b.enabled;
+}
+
+}  // namespace
+
+void CServicePointSource::MirrorContexts(const std::vector<ContextView>& topFirst) {
+    std::vector<padwire::ContextRecord> known;
+    {
+        platform::LockGuard guard(m_lock);
+        known = m_contexts;
+    }
+    auto find = [&known](std::uint64_t context) {
+        return std::find_if(known.begin(), known.end(),
+                            [context](const auto& c) { return c.context == context; });
+    };
+    for (const padwire::ContextRecord& k : known) {
+        const bool open = std::any_of(topFirst.begin(), topFirst.end(), [&k](const ContextView& v) {
+            return reinterpret_cast<std::uintptr_t>(v.handle) == k.context;
+        });
+        if (!open) CloseContext(k.context);
+    }
+    for (auto v = topFirst.rbegin(); v != topFirst.rend(); ++v) {
+        const padwire::ContextRecord now = RecordOf(*v);
+        const auto k = find(now.context);
+        if (k == known.end())
+            OpenContext(now);
+        else if (!SameRecord(*k, now))
+            UpdateContext(now);
+    }
+}
+
 void CServicePointSource::CloseContext(std::uint64_t context) {
     platform::LockGuard guard(m_lock);
     m_contexts.erase(std::remove_if(m_contexts.begin(), m_contexts.end(),

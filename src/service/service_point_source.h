@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/context_mirror.h"
 #include "core/point_source.h"
 #include "platform/platform.h"
 #include "service/wire_format.h"
@@ -31,7 +32,7 @@ struct ServiceSourceSettings {
     std::uint32_t retryMs = 100;
 };
 
-class CServicePointSource : public IPointSource {
+class CServicePointSource : public IPointSource, public IContextMirror {
 public:
     explicit CServicePointSource(ServiceSourceSettings settings);
     ~CServicePointSource() override;
@@ -51,6 +52,10 @@ public:
     void OpenContext(const padwire::ContextRecord& record);
     void UpdateContext(const padwire::ContextRecord& record);
     void CloseContext(std::uint64_t context);
+    // The same from the driver's own table: what is new is opened (the
+    // lowest first, so that the order comes out the same), what changed is
+    // updated, what is gone is closed.
+    void MirrorContexts(const std::vector<ContextView>& topFirst) override;
 
     // Called on the receiving thread when the service says where a context
     // stands in the shared order (lcStatus bits); set before Start.

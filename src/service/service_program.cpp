@@ -17,7 +17,7 @@ bool Exists(const std::string& path) {
 
 std::string FindPadServiceProgram() {
     char path[512];
-    if (platform::MachineSettingText(kPadServiceValue, path, sizeof path) && Exists(path))
+    if (platform::MachineSettingText(kPadServicePathValue, path, sizeof path) && Exists(path))
         return path;
     char folder[512];
     if (!platform::DriverModuleFolder(folder, sizeof folder)) return {};

@@ -106,6 +106,10 @@ int Finish(Channel c, OVERLAPPED* ov, std::uint32_t ms) {
     HANDLE waits[2] = {ov->hEvent, c->shutEvent};
     const DWORD r = WaitForMultipleObjects(2, waits, FALSE, Millis(ms));
     if (r != WAIT_OBJECT_0) CancelIo(c->pipe);
+    // The call's buffer and record belong to the caller's frame: nothing
+    // returns before the system has finished with them (a waiting result
+    // may report a call that is still under way as done).
+    while (!HasOverlappedIoCompleted(ov)) WaitForSingleObject(ov->hEvent, 1);
     DWORD n = 0;
     const BOOL ok = GetOverlappedResult(c->pipe, ov, &n, TRUE);
     // Bytes that came as the wait ended still count.

@@ -1,9 +1,10 @@
 // The service's hub: the protocol with each client, one overlap order across
 // every client's contexts, each stroke whole to the one context the router
 // picks, the point source run while any context is enabled, and clients that
-// go or break forgotten.
+// go or break forgotten; and the router's choice across processes.
 #include <gtest/gtest.h>
 
+#include "pad-service/stroke_router.h"
 #include "unit/service/hub_fakes.h"
 #include "wintab/wintab.h"
 
@@ -296,6 +297,33 @@ TEST_F(PadHubTest, AClientThatCannotTakeMessagesIsDroppedAndSentNoMore) {
     a.m_refuse = false;
     Stroke(3);
     EXPECT_TRUE(a.All<padwire::Point>().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StrokeRouter, ForegroundProcessFirstThenTheTopmostEnabled) {
+    auto candidate = [](std::uint32_t pid, std::uint64_t context, bool enabled) {
+        return HubCandidate{pid, Record(context, enabled)};
+    };
+    const CLine penDown(0, 0, 50);
+    const std::vector<HubCandidate> order = {candidate(10, 1, false), candidate(20, 2, true),
+                                             candidate(30, 3, true), candidate(10, 4, true)};
+    struct Case {
+        std::uint32_t foreground;
+        int chosen;
+    };
+    const Case cases[] = {
+        {0, 1},   // no foreground: the topmost enabled
+        {99, 1},  // a foreground process without contexts
+        {30, 2},  // its context beneath another process's
+        {10, 3},  // its top context is disabled: its next enabled one
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RouteStroke(order, penDown, c.foreground), c.chosen) << c.foreground;
+    EXPECT_EQ(RouteStroke({candidate(10, 1, false)}, penDown, 10), -1);
+    EXPECT_EQ(RouteStroke({}, penDown, 0), -1);
 }
 
 }  // namespace
