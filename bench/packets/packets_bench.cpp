@@ -15,6 +15,7 @@
 #include "core/line.h"
 #include "core/line_list.h"
 #include "entry/module.h"
+#include "support/module_queue.h"
 #include "support/fake_registry.h"
 #include "wintab/wintab_api.h"
 
@@ -83,7 +84,7 @@ CLine* NewPoint(int i) {
 }
 
 void Fill(int n) {
-    for (int i = 0; i < n; ++i) QueueAppend(NewPoint(i), false);
+    for (int i = 0; i < n; ++i) PacketQueue().Append(NewPoint(i));
 }
 
 WTPKT Layout(std::int64_t arg) {
@@ -143,7 +144,7 @@ void BM_WTPacketsGetWhileAppending(benchmark::State& state) {
                 continue;
             }
             ++seen;
-            for (int i = 0; i < kPointsPerRound; ++i) QueueAppend(NewPoint(i), false);
+            for (int i = 0; i < kPointsPerRound; ++i) PacketQueue().Append(NewPoint(i));
         }
     });
     std::int64_t packets = 0, emptyCalls = 0;

@@ -40,6 +40,7 @@
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "entry/module.h"
+#include "support/module_queue.h"
 #include "frame_encoder.h"
 #include "support/pty_pad.h"
 #include "wintab/wintab_api.h"
@@ -378,20 +379,20 @@ int main(int argc, char** argv) {
     double nextReport = 60;
     while (since(start) < opt.seconds) {
         if (opt.pauseAt >= 0 && !pause.measured && since(start) >= opt.pauseAt) {
-            pause.pointsBefore = QueueCount();
+            pause.pointsBefore = PacketQueue().Count();
             pause.heapBefore = HeapInUse();
             const Clock::time_point p0 = Clock::now();
             while (since(p0) < opt.pauseFor) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                if (QueueCount() > maxQueue) maxQueue = QueueCount();
+                if (PacketQueue().Count() > maxQueue) maxQueue = PacketQueue().Count();
             }
             pause.seconds = since(p0);
-            pause.pointsAfter = QueueCount();
+            pause.pointsAfter = PacketQueue().Count();
             pause.heapAfter = HeapInUse();
             pause.measured = true;
         }
         window.WaitForPacket(20);
-        const int queued = QueueCount();
+        const int queued = PacketQueue().Count();
         if (queued > maxQueue) maxQueue = queued;
         fetch();
         if (!opt.quiet && since(start) >= nextReport) {

@@ -1,10 +1,41 @@
-// Takes the oldest queued point and turns it into a full packet.
+// Queued points as packets: each point handed to a writer becomes the full
+// packet of one context and goes into the caller's buffer in that context's
+// layout.
 #pragma once
 
 #include "api/packet_layout.h"
-#include "core/context_table.h"
+#include "core/context_lookup.h"
+#include "core/line.h"
 
-// 1: the head point was taken off the queue, made a packet of the context
-// as view shows it (its record, its policy) and deleted; 0: the queue was
-// empty and pkt is untouched. hCtx is what pkContext carries.
-BOOL FetchPacket(HCTX hCtx, const ContextView& view, CContext& context, FullPacket* pkt);
+class CPacketWriter {
+public:
+    // How the points leave the queue: taken off it (the tip state and the
+    // overflow flag move on with them) or only looked at (both stay).
+    enum class EMode { kTake, kPeek };
+
+    // The packets of the context c found (its record, policy, queue and tip
+    // state; c.context is not null); out: the caller's buffer, room for every
+    // packet handed over.
+    CPacketWriter(HCTX hCtx, const QueueContext& c, EMode mode, LPVOID out);
+
+    // Runs under the queue's lock: it takes no lock and posts nothing.
+    void operator()(const CLine& point);
+    int Written() const { return m_nWritten; }
+
+private:
+    FullPacket Make(const CLine& point);
+    bool TipWasDown(bool tipDown);
+    bool QueueError();
+
+    const HCTX m_hCtx;
+    const LOGCONTEXTA& m_ctx;
+    CPacketQueue& m_queue;
+    CContext& m_context;
+    const bool m_bTake;
+    const bool m_bStandard;
+    const WTPKT m_pktData;
+    BYTE* m_pOut;
+    int m_nWritten = 0;
+    bool m_bTipWasDown;  // a peek's own copy
+};
+

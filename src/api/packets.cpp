@@ -1,35 +1,36 @@
-// WTPacketsGet and WTPacket: queued points as packets of a context.
+// WTPacketsGet and WTPacket: queued points as packets of the context.
 #include "api/fetch_packet.h"
 #include "core/api_trace.h"
-#include "core/driver.h"
+#include "core/context_lookup.h"
+#include "core/line_list.h"
+#include "core/profile_policy.h"
 #include "wintab/wintab_api.h"
 
 extern "C" int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     // The trace name is "WTPacketGets", not the entry point's own name: kept
     // as it is on purpose, for whatever watches the traces.
     ApiTrace("WTPacketGets");
-    // The context decides layout and mapping (a one-at-a-time context
-    // whatever hCtx is); before any context was opened there is nothing to
-    // map with.
-    CDriver* driver = LoadedDriver();
-    if (!driver) return 0;
-    ContextRef context = driver->ContextForCall(hCtx);
-    ContextView view;
-    if (!driver->Contexts().View(context, &view)) return 0;
-    const WTPKT pktData = view.record.lcPktData;
-    if (!lpPkts || cMaxPkts <= 0) return 0;
-    BYTE* out = static_cast<BYTE*>(lpPkts);
+    // Before any context was opened there is nothing to map with.
+    const QueueContext c = ContextForHandle(hCtx);
+    if (!c.context || !c.pQueue || cMaxPkts <= 0) return 0;
+    // A standard call without a buffer flushes; classic answers 0 and
+    // leaves the queue as it is.
+    if (!lpPkts) return c.policy->QueueCalls() ? c.pQueue->DropHead(cMaxPkts) : 0;
+    CPacketWriter writer(hCtx, c, CPacketWriter::EMode::kTake, lpPkts);
+    // Each packet is a step of its own against the worker's appends.
     int count = 0;
-    FullPacket pkt;
-    while (count < cMaxPkts && FetchPacket(hCtx, view, *context, &pkt)) {
-        out = WritePacket(pkt, pktData, out);
-        ++count;
-    }
+    while (count < cMaxPkts && c.pQueue->ConsumeHead(writer)) ++count;
     return count;
 }
 
-extern "C" BOOL WINAPI WTPacket(HCTX hCtx, UINT /*wSerial*/, LPVOID lpPkt) {
+extern "C" BOOL WINAPI WTPacket(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
     ApiTrace("WTPacket");
-    // The serial number is not looked at: the oldest point is taken.
-    return WTPacketsGet(hCtx, 1, lpPkt);
+    const QueueContext c = ContextForHandle(hCtx);
+    // Classic: the serial number is not looked at, the oldest point is taken.
+    if (!c.policy->QueueCalls()) return WTPacketsGet(hCtx, 1, lpPkt);
+    if (!c.context || !c.pQueue) return 0;
+    // Without a buffer the packets through wSerial go all the same.
+    if (!lpPkt) return c.pQueue->ConsumeThrough(wSerial, [](const CLine&) {}) ? 1 : 0;
+    CPacketWriter writer(hCtx, c, CPacketWriter::EMode::kTake, lpPkt);
+    return c.pQueue->ConsumeThrough(wSerial, writer) ? 1 : 0;
 }

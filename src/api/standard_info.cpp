@@ -8,6 +8,7 @@
 #include "api/info_answers.h"
 #include "api/info_blocks.h"
 #include "api/standard_tables.h"
+#include "core/context_save.h"
 #include "core/driver.h"
 
 namespace {
@@ -34,18 +35,22 @@ UINT Interface(UINT nIndex, LPVOID out) {
         case IFC_IMPLVERSION: return Value(out, WORD{0x0101});
         case IFC_NDEVICES: return Value(out, UINT{1});
         case IFC_NCURSORS: return Value(out, kStandardCursorCount);
-        case IFC_NCONTEXTS: return Value(out, UINT{1});
+        case IFC_NCONTEXTS: return Value(out, static_cast<UINT>(CContextTable::kCapacity));
         case IFC_CTXOPTIONS:
             return Value(out, UINT{CXO_SYSTEM | CXO_PEN | CXO_MESSAGES | CXO_CSRMESSAGES});
+        case IFC_CTXSAVESIZE: return Value(out, static_cast<UINT>(kContextSaveSize));
         case IFC_NEXTENSIONS:
         case IFC_NMANAGERS: return Value(out, UINT{0});
-        default: return 0;  // no save size: WTSave keeps nothing
+        default: return 0;
     }
 }
 
+// Live: the driver's contexts and packet rate as they are now.
 UINT Status(UINT nIndex, LPVOID out) {
-    if (nIndex == 0) return Bytes(out, StatusInfo, sizeof StatusInfo);
-    if (nIndex <= 8) return Value(out, StatusInfo[nIndex - 1]);
+    DWORD status[8] = {};
+    if (CDriver* driver = LoadedDriver()) driver->Status(status);
+    if (nIndex == 0) return Bytes(out, status, sizeof status);
+    if (nIndex <= 8) return Value(out, status[nIndex - 1]);
     return 0;
 }
 

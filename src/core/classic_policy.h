@@ -19,8 +19,10 @@ public:
     bool QueuesBeforeEnter() const override { return false; }
     bool EntersResumedStroke() const override { return false; }
     bool InfoChangeMessages() const override { return false; }
+    bool OverlapOrder() const override { return false; }
+    bool RoutesByInputArea() const override { return false; }
     int QueueBound() const override { return 0; }
-    bool QueueSizeCalls() const override { return false; }
+    bool QueueCalls() const override { return false; }
     EPacketFill PacketFill() const override { return EPacketFill::kClassic; }
     EInfoTable InfoTable() const override { return EInfoTable::kClassic; }
 };

@@ -1,25 +1,35 @@
 // CContext: one open context. Its handle is a value of the context table,
 // never an address: a handle that names no open context finds nothing.
 // The record, owner, enabled state and open state are guarded by the
-// table's lock (read them through the table); the reader's fields are the
-// reader thread's own; the rest are atomic.
+// table's lock (read them through the table); the queue has its own lock;
+// the reader's fields are the reader thread's own; the rest are atomic.
 #pragma once
 
 #include <atomic>
+#include <memory>
 
+#include "core/line_list.h"
 #include "core/profile_policy.h"
 #include "platform/platform.h"
 #include "wintab/wintab.h"
 
 class CContext {
 public:
-    CContext(HCTX handle, const CProfilePolicy& policy) : m_handle(handle), m_policy(policy) {}
+    // A queue of its own, or the one given: a one-at-a-time context takes
+    // over the queue of the context it supersedes, as the driver's one queue.
+    CContext(HCTX handle, const CProfilePolicy& policy,
+             std::shared_ptr<CPacketQueue> queue = nullptr);
     CContext(const CContext&) = delete;
     CContext& operator=(const CContext&) = delete;
 
     HCTX Handle() const { return m_handle; }
     // The profile the context was opened under, until it closes.
     const CProfilePolicy& Policy() const { return m_policy; }
+
+    // Its own packet queue, bounded as its policy says, with its own
+    // serials.
+    CPacketQueue& Queue() { return *m_queue; }
+    const std::shared_ptr<CPacketQueue>& SharedQueue() const { return m_queue; }
 
     // Whether the tip was down in the last packet handed out: relative
     // buttons report the change. Starts up.
@@ -33,6 +43,7 @@ private:
 
     const HCTX m_handle;
     const CProfilePolicy& m_policy;
+    const std::shared_ptr<CPacketQueue> m_queue;
     // Guarded by the table's lock.
     LOGCONTEXTA m_record{};
     HWND m_owner = nullptr;

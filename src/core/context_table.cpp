@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <new>
 
+#include "core/stroke_routing.h"
+
 namespace {
 
 // Handles are spaced values well above any small integer a caller might
@@ -26,19 +28,55 @@ HCTX CContextTable::NextHandle() {
     return reinterpret_cast<HCTX>(kHandleBase + m_nSerial * kHandleStep);
 }
 
+UINT CContextTable::StatusLocked(const CContext& context) const {
+    UINT status = context.m_bEnabled ? 0 : CXS_DISABLED;
+    if (!context.m_bOpen) return status;
+    if (!m_open.empty() && m_open.front().get() == &context)
+        status |= CXS_ONTOP;
+    else if (context.m_bEnabled)
+        status |= CXS_OBSCURED;
+    return status;
+}
+
+CContextTable::Statuses CContextTable::StatusesLocked() const {
+    Statuses statuses;
+    for (const ContextRef& c : m_open) statuses.emplace_back(c.get(), StatusLocked(*c));
+    return statuses;
+}
+
+void CContextTable::DiffLocked(const Statuses& before, OverlapChanges* changes,
+                               const CContext* besides) const {
+    if (changes == nullptr) return;
+    constexpr UINT kOverlapBits = CXS_ONTOP | CXS_OBSCURED;
+    for (const ContextRef& c : m_open) {
+        if (c.get() == besides) continue;
+        const UINT now = StatusLocked(*c);
+        for (const auto& [context, was] : before)
+            if (context == c.get() && (was & kOverlapBits) != (now & kOverlapBits))
+                changes->push_back({c, now});
+    }
+}
+
 ContextRef CContextTable::Open(const CProfilePolicy& policy, HWND owner,
-                               const LOGCONTEXTA& record, bool enabled) {
+                               const LOGCONTEXTA& record, bool enabled,
+                               OverlapChanges* changes) {
     platform::LockGuard guard(m_lock);
+    const Statuses before = StatusesLocked();
     const bool oneAtATime = !policy.SeveralContexts();
     if (oneAtATime && m_current && m_current->m_bOpen) RemoveLocked(m_current);
     if (m_open.size() >= kCapacity) return nullptr;
-    ContextRef context(new (std::nothrow) CContext(NextHandle(), policy));
+    // The driver's one queue passes from one one-at-a-time context to the
+    // next: what was queued before the new open is still fetched.
+    std::shared_ptr<CPacketQueue> queue =
+        oneAtATime && m_current ? m_current->SharedQueue() : nullptr;
+    ContextRef context(new (std::nothrow) CContext(NextHandle(), policy, std::move(queue)));
     if (!context) return nullptr;
     context->m_record = record;
     context->m_owner = owner;
     context->m_bEnabled = enabled;
     m_open.insert(m_open.begin(), context);
     if (oneAtATime) m_current = context;
+    DiffLocked(before, changes);
     return context;
 }
 
@@ -47,11 +85,13 @@ void CContextTable::RemoveLocked(const ContextRef& context) {
     m_open.erase(std::remove(m_open.begin(), m_open.end(), context), m_open.end());
 }
 
-bool CContextTable::Close(const ContextRef& context) {
+bool CContextTable::Close(const ContextRef& context, OverlapChanges* changes) {
     if (!context) return false;
     platform::LockGuard guard(m_lock);
     if (!context->m_bOpen) return false;
+    const Statuses before = StatusesLocked();
     RemoveLocked(context);
+    DiffLocked(before, changes);
     return true;
 }
 
@@ -84,7 +124,7 @@ bool CContextTable::View(const ContextRef& context, ContextView* view) const {
     view->owner = context->m_owner;
     view->enabled = context->m_bEnabled;
     view->open = context->m_bOpen;
-    view->status = context->m_bEnabled ? 0 : CXS_DISABLED;
+    view->status = StatusLocked(*context);
     return true;
 }
 
@@ -96,12 +136,35 @@ bool CContextTable::SetRecord(const ContextRef& context, const LOGCONTEXTA& reco
     return true;
 }
 
-bool CContextTable::SetEnabled(const ContextRef& context, bool enabled) {
+bool CContextTable::SetEnabled(const ContextRef& context, bool enabled,
+                               OverlapChanges* changes) {
     if (!context) return false;
     platform::LockGuard guard(m_lock);
     const bool changed = context->m_bEnabled != enabled;
+    if (!changed) return false;
+    const Statuses before = StatusesLocked();
     context->m_bEnabled = enabled;
-    return changed;
+    if (enabled && context->m_bOpen) {
+        m_open.erase(std::remove(m_open.begin(), m_open.end(), context), m_open.end());
+        m_open.insert(m_open.begin(), context);
+    }
+    // Its own change is told by its WT_CTXUPDATE.
+    DiffLocked(before, changes, context.get());
+    return true;
+}
+
+bool CContextTable::Overlap(const ContextRef& context, bool toTop, OverlapChanges* changes) {
+    if (!context) return false;
+    platform::LockGuard guard(m_lock);
+    if (!context->m_bOpen) return false;
+    const Statuses before = StatusesLocked();
+    m_open.erase(std::remove(m_open.begin(), m_open.end(), context), m_open.end());
+    if (toTop)
+        m_open.insert(m_open.begin(), context);
+    else
+        m_open.push_back(context);
+    DiffLocked(before, changes);
+    return true;
 }
 
 std::size_t CContextTable::OpenCount() const {
@@ -120,9 +183,26 @@ std::vector<ContextRef> CContextTable::InOverlapOrder() const {
     return m_open;
 }
 
-ContextRef CContextTable::StrokeTarget() const {
+ContextRef CContextTable::StrokeTarget(LONG x, LONG y, LONG xLines, LONG yLines) const {
     platform::LockGuard guard(m_lock);
-    for (const ContextRef& context : m_open)
-        if (context->m_bEnabled) return context;
-    return nullptr;
+    RouteCandidate candidates[kCapacity];
+    const std::size_t n = std::min(m_open.size(), kCapacity);
+    for (std::size_t i = 0; i < n; ++i) {
+        const CContext& c = *m_open[i];
+        RouteCandidate& r = candidates[i];
+        r.overlap = static_cast<std::uint32_t>(i);
+        r.enabled = c.m_bEnabled;
+        if (c.Policy().RoutesByInputArea()) {
+            r.inOrgX = c.m_record.lcInOrgX;
+            r.inOrgY = c.m_record.lcInOrgY;
+            r.inExtX = c.m_record.lcInExtX;
+            r.inExtY = c.m_record.lcInExtY;
+        }
+    }
+    // The input area is in the pad's own units: the device value plus half
+    // the lines.
+    const std::optional<std::size_t> chosen = ChooseStrokeTarget(
+        std::span<const RouteCandidate>(candidates, n), x + xLines / 2, y + yLines / 2,
+        std::nullopt);
+    return chosen ? m_open[*chosen] : nullptr;
 }

@@ -18,6 +18,14 @@
 
 using ContextRef = std::shared_ptr<CContext>;
 
+// A context whose status (CXS_ONTOP, CXS_OBSCURED) an overlap change
+// changed, with its new status.
+struct OverlapChange {
+    ContextRef context;
+    UINT status;
+};
+using OverlapChanges = std::vector<OverlapChange>;
+
 // A copy of what a context holds, taken under the lock.
 struct ContextView {
     HCTX handle = nullptr;
@@ -26,7 +34,9 @@ struct ContextView {
     HWND owner = nullptr;
     bool enabled = false;
     bool open = false;
-    // The context's state as lcStatus reports it (CXS_ bits).
+    // The context's state as lcStatus reports it: CXS_DISABLED, and
+    // CXS_ONTOP for the top context, CXS_OBSCURED for an enabled one below
+    // it.
     UINT status = 0;
 };
 
@@ -40,16 +50,19 @@ public:
     CContextTable(const CContextTable&) = delete;
     CContextTable& operator=(const CContextTable&) = delete;
 
+    // Each call that changes the overlap order adds, to changes when given,
+    // the other open contexts whose status it changed.
+
     // Opens a context on top of the overlap order; null when the table is
     // full or memory is short. Under a policy of one context at a time the
     // open one (if any) is superseded: it leaves the table, nothing is sent
     // for it, and its handle finds nothing from then on.
     ContextRef Open(const CProfilePolicy& policy, HWND owner, const LOGCONTEXTA& record,
-                    bool enabled);
+                    bool enabled, OverlapChanges* changes = nullptr);
     // Closes it: true for the one caller that closed it, false when it was
     // closed already. The last context of one-at-a-time policy stays the
     // one those calls act on (its record is still read) until another opens.
-    bool Close(const ContextRef& context);
+    bool Close(const ContextRef& context, OverlapChanges* changes = nullptr);
     // Closes every context (unload).
     void CloseAll();
 
@@ -63,19 +76,31 @@ public:
     bool View(const ContextRef& context, ContextView* view) const;
     // WTSet: a new record under the same handle; false when it is closed.
     bool SetRecord(const ContextRef& context, const LOGCONTEXTA& record);
-    // Sets the enabled state; true when it changed.
-    bool SetEnabled(const ContextRef& context, bool enabled);
+    // Sets the enabled state; true when it changed. A context enabled anew
+    // goes on top. Its own new status is not among the changes.
+    bool SetEnabled(const ContextRef& context, bool enabled, OverlapChanges* changes = nullptr);
+    // Moves an open context to the top or the bottom; false when closed.
+    bool Overlap(const ContextRef& context, bool toTop, OverlapChanges* changes = nullptr);
 
     std::size_t OpenCount() const;
     bool AnyEnabled() const;
     // The open contexts, top first.
     std::vector<ContextRef> InOverlapOrder() const;
-    // The context that gets a stroke: the topmost enabled one, or null.
-    ContextRef StrokeTarget() const;
+    // The context that gets a stroke starting at the point (device units):
+    // the topmost enabled one whose input area holds it, or null.
+    ContextRef StrokeTarget(LONG x, LONG y, LONG xLines, LONG yLines) const;
 
 private:
+    using Statuses = std::vector<std::pair<const CContext*, UINT>>;
+
     HCTX NextHandle();
     void RemoveLocked(const ContextRef& context);
+    UINT StatusLocked(const CContext& context) const;
+    Statuses StatusesLocked() const;
+    // Adds the open contexts (but the one besides) whose overlap bits
+    // differ from before.
+    void DiffLocked(const Statuses& before, OverlapChanges* changes,
+                    const CContext* besides = nullptr) const;
 
     platform::Lock m_lock;
     std::vector<ContextRef> m_open;  // top first

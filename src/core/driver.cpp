@@ -48,6 +48,26 @@ const CProfilePolicy& CDriver::NewContextPolicy() const {
     return PolicyFor(m_settings.eCompatibility, m_bWideEntryCalled.load());
 }
 
+void CDriver::Status(DWORD out[8]) {
+    DWORD contexts = 0, system = 0;
+    WTPKT pktData = 0;
+    for (const ContextRef& context : m_contexts.InOverlapOrder()) {
+        ContextView view;
+        if (!m_contexts.View(context, &view) || !view.open) continue;
+        ++contexts;
+        if (view.record.lcOptions & CXO_SYSTEM) ++system;
+        pktData |= view.record.lcPktData;
+    }
+    out[0] = contexts;
+    out[1] = system;
+    out[2] = m_dispatcher.PacketRate();
+    out[3] = pktData;
+    out[4] = 0;  // the driver offers no manager
+    out[5] = 0;  // nor moves the system pointer
+    out[6] = contexts ? 1 : 0;
+    out[7] = system ? 1 : 0;
+}
+
 ContextRef CDriver::ContextForCall(HCTX handle) const {
     if (ContextRef context = m_contexts.Find(handle)) return context;
     if (NewContextPolicy().RefusesUnknownHandles()) return nullptr;

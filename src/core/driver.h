@@ -36,6 +36,11 @@ public:
     // handles, the one-at-a-time context whatever the handle (null before
     // any was opened).
     ContextRef ContextForCall(HCTX handle) const;
+    // The policy that answers a call on the context: its own, else (none
+    // found) that of the calls that name none.
+    const CProfilePolicy& PolicyOf(const ContextRef& context) const {
+        return context ? context->Policy() : NewContextPolicy();
+    }
     CPointDispatcher& Dispatcher() { return m_dispatcher; }
 
     // The source, once installed (at load); it reads into the dispatcher.
@@ -57,6 +62,12 @@ public:
     // that mirrors the contexts is handed them too. Callers in any number,
     // from any thread: served one at a time.
     void UpdateSourceDemand();
+    // WTI_STATUS as it stands, STA_CONTEXTS .. STA_SYSBTNUSE: open
+    // contexts, open system contexts, packets a second, the union of the
+    // open contexts' packet data, no managers, no system pointing, and the
+    // tip button in use (by system contexts).
+    void Status(DWORD out[8]);
+
     // The same guard around requests a one-at-a-time context makes itself.
     platform::Lock DemandLock() const { return m_demandLock; }
 
@@ -64,7 +75,7 @@ private:
     DriverState m_settings;
     std::atomic<bool> m_bWideEntryCalled{false};
     CContextTable m_contexts;
-    CPointDispatcher m_dispatcher{m_contexts};
+    CPointDispatcher m_dispatcher{m_contexts, m_settings};
     std::unique_ptr<IPointSource> m_source;
     platform::Lock m_demandLock;
 };

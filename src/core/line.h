@@ -13,7 +13,7 @@ public:
     CLine(std::int32_t x, std::int32_t y, std::uint16_t width);
     CLine(const CLine&) = delete;
     // Copies the point and makes the second copies from the source's first
-    // ones; m_time of the destination stays.
+    // ones; m_time and m_serial of the destination stay.
     CLine& operator=(const CLine& src);
 
     const CRuntimeClass* GetRuntimeClass() const override;
@@ -42,4 +42,7 @@ public:
     std::int32_t m_aux1;     // long frames: the frame number
     std::int32_t m_aux2;     // long frames: the auxiliary byte
     std::uint32_t m_time;    // time stamp in milliseconds, set when queued
+    // The queue's serial number for the point, given as it is appended;
+    // neither archived nor copied.
+    std::uint32_t m_serial;
 };

@@ -1,60 +1,76 @@
 #include "core/line_list.h"
 
-#include <atomic>
+CPacketQueue::CPacketQueue(BoundRule bounded, std::uint32_t firstSerial)
+    : m_bounded(bounded), m_lock(platform::CreateLock()), m_nNextSerial(firstSerial) {}
 
-
-namespace {
-CLineList* g_pQueue = nullptr;
-platform::Lock g_queueLock = nullptr;
-std::atomic<int> g_nQueueSize{kDefaultQueueSize};
-std::atomic<bool> g_bQueueOverflow{false};
-}  // namespace
-
-CLineList& PacketQueue() { return *g_pQueue; }
-platform::Lock QueueLock() { return g_queueLock; }
-
-void CreatePacketQueue() {
-    g_queueLock = platform::CreateLock();
-    g_pQueue = new CLineList;
-    g_nQueueSize.store(kDefaultQueueSize);
-    g_bQueueOverflow.store(false);
+CPacketQueue::~CPacketQueue() {
+    Flush();
+    platform::DestroyLock(m_lock);
 }
 
-void DestroyPacketQueue() {
-    // The list frees its nodes only; the module flushes before this.
-    delete g_pQueue;
-    g_pQueue = nullptr;
-    platform::DestroyLock(g_queueLock);
-    g_queueLock = nullptr;
-}
-
-bool QueueAppend(CLine* point, bool bounded) {
+bool CPacketQueue::Append(CLine* point, std::uint32_t* serial) {
+    const bool bounded = m_bounded && m_bounded();
     {
-        platform::LockGuard guard(g_queueLock);
-        if (!bounded || g_pQueue->GetCount() < g_nQueueSize.load()) {
-            g_pQueue->AddTail(point);
+        platform::LockGuard guard(m_lock);
+        if (!bounded || m_list.GetCount() < m_nSize) {
+            point->m_serial = m_nNextSerial++;
+            if (serial) *serial = point->m_serial;
+            m_list.AddTail(point);
             return true;
         }
+        m_bOverflow.store(true);
     }
     delete point;
-    g_bQueueOverflow.store(true);
     return false;
 }
 
-int QueueSize() { return g_nQueueSize.load(); }
-void SetQueueSize(int n) { g_nQueueSize.store(n); }
-bool TakeQueueOverflow() { return g_bQueueOverflow.exchange(false); }
-
-void FlushQueue() {
-    if (!g_pQueue) return;
-    platform::LockGuard guard(g_queueLock);
-    while (!g_pQueue->IsEmpty()) {
-        delete g_pQueue->GetHead();
-        g_pQueue->RemoveHead();
-    }
+int CPacketQueue::DeleteHead(int max) {
+    int count = 0;
+    for (; count < max && !m_list.IsEmpty(); ++count) delete m_list.RemoveHead();
+    return count;
 }
 
-int QueueCount() {
-    platform::LockGuard guard(g_queueLock);
-    return g_pQueue->GetCount();
+int CPacketQueue::DropHead(int max) {
+    platform::LockGuard guard(m_lock);
+    return DeleteHead(max);
 }
+
+void CPacketQueue::Flush() {
+    platform::LockGuard guard(m_lock);
+    DeleteHead(m_list.GetCount());
+}
+
+int CPacketQueue::Count() const {
+    platform::LockGuard guard(m_lock);
+    return m_list.GetCount();
+}
+
+bool CPacketQueue::Serials(std::uint32_t* oldest, std::uint32_t* newest) const {
+    platform::LockGuard guard(m_lock);
+    if (m_list.IsEmpty()) return false;
+    if (oldest) *oldest = static_cast<const CLine*>(m_list.GetHead())->m_serial;
+    if (newest) *newest = static_cast<const CLine*>(m_list.GetTail())->m_serial;
+    return true;
+}
+
+bool CPacketQueue::HoldsSerial(std::uint32_t serial) const {
+    for (POSITION pos = m_list.GetHeadPosition(); pos;)
+        if (static_cast<const CLine*>(m_list.GetNext(pos))->m_serial == serial) return true;
+    return false;
+}
+
+int CPacketQueue::Size() const {
+    platform::LockGuard guard(m_lock);
+    return m_nSize;
+}
+
+bool CPacketQueue::SetSize(int n) {
+    if (n < 1 || n > kMaxSize) return false;
+    platform::LockGuard guard(m_lock);
+    DeleteHead(m_list.GetCount());
+    m_nSize = n;
+    return true;
+}
+
+bool CPacketQueue::TakeOverflow() { return m_bOverflow.exchange(false); }
+bool CPacketQueue::Overflowed() const { return m_bOverflow.load(); }

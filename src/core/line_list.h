@@ -1,54 +1,148 @@
-// The packet queue: CLine points, oldest at the head. The worker appends,
-// application threads take points off the head and flush. One lock guards
-// every list operation; it is held for that operation only.
+// The packet queue: CLine points, oldest at the head, each with its serial
+// number. The worker appends, application threads take points off, peek at
+// them and flush. One lock guards every list operation; it is held for that
+// operation only, and the callbacks that see points under it must not take
+// a lock or post a message.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
 
 #include "core/line.h"
 #include "framework/object_list.h"
 #include "platform/platform.h"
 
+// The list the queue keeps its points in (nodes in blocks of ten).
 class CLineList : public CObList {
 public:
     CLineList() : CObList(10) {}
 };
 
-// The one queue of the module and its lock (both live from load to unload).
-CLineList& PacketQueue();
-platform::Lock QueueLock();
+class CPacketQueue {
+public:
+    // Whether the bound applies to the next append: a standard context's
+    // queue holds at most Size() points, a classic one is unbounded.
+    using BoundRule = bool (*)();
 
-// Appends under the lock; the queue owns the point from then on. A bounded
-// queue holds at most QueueSize() points: a point that finds it full is
-// deleted (false) and the overflow noted.
-bool QueueAppend(CLine* point, bool bounded);
+    inline static constexpr int kDefaultSize = 128;
+    inline static constexpr int kMaxSize = 4096;
 
-// The standard profile's queue bound (WTQueueSizeGet/Set); the classic
-// queue is unbounded. Back to the default at every load.
-inline constexpr int kDefaultQueueSize = 128;
-inline constexpr int kMaxQueueSize = 4096;
-int QueueSize();
-void SetQueueSize(int n);  // 1 .. kMaxQueueSize, checked by the caller
-// True once after points were dropped for a full queue.
-bool TakeQueueOverflow();
-// Takes the head point off the queue: under the lock, from reading the head
-// to unlinking its node, it hands the point to use(const CLine&), deletes it
-// and unlinks the node. false when the queue is empty. use must not take a
-// lock or post a message.
-template <class Use>
-bool QueueConsumeHead(Use&& use) {
-    platform::LockGuard guard(QueueLock());
-    CLineList& queue = PacketQueue();
-    if (queue.IsEmpty()) return false;
-    CObject* head = queue.GetHead();
-    if (head) use(static_cast<const CLine&>(*head));
-    delete head;
-    queue.RemoveHead();
-    return true;
-}
-// Deletes every queued point and leaves the queue empty.
-void FlushQueue();
-// Number of queued points (under the lock).
-int QueueCount();
+    // A new queue is empty, has the default bound, and gives its first point
+    // firstSerial.
+    explicit CPacketQueue(BoundRule bounded, std::uint32_t firstSerial = 1);
+    ~CPacketQueue();  // deletes the points still queued
+    CPacketQueue(const CPacketQueue&) = delete;
+    CPacketQueue& operator=(const CPacketQueue&) = delete;
 
-// Created at module load, destroyed at unload.
-void CreatePacketQueue();
-void DestroyPacketQueue();
+    // Appends under the lock; the queue owns the point from then on and
+    // gives it the next serial (in m_serial, and in *serial when asked). A
+    // point that finds a bounded queue full is deleted without a serial and
+    // the overflow noted: false.
+    bool Append(CLine* point, std::uint32_t* serial = nullptr);
+
+    // Under the lock, from reading the head to unlinking its node: hands the
+    // head point to use(const CLine&), deletes it and unlinks the node.
+    // false when the queue is empty.
+    template <class Use>
+    bool ConsumeHead(Use&& use) {
+        platform::LockGuard guard(m_lock);
+        if (m_list.IsEmpty()) return false;
+        CLine* head = static_cast<CLine*>(m_list.GetHead());
+        if (head) use(static_cast<const CLine&>(*head));
+        delete head;
+        m_list.RemoveHead();
+        return true;
+    }
+
+    // The point with this serial: every older point is deleted unseen, that
+    // one is handed to use(const CLine&) and deleted, all in one step. false,
+    // with nothing changed, when no queued point has the serial.
+    template <class Use>
+    bool ConsumeThrough(std::uint32_t serial, Use&& use) {
+        platform::LockGuard guard(m_lock);
+        if (!HoldsSerial(serial)) return false;
+        for (;;) {
+            CLine* head = static_cast<CLine*>(m_list.RemoveHead());
+            const bool found = head->m_serial == serial;
+            if (found) use(static_cast<const CLine&>(*head));
+            delete head;
+            if (found) return true;
+        }
+    }
+
+    // Hands up to max of the oldest points to use(const CLine&), oldest
+    // first, and leaves them queued; returns how many it handed.
+    template <class Use>
+    int PeekHead(int max, Use&& use) const {
+        platform::LockGuard guard(m_lock);
+        int count = 0;
+        for (POSITION pos = m_list.GetHeadPosition(); pos && count < max; ++count)
+            use(static_cast<const CLine&>(*static_cast<CLine*>(m_list.GetNext(pos))));
+        return count;
+    }
+
+    // The points whose serials run from first to last, both included, in
+    // serial order (so across the wrap of the counter; first after last is
+    // an empty range). The oldest max of them are handed to use(const
+    // CLine&) and, when take is set, deleted and unlinked; the others stay.
+    // Returns how many points the range holds.
+    template <class Use>
+    int VisitRange(std::uint32_t first, std::uint32_t last, int max, bool take, Use&& use) {
+        platform::LockGuard guard(m_lock);
+        if (!SerialNotAfter(first, last)) return 0;
+        const std::uint32_t span = last - first;
+        int found = 0;
+        for (POSITION pos = m_list.GetHeadPosition(); pos;) {
+            const POSITION at = pos;
+            CLine* point = static_cast<CLine*>(m_list.GetNext(pos));
+            // Older than first, then newer than last: the rest are newer still.
+            if (!SerialNotAfter(first, point->m_serial)) continue;
+            if (point->m_serial - first > span) break;
+            if (found++ >= max) continue;
+            use(static_cast<const CLine&>(*point));
+            if (!take) continue;
+            delete point;
+            m_list.RemoveAt(at);
+        }
+        return found;
+    }
+
+    // Deletes up to max of the oldest points; returns how many.
+    int DropHead(int max);
+    // Deletes every queued point and leaves the queue empty. The serials go
+    // on from where they were.
+    void Flush();
+    int Count() const;
+    // The serials of the oldest and the newest queued point; false, with
+    // both left as they were, when the queue is empty.
+    bool Serials(std::uint32_t* oldest, std::uint32_t* newest) const;
+
+    // The bound of a bounded queue (WTQueueSizeSet/Get): 1 .. kMaxSize, and
+    // a new size starts an empty queue; false, with nothing changed, for a
+    // size out of range.
+    int Size() const;
+    bool SetSize(int n);
+    // True once after points were dropped for a full queue.
+    bool TakeOverflow();
+    // Whether points were dropped since the last TakeOverflow (a look that
+    // leaves the flag).
+    bool Overflowed() const;
+
+private:
+    // Serial order: a comes no later than b, across the wrap of the
+    // counter (the two are less than half its range apart).
+    static bool SerialNotAfter(std::uint32_t a, std::uint32_t b) {
+        return static_cast<std::int32_t>(b - a) >= 0;
+    }
+    // Both under the lock.
+    bool HoldsSerial(std::uint32_t serial) const;
+    int DeleteHead(int max);
+
+    const BoundRule m_bounded;
+    platform::Lock m_lock;
+    CLineList m_list;
+    int m_nSize = kDefaultSize;        // under the lock
+    std::uint32_t m_nNextSerial;       // under the lock
+    // Set under the lock, taken by the packet calls while they may hold it.
+    std::atomic<bool> m_bOverflow{false};
+};

@@ -1,13 +1,14 @@
 #include "core/point_dispatcher.h"
 
 #include "core/context_messages.h"
-#include "core/line_list.h"
 #include "core/profile_policy.h"
+#include "core/protocol_modes.h"
 #include "platform/platform.h"
 
 namespace {
 
-// The classic WT_PACKET's wParam: a constant, not a packet serial number.
+// The classic WT_PACKET's wParam, and WT_CSRCHANGE's: a constant, not a
+// packet serial number.
 constexpr WPARAM kPacketWParam = 1;
 
 WPARAM AsWParam(HCTX handle) { return reinterpret_cast<WPARAM>(handle); }
@@ -21,9 +22,12 @@ void CPointDispatcher::Post(const ContextView& view, UINT offset, WPARAM wParam,
                            lParam);
 }
 
-void CPointDispatcher::PostPacket(const ContextView& view) {
-    if (view.policy->PacketMessages(view.record.lcOptions))
-        Post(view, kOffsetPacket, kPacketWParam, AsLParam(view.handle));
+void CPointDispatcher::PostPacket(const ContextView& view, std::uint32_t serial) {
+    if (!view.policy->PacketMessages(view.record.lcOptions)) return;
+    // A standard packet's message carries its serial.
+    const WPARAM wParam =
+        view.policy->PacketFill() == EPacketFill::kStandard ? WPARAM{serial} : kPacketWParam;
+    Post(view, kOffsetPacket, wParam, AsLParam(view.handle));
 }
 
 void CPointDispatcher::PostEnter(const ContextView& view) {
@@ -51,9 +55,29 @@ bool CPointDispatcher::LiveView(ContextView* view) {
     return m_contexts.View(m_target, view) && view->open;
 }
 
-bool CPointDispatcher::Queue(std::unique_ptr<CLine> point, const ContextView& view) {
+std::optional<std::uint32_t> CPointDispatcher::Queue(std::unique_ptr<CLine> point) {
+    CountDelivered();
     // The queue owns the point from here on.
-    return QueueAppend(point.release(), view.policy->QueueBound() != 0);
+    std::uint32_t serial = 0;
+    if (!m_target->Queue().Append(point.release(), &serial)) return std::nullopt;
+    return serial;
+}
+
+void CPointDispatcher::CountDelivered() {
+    const std::uint32_t now = platform::Clock().NowMs();
+    const std::uint32_t since = now - m_nSecondStartMs.load();
+    if (since >= 1000) {
+        // A second with no point at all in it ends the rate at 0.
+        m_nRate.store(since >= 2000 ? m_nCounted * 1000 / since : m_nCounted);
+        m_nSecondStartMs.store(now);
+        m_nCounted = 0;
+    }
+    ++m_nCounted;
+}
+
+std::uint32_t CPointDispatcher::PacketRate() const {
+    const std::uint32_t since = platform::Clock().NowMs() - m_nSecondStartMs.load();
+    return since >= 2000 ? 0 : m_nRate.load();
 }
 
 void CPointDispatcher::EndStroke() {
@@ -66,7 +90,9 @@ void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where)
     if (!m_target) {
         // A stroke that began while the reading was stopped (the pen was
         // down across it) is routed from the point it resumes at.
-        ContextRef target = m_contexts.StrokeTarget();
+        const PadGeometry& pad = ProtocolModeOf(m_settings.nProtocolMode).geometry;
+        ContextRef target =
+            m_contexts.StrokeTarget(point->m_x, point->m_y, pad.nXLines, pad.nYLines);
         if (!target) return;
         const bool resumes = where != EStrokePoint::kStrokeStart;
         if (resumes && target->Policy().EntersResumedStroke()) {
@@ -87,14 +113,15 @@ void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where)
     }
     if (enter) {
         if (view.policy->QueuesBeforeEnter()) {
-            const bool queued = Queue(std::move(point), view);
+            const std::optional<std::uint32_t> queued = Queue(std::move(point));
             PostEnter(view);
-            if (queued) PostPacket(view);
+            if (queued) PostPacket(view, *queued);
             return;
         }
         PostEnter(view);
     }
-    if (Queue(std::move(point), view)) PostPacket(view);
+    if (const std::optional<std::uint32_t> queued = Queue(std::move(point)))
+        PostPacket(view, *queued);
     if (where == EStrokePoint::kStrokeEnd) {
         PostLeave(view);
         EndStroke();

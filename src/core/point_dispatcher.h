@@ -5,23 +5,33 @@
 // source's thread only.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/context_table.h"
+#include "core/driver_state.h"
 #include "core/point_source.h"
 
 class CPointDispatcher final : public IPointSink {
 public:
-    explicit CPointDispatcher(CContextTable& contexts) : m_contexts(contexts) {}
+    CPointDispatcher(CContextTable& contexts, const DriverState& settings)
+        : m_contexts(contexts), m_settings(settings) {}
 
     void OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) override;
     void OnPenEvent(EPenEvent event) override;
 
+    // Points a second that reached a context, over the last whole second
+    // (0 once none came for two seconds). From any thread.
+    std::uint32_t PacketRate() const;
+
 private:
-    // Queues the point in the target; false when a full queue dropped it.
-    bool Queue(std::unique_ptr<CLine> point, const ContextView& view);
+    // Queues the point in the target's queue: its serial, or none when a
+    // full queue dropped it.
+    std::optional<std::uint32_t> Queue(std::unique_ptr<CLine> point);
     void Post(const ContextView& view, UINT offset, WPARAM wParam, LPARAM lParam);
-    void PostPacket(const ContextView& view);
+    void PostPacket(const ContextView& view, std::uint32_t serial);
     void PostEnter(const ContextView& view);
     void PostLeave(const ContextView& view);
     void EndStroke();
@@ -30,8 +40,15 @@ private:
     // is no open context to deliver to.
     bool LiveView(ContextView* view);
 
+    void CountDelivered();
+
     CContextTable& m_contexts;
+    const DriverState& m_settings;
     ContextRef m_target;  // the context of the stroke under way
     // An enter was posted for the stroke and its leave not yet.
     bool m_bProximityPosted = false;
+    // The rate: points counted since the second began, and the last rate.
+    std::uint32_t m_nCounted = 0;
+    std::atomic<std::uint32_t> m_nSecondStartMs{0};
+    std::atomic<std::uint32_t> m_nRate{0};
 };

@@ -59,12 +59,21 @@ public:
     virtual bool EntersResumedStroke() const = 0;
     // WT_INFOCHANGE to the owner when the pad goes away and comes back.
     virtual bool InfoChangeMessages() const = 0;
+    // WT_CTXOVERLAP to the owner when the context's place in the overlap
+    // order changes its status; WTOverlap moves it.
+    virtual bool OverlapOrder() const = 0;
+    // A stroke reaches the context only when its input area holds the
+    // pen-down point; otherwise the whole pad is the context's.
+    virtual bool RoutesByInputArea() const = 0;
 
     // ---- queue, packets, answers
     // The bound of a new context's queue; 0: unbounded.
     virtual int QueueBound() const = 0;
-    // WTQueueSizeGet/Set answer and act; otherwise they answer 0/FALSE.
-    virtual bool QueueSizeCalls() const = 0;
+    // The queue calls answer from the queue (WTQueueSizeGet/Set, WTPacket
+    // by serial, WTPacketsPeek, WTDataGet/Peek, WTQueuePackets(Ex), the
+    // flush of WTPacketsGet without a buffer); otherwise 0/FALSE, and
+    // WTPacket takes the oldest packet whatever the serial.
+    virtual bool QueueCalls() const = 0;
     virtual EPacketFill PacketFill() const = 0;
     virtual EInfoTable InfoTable() const = 0;
 };

@@ -25,8 +25,10 @@ public:
     bool QueuesBeforeEnter() const override { return true; }
     bool EntersResumedStroke() const override { return true; }
     bool InfoChangeMessages() const override { return true; }
+    bool OverlapOrder() const override { return true; }
+    bool RoutesByInputArea() const override { return true; }
     int QueueBound() const override { return kDefaultQueueSize; }
-    bool QueueSizeCalls() const override { return true; }
+    bool QueueCalls() const override { return true; }
     EPacketFill PacketFill() const override { return EPacketFill::kStandard; }
     EInfoTable InfoTable() const override { return EInfoTable::kStandard; }
 };

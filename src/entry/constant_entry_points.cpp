@@ -5,16 +5,9 @@
 
 extern "C" {
 
-BOOL WINAPI WTOverlap(HCTX, BOOL) { ApiTrace("WTOverlap"); return 1; }
 BOOL WINAPI WTConfig(HCTX, HWND) { ApiTrace("WTConfig"); return 1; }
 // WTExtSet shares this body (wintab32.def exports it as WTExtSet too).
 BOOL WINAPI WTExtGet(HCTX, UINT, LPVOID) { ApiTrace("WTExtGet"); return 1; }
-BOOL WINAPI WTSave(HCTX, LPVOID) { ApiTrace("WTSave"); return 1; }
-int WINAPI WTPacketsPeek(HCTX, int, LPVOID) { ApiTrace("WTPacketsPeek"); return 0; }
-int WINAPI WTDataGet(HCTX, UINT, UINT, int, LPVOID, int*) { ApiTrace("WTDataGet"); return 0; }
-int WINAPI WTDataPeek(HCTX, UINT, UINT, int, LPVOID, int*) { ApiTrace("WTDataPeek"); return 0; }
-DWORD WINAPI WTQueuePackets(HCTX) { ApiTrace("WTQueuePackets"); return 0; }
-BOOL WINAPI WTQueuePacketsEx(HCTX, UINT*, UINT*) { ApiTrace("WTQueuePacketsEx"); return 0; }
 
 }  // extern "C"
 

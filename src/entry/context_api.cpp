@@ -8,8 +8,8 @@
 #include "api/wide_context.h"
 #include "core/api_trace.h"
 #include "core/context_messages.h"
+#include "core/context_save.h"
 #include "core/driver.h"
-#include "core/line_list.h"
 #include "core/profile_policy.h"
 #include "platform/platform.h"
 #include "wintab/wintab_api.h"
@@ -18,12 +18,27 @@ namespace {
 
 WPARAM AsWParam(HCTX handle) { return reinterpret_cast<WPARAM>(handle); }
 
+// WT_CTXOVERLAP to the owner of each context whose status the overlap order
+// changed, as its policy asks.
+void PostOverlapChanges(CDriver& driver, const OverlapChanges& changes) {
+    for (const OverlapChange& change : changes) {
+        ContextView view;
+        if (!driver.Contexts().View(change.context, &view) || !view.open ||
+            !view.policy->OverlapOrder())
+            continue;
+        platform::PostToWindow(
+            view.owner, view.policy->ContextCallMessage(view.record.lcMsgBase, kOffsetCtxOverlap),
+            AsWParam(view.handle), static_cast<LPARAM>(change.status));
+    }
+}
+
 // Opens a context from a copy of the caller's record (WTOpenA and WTOpenW).
 HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& from, BOOL fEnable) {
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return nullptr;
     const CProfilePolicy& policy = driver->NewContextPolicy();
-    ContextRef context = driver->Contexts().Open(policy, hWnd, from, fEnable != 0);
+    OverlapChanges changes;
+    ContextRef context = driver->Contexts().Open(policy, hWnd, from, fEnable != 0, &changes);
     if (!context) return nullptr;
     const HCTX handle = context->Handle();
     IPointSource* source = driver->Source();
@@ -33,14 +48,15 @@ HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& from, BOOL fEnable) {
     // A one-at-a-time context is announced only by the open that starts
     // the reader, and even when no reader could be started.
     if (start != IPointSource::EStart::kAlreadyStarted || policy.OpenMessagePerContext()) {
-        const UINT status = policy.OpenMessagePerContext()
-                                ? (fEnable ? 0 : CXS_DISABLED)
-                                : from.lcStatus;
+        ContextView view;
+        driver->Contexts().View(context, &view);
+        const UINT status = policy.OpenMessagePerContext() ? view.status : from.lcStatus;
         platform::SendToWindow(hWnd, policy.ContextCallMessage(from.lcMsgBase, kOffsetCtxOpen),
                                AsWParam(handle), static_cast<LPARAM>(status));
         platform::PostToWindow(hWnd, policy.ContextCallMessage(from.lcMsgBase, kOffsetProximity),
                                AsWParam(handle), static_cast<LPARAM>(kOpenProximity));
     }
+    PostOverlapChanges(*driver, changes);
     if (start == IPointSource::EStart::kFailed) return handle;
     if (policy.EnableMovesThePort()) {
         platform::LockGuard guard(driver->DemandLock());
@@ -67,8 +83,7 @@ BOOL GetContextRecord(HCTX hCtx, LOGCONTEXTA* to) {
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return 1;
     ContextRef context = driver->ContextForCall(hCtx);
-    const CProfilePolicy& policy = context ? context->Policy() : driver->NewContextPolicy();
-    if (!policy.GetAndSetRecords()) return 1;
+    if (!driver->PolicyOf(context).GetAndSetRecords()) return 1;
     ContextView view;
     if (to == nullptr || !driver->Contexts().View(context, &view) || !view.open) return 0;
     *to = view.record;
@@ -82,8 +97,7 @@ BOOL SetContextRecord(HCTX hCtx, const LOGCONTEXTA* from) {
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return 1;
     ContextRef context = driver->ContextForCall(hCtx);
-    const CProfilePolicy& policy = context ? context->Policy() : driver->NewContextPolicy();
-    if (!policy.GetAndSetRecords()) return 1;
+    if (!driver->PolicyOf(context).GetAndSetRecords()) return 1;
     if (from == nullptr || !driver->Contexts().SetRecord(context, *from)) return 0;
     PostUpdate(*driver, context);
     return 1;
@@ -95,9 +109,7 @@ BOOL SetContextRecord(HCTX hCtx, const LOGCONTEXTA* from) {
 bool GetsAndSets(HCTX hCtx) {
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return ClassicPolicy().GetAndSetRecords();
-    ContextRef context = driver->ContextForCall(hCtx);
-    const CProfilePolicy& policy = context ? context->Policy() : driver->NewContextPolicy();
-    return policy.GetAndSetRecords();
+    return driver->PolicyOf(driver->ContextForCall(hCtx)).GetAndSetRecords();
 }
 
 void NoteWide() {
@@ -118,7 +130,7 @@ BOOL CloseCurrentContext(CDriver& driver, HCTX hCtx, const ContextRef& context) 
         platform::LockGuard guard(driver.DemandLock());
         source->End();
     }
-    FlushQueue();
+    if (context) context->Queue().Flush();
     const bool closed = driver.Contexts().Close(context);
     if (othersOpen) driver.UpdateSourceDemand();
     if (closed) {
@@ -160,13 +172,15 @@ BOOL WINAPI WTClose(HCTX hCtx) {
         if (!context && driver->NewContextPolicy().RefusesUnknownHandles()) return 0;
         return CloseCurrentContext(*driver, hCtx, context);
     }
-    if (!driver->Contexts().Close(context)) return 0;
-    FlushQueue();
+    OverlapChanges changes;
+    if (!driver->Contexts().Close(context, &changes)) return 0;
+    context->Queue().Flush();
     ContextView view;
     driver->Contexts().View(context, &view);
     platform::SendToWindow(view.owner,
                            view.policy->ContextCallMessage(view.record.lcMsgBase, kOffsetCtxClose),
                            AsWParam(view.handle), static_cast<LPARAM>(view.status));
+    PostOverlapChanges(*driver, changes);
     driver->UpdateSourceDemand();
     return 1;
 }
@@ -183,30 +197,68 @@ BOOL WINAPI WTEnable(HCTX hCtx, BOOL fEnable) {
         IPointSource* source = driver->Source();
         platform::LockGuard guard(driver->DemandLock());
         if (fEnable) {
-            FlushQueue();
+            if (context) context->Queue().Flush();
             if (source) source->Run();
         } else {
             if (source) source->Stop(0);
-            FlushQueue();
+            if (context) context->Queue().Flush();
         }
         return 1;
     }
-    if (driver->Contexts().SetEnabled(context, fEnable != 0)) PostUpdate(*driver, context);
+    OverlapChanges changes;
+    if (driver->Contexts().SetEnabled(context, fEnable != 0, &changes)) {
+        PostUpdate(*driver, context);
+        PostOverlapChanges(*driver, changes);
+    }
     driver->UpdateSourceDemand();
     return 1;
 }
 
-HCTX WINAPI WTRestore(HWND, LPVOID, BOOL) {
+BOOL WINAPI WTOverlap(HCTX hCtx, BOOL fToTop) {
+    ApiTrace("WTOverlap");
+    CDriver* driver = LoadedDriver();
+    if (driver == nullptr) return 1;
+    ContextRef context = driver->ContextForCall(hCtx);
+    // A one-at-a-time context has no order to change: TRUE, as always.
+    if (!driver->PolicyOf(context).OverlapOrder()) return 1;
+    OverlapChanges changes;
+    if (!driver->Contexts().Overlap(context, fToTop != 0, &changes)) return 0;
+    PostOverlapChanges(*driver, changes);
+    return 1;
+}
+
+BOOL WINAPI WTSave(HCTX hCtx, LPVOID lpSaveInfo) {
+    ApiTrace("WTSave");
+    CDriver* driver = LoadedDriver();
+    if (driver == nullptr) return 1;
+    ContextRef context = driver->ContextForCall(hCtx);
+    // A one-at-a-time context saves nothing: TRUE, the buffer untouched.
+    if (!driver->PolicyOf(context).GetAndSetRecords()) return 1;
+    ContextView view;
+    if (lpSaveInfo == nullptr || !driver->Contexts().View(context, &view) || !view.open) return 0;
+    SaveContext(view.record, lpSaveInfo);
+    return 1;
+}
+
+HCTX WINAPI WTRestore(HWND hWnd, LPVOID lpSaveInfo, BOOL fEnable) {
     ApiTrace("WTRestore");
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return nullptr;
+    const CProfilePolicy& policy = driver->NewContextPolicy();
+    if (policy.GetAndSetRecords()) {
+        // Opened from what WTSave wrote, as WTOpen opens; anything else is
+        // refused.
+        LOGCONTEXTA record;
+        if (!RestoreContext(lpSaveInfo, &record)) return nullptr;
+        return OpenContextRecord(hWnd, record, fEnable);
+    }
     // Nothing is restored: the new record stays zero-filled, no reader is
     // started, nothing is sent, and the owner and enabled state stay those
     // of the context it replaces.
     ContextView previous;
     driver->Contexts().View(driver->Contexts().Current(), &previous);
-    ContextRef context = driver->Contexts().Open(driver->NewContextPolicy(), previous.owner,
-                                                 LOGCONTEXTA{}, previous.enabled);
+    ContextRef context =
+        driver->Contexts().Open(policy, previous.owner, LOGCONTEXTA{}, previous.enabled);
     return context ? context->Handle() : nullptr;
 }
 

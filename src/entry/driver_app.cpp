@@ -4,7 +4,6 @@
 #include "api/device_info.h"
 #include "config/load_settings.h"
 #include "core/driver.h"
-#include "core/line_list.h"
 #include "entry/module.h"
 
 CDriverApp theApp;
@@ -19,8 +18,8 @@ BOOL CDriverApp::InitInstance() {
     return worker->CreateEvents() ? 1 : 0;
 }
 
+// The queued points go with their contexts when the driver object goes.
 int CDriverApp::ExitInstance() {
     if (CDriver* driver = LoadedDriver()) driver->EndSource();
-    FlushQueue();
     return 0;
 }

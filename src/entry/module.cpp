@@ -6,7 +6,6 @@
 #include "acquisition/acquisition_worker.h"
 #include "acquisition/packet_clock.h"
 #include "core/driver.h"
-#include "core/line_list.h"
 #include "decoding/decoder_instances.h"
 #include "entry/device_key.h"
 #include "entry/driver_app.h"
@@ -20,7 +19,6 @@ void DestroyDriverObjects() {
     SetLoadedDriver(nullptr);
     delete driver;
     DestroyDecoders();
-    DestroyPacketQueue();
 }
 
 }  // namespace
@@ -37,7 +35,6 @@ CAcquisitionWorker* InProcessWorker() {
 bool DriverLoad() {
     if (LoadedDriver() != nullptr) return true;
     ResetPacketClock();
-    CreatePacketQueue();
     // PadSKey is read while the decoders are built, before InitInstance.
     BYTE deviceKey[kKeyLength];
     LoadDeviceKey(deviceKey);

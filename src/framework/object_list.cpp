@@ -50,19 +50,36 @@ void CObList::AddTail(CObject* obj) {
 }
 
 CObject* CObList::GetHead() const { return m_pNodeHead ? m_pNodeHead->data : nullptr; }
+CObject* CObList::GetTail() const { return m_pNodeTail ? m_pNodeTail->data : nullptr; }
 
 CObject* CObList::RemoveHead() {
     CNode* node = m_pNodeHead;
     if (!node) return nullptr;
     CObject* obj = node->data;
-    m_pNodeHead = node->pNext;
-    if (m_pNodeHead)
-        m_pNodeHead->pPrev = nullptr;
+    RemoveAt(Position(node));
+    return obj;
+}
+
+POSITION CObList::GetHeadPosition() const { return Position(m_pNodeHead); }
+
+CObject* CObList::GetNext(POSITION& pos) const {
+    CNode* node = Node(pos);
+    pos = Position(node->pNext);
+    return node->data;
+}
+
+void CObList::RemoveAt(POSITION pos) {
+    CNode* node = Node(pos);
+    if (node->pPrev)
+        node->pPrev->pNext = node->pNext;
     else
-        m_pNodeTail = nullptr;
+        m_pNodeHead = node->pNext;
+    if (node->pNext)
+        node->pNext->pPrev = node->pPrev;
+    else
+        m_pNodeTail = node->pPrev;
     FreeNode(node);
     --m_nCount;
-    return obj;
 }
 
 void CObList::RemoveAll() {

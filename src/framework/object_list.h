@@ -6,6 +6,11 @@
 
 class CObject;
 
+// A place in a list, as the class library's POSITION: opaque to callers,
+// null past the end.
+struct ListPosition;
+using POSITION = ListPosition*;
+
 class CObList {
 public:
     explicit CObList(int nBlockSize = 10);
@@ -17,8 +22,16 @@ public:
     int GetCount() const { return m_nCount; }
     void AddTail(CObject* obj);
     CObject* GetHead() const;  // null when empty
+    CObject* GetTail() const;  // null when empty
     CObject* RemoveHead();     // null when empty
     void RemoveAll();          // unlinks every node; objects untouched
+
+    // Walking from the head: GetNext returns the object at pos and moves pos
+    // on (null after the tail). RemoveAt unlinks the node at pos, which must
+    // be a valid place; the object stays.
+    POSITION GetHeadPosition() const;
+    CObject* GetNext(POSITION& pos) const;
+    void RemoveAt(POSITION pos);
 
 private:
     struct CNode {
@@ -30,6 +43,8 @@ private:
         CBlock* pNext;
     };
 
+    static CNode* Node(POSITION pos) { return reinterpret_cast<CNode*>(pos); }
+    static POSITION Position(CNode* node) { return reinterpret_cast<POSITION>(node); }
     CNode* NewNode();
     void FreeNode(CNode* node);
 

@@ -5,6 +5,7 @@
 
 #include "core/driver.h"
 #include "core/profile_policy.h"
+#include "support/module_queue.h"
 
 class CInstalledDriver {
 public:

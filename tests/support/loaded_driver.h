@@ -17,6 +17,7 @@
 #include "core/driver.h"
 #include "core/line_list.h"
 #include "decoding/key_masks.h"
+#include "support/module_queue.h"
 #include "entry/module.h"
 #include "support/fake_registry.h"
 #include "support/fake_serial.h"
@@ -110,12 +111,9 @@ public:
     // Takes every queued point off the head, as the packet calls do.
     static std::vector<QueuedPoint> TakeQueue() {
         std::vector<QueuedPoint> out;
-        platform::LockGuard guard(QueueLock());
-        while (CObject* o = PacketQueue().RemoveHead()) {
-            auto* p = static_cast<CLine*>(o);
-            out.push_back({p->m_x, p->m_y, p->m_width, p->m_time});
-            delete p;
-        }
+        auto take = [&](const CLine& p) { out.push_back({p.m_x, p.m_y, p.m_width, p.m_time}); };
+        CPacketQueue* queue = PacketQueueIfBuilt();
+        while (queue && queue->ConsumeHead(take)) continue;
         return out;
     }
 

@@ -222,7 +222,7 @@ TEST(WorkerKeyLearning, ModeThreeLearnsTheKeyAndPostsNothing) {
     HCTX h = WTOpenA(d.Window(), &ctx, 1);
     ASSERT_TRUE(d.m_line.WaitUntilConsumed());
     EXPECT_TRUE(d.m_line.WaitForReads(d.m_line.Reads() + 20));  // well into the silence
-    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_EQ(PacketQueue().Count(), 0);
     WTClose(h);
 
     // The worker has ended: its decoder may be read.

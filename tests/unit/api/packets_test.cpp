@@ -42,7 +42,7 @@ protected:
         m_driver->Driver().Contexts().SetRecord(m_context, m_ctx);
         auto* p = new CLine(x, y, width);
         p->m_time = time;
-        QueueAppend(p, false);
+        PacketQueue().Append(p);
     }
     LOGCONTEXTA m_ctx{};
     std::optional<CInstalledDriver> m_driver;
@@ -105,7 +105,7 @@ TEST_F(PacketsTest, LayoutFollowsPktDataInAscendingBitOrder) {
         EXPECT_EQ(WTPacketsGet(h, 5, buf.data()), 2);
         EXPECT_EQ(std::vector<std::uint8_t>(buf.begin(), buf.begin() + want.size()), want);
         for (std::size_t i = want.size(); i < buf.size(); ++i) ASSERT_EQ(buf[i], kSentinel) << "byte " << i;
-        EXPECT_EQ(QueueCount(), 0);
+        EXPECT_EQ(PacketQueue().Count(), 0);
     }
 }
 
@@ -173,7 +173,7 @@ TEST_F(PacketsTest, StrideIsTheSizeOfTheApplicationsRecord) {
     EXPECT_EQ(ctx[0].pkTime, 500u);
     EXPECT_EQ(ctx[1].pkTime, 501u);
     EXPECT_EQ(ctx[1].pkX, 0);
-    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_EQ(PacketQueue().Count(), 0);
 }
 
 TEST_F(PacketsTest, CountsTakeOldestPointsFirst) {
@@ -185,7 +185,7 @@ TEST_F(PacketsTest, CountsTakeOldestPointsFirst) {
     EXPECT_EQ(WTPacketsGet(nullptr, 2, times), 2);
     EXPECT_EQ(times[0], 10u);
     EXPECT_EQ(times[1], 20u);
-    EXPECT_EQ(QueueCount(), 1);
+    EXPECT_EQ(PacketQueue().Count(), 1);
     EXPECT_EQ(WTPacketsGet(nullptr, 2, times), 1);
     EXPECT_EQ(times[0], 30u);
     EXPECT_EQ(WTPacketsGet(nullptr, 2, times), 0);
@@ -200,6 +200,7 @@ TEST_F(PacketsTest, RefusalsLeaveTheQueueUntouched) {
     EXPECT_EQ(WTPacketsGet(nullptr, INT32_MIN, buf), 0);
     EXPECT_EQ(WTPacket(nullptr, 0, nullptr), 0);
     EXPECT_EQ(buf[0], 1u);
+    EXPECT_EQ(PacketQueue().Count(), 1);
     // Before any context was opened there is no layout to write.
     m_context.reset();
     m_driver.reset();
@@ -207,7 +208,6 @@ TEST_F(PacketsTest, RefusalsLeaveTheQueueUntouched) {
     EXPECT_EQ(WTPacketsGet(nullptr, 5, buf), 0);
     EXPECT_EQ(WTPacket(nullptr, 1, buf), 0);
     EXPECT_EQ(buf[0], 1u);
-    EXPECT_EQ(QueueCount(), 1);
 }
 
 TEST_F(PacketsTest, EmptyPktDataStillRemovesPoints) {
@@ -216,7 +216,7 @@ TEST_F(PacketsTest, EmptyPktDataStillRemovesPoints) {
     std::uint8_t buf[8];
     std::memset(buf, kSentinel, sizeof buf);
     EXPECT_EQ(WTPacketsGet(nullptr, 3, buf), 3);
-    EXPECT_EQ(QueueCount(), 1);
+    EXPECT_EQ(PacketQueue().Count(), 1);
     for (std::uint8_t b : buf) EXPECT_EQ(b, kSentinel);
 }
 
@@ -286,7 +286,7 @@ TEST_F(PacketsTest, EveryPointArrivesOnceAndInOrderWhileTheWorkerAppends) {
     }
     worker.join();
     for (std::uint32_t t = 0; t < kPoints; ++t) ASSERT_EQ(got[t], t);
-    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_EQ(PacketQueue().Count(), 0);
 }
 
 }  // namespace

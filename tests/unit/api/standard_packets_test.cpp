@@ -7,7 +7,7 @@
 
 #include "api/fetch_packet.h"
 #include "core/line_list.h"
-#include "support/installed_driver.h"
+#include "unit/api/standard_queue_fixture.h"
 #include "wintab/wintab_api.h"
 
 namespace {
@@ -21,42 +21,25 @@ struct Packet {
     UINT pressure;
 };
 
-class StandardPacketsTest : public ::testing::Test {
+class StandardPacketsTest : public CStandardQueueFixture {
 protected:
-    static DriverState Settings() {
-        DriverState s;
-        s.nProtocolMode = 1;
-        s.eCompatibility = ECompatibility::Standard;
-        return s;
-    }
     void SetUp() override {
-        CreatePacketQueue();
+        CStandardQueueFixture::SetUp();
         m_ctx.lcPktData = PK_STATUS | PK_CURSOR | PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE;
-        m_ctx.lcInExtX = 4075;
-        m_ctx.lcInExtY = 2415;
         m_ctx.lcOutOrgX = 20;
         m_ctx.lcOutExtX = 4075;
         m_ctx.lcOutExtY = -2415;
+        Sync();
     }
-    void TearDown() override {
-        FlushQueue();
-        DestroyPacketQueue();
-    }
-    // One stroke of widths, each point queued and fetched by a context of
-    // the policy opened with the record as the test has set it.
-    std::vector<Packet> Deliver(const std::vector<std::uint16_t>& widths,
-                                const CProfilePolicy& policy = StandardPolicy()) {
-        if (!m_context || &m_context->Policy() != &policy) m_context = m_driver.Open(policy, m_ctx);
-        m_driver.Driver().Contexts().SetRecord(m_context, m_ctx);
-        for (std::uint16_t w : widths) QueueAppend(new CLine(-1000, -1000, w), true);
+    // One stroke of widths, each point queued and fetched.
+    std::vector<Packet> Deliver(const std::vector<std::uint16_t>& widths) {
+        Sync();
+        for (std::uint16_t w : widths) PacketQueue().Append(new CLine(-1000, -1000, w));
         std::vector<Packet> out(widths.size() + 1);
         out.resize(static_cast<std::size_t>(
-            WTPacketsGet(m_context->Handle(), static_cast<int>(out.size()), out.data())));
+            WTPacketsGet(s_h, static_cast<int>(out.size()), out.data())));
         return out;
     }
-    CInstalledDriver m_driver{Settings()};
-    LOGCONTEXTA m_ctx{};
-    ContextRef m_context;
 };
 
 TEST_F(StandardPacketsTest, ThePenIsCursorOneWithItsTipAsButtonZero) {
@@ -81,15 +64,17 @@ TEST_F(StandardPacketsTest, RelativeButtonsReportTheChange) {
     for (const Packet& k : Deliver({10, 20, 30, 0, 10, 0})) got.push_back(k.buttons);
     EXPECT_EQ(got, (std::vector<DWORD>{down, 0, 0, up, down, up}));
     // A new context starts with the tip up.
-    QueueAppend(new CLine(0, 0, 5), true);
-    m_context = m_driver.Open(StandardPolicy(), m_ctx);
+    Reopen();
+    std::uint32_t serial = 0;
+    ASSERT_TRUE(PacketQueue().Append(new CLine(0, 0, 5), &serial));
     Packet k{};
-    ASSERT_EQ(WTPacket(m_context->Handle(), 1, &k), 1);
+    ASSERT_EQ(WTPacket(s_h, serial, &k), 1);
     EXPECT_EQ(k.buttons, down);
 }
 
 TEST_F(StandardPacketsTest, ClassicPacketsAreUnchanged) {
-    const auto p = Deliver({40, 0}, ClassicPolicy());
+    Reopen(ClassicPolicy());
+    const auto p = Deliver({40, 0});
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].cursor, 0u);
     EXPECT_EQ(p[0].buttons, 0xFFFFFFFFu);

@@ -50,10 +50,11 @@ TEST(ContextTable, StandardContextsStackOnTopUpToTheCapacity) {
     EXPECT_EQ(order.front(), open.back());  // the newest is on top
     EXPECT_EQ(order.back(), open.front());
     EXPECT_FALSE(table.AnyEnabled());
-    EXPECT_EQ(table.StrokeTarget(), nullptr);
+    EXPECT_EQ(table.StrokeTarget(0, 0, 4075, 2415), nullptr);
     EXPECT_TRUE(table.SetEnabled(open[3], true));
     EXPECT_FALSE(table.SetEnabled(open[3], true));  // no change
-    EXPECT_EQ(table.StrokeTarget(), open[3]);
+    EXPECT_EQ(table.StrokeTarget(0, 0, 4075, 2415), open[3]);
+    EXPECT_EQ(table.InOverlapOrder().front(), open[3]);  // enabled anew: on top
     EXPECT_EQ(table.Current(), nullptr);  // no one-at-a-time context
     EXPECT_TRUE(table.Close(open[0]));
     EXPECT_TRUE(table.Open(StandardPolicy(), nullptr, Record(0), false));
@@ -91,15 +92,79 @@ TEST(ContextTable, ViewAndSetRecordShowTheState) {
     ASSERT_TRUE(table.View(c, &view));
     EXPECT_EQ(view.handle, c->Handle());
     EXPECT_EQ(view.policy, &StandardPolicy());
-    EXPECT_EQ(view.status, CXS_DISABLED);
+    EXPECT_EQ(view.status, CXS_DISABLED | CXS_ONTOP);
     EXPECT_TRUE(table.SetRecord(c, Record(9)));
     table.SetEnabled(c, true);
     ASSERT_TRUE(table.View(c, &view));
     EXPECT_EQ(view.record.lcMsgBase, 9u);
-    EXPECT_EQ(view.status, 0u);
+    EXPECT_EQ(view.status, CXS_ONTOP);
     table.Close(c);
     EXPECT_FALSE(table.SetRecord(c, Record(1)));
     EXPECT_FALSE(table.View(nullptr, &view));
+}
+
+UINT StatusOf(CContextTable& table, const ContextRef& c) {
+    ContextView view;
+    table.View(c, &view);
+    return view.status;
+}
+
+// The top context is on top, an enabled one below it obscured; each change
+// of order names the others whose status it changed.
+TEST(ContextTable, OverlapOrderSetsTheStatusAndNamesWhatChanged) {
+    CContextTable table;
+    ContextRef a = table.Open(StandardPolicy(), nullptr, Record(1), true);
+    OverlapChanges changes;
+    ContextRef b = table.Open(StandardPolicy(), nullptr, Record(2), true, &changes);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].context, a);
+    EXPECT_EQ(changes[0].status, CXS_OBSCURED);
+    EXPECT_EQ(StatusOf(table, b), CXS_ONTOP);
+
+    changes.clear();
+    ASSERT_TRUE(table.Overlap(a, true, &changes));
+    EXPECT_EQ(StatusOf(table, a), CXS_ONTOP);
+    EXPECT_EQ(StatusOf(table, b), CXS_OBSCURED);
+    ASSERT_EQ(changes.size(), 2u);
+
+    // To the bottom, then disabled: below the top a disabled context is
+    // only disabled.
+    changes.clear();
+    ASSERT_TRUE(table.Overlap(a, false, &changes));
+    EXPECT_EQ(table.InOverlapOrder().back(), a);
+    changes.clear();
+    table.SetEnabled(a, false, &changes);
+    EXPECT_EQ(StatusOf(table, a), CXS_DISABLED);
+    EXPECT_EQ(changes.size(), 0u);  // a's own change is its update, not an overlap
+
+    // The top one closes: the next is on top now.
+    changes.clear();
+    ASSERT_TRUE(table.Close(b, &changes));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].context, a);
+    EXPECT_EQ(changes[0].status, CXS_DISABLED | CXS_ONTOP);
+    EXPECT_FALSE(table.Overlap(b, true));
+}
+
+// A stroke goes to the topmost enabled context whose input area holds the
+// pen-down point; a classic context takes the whole pad.
+TEST(ContextTable, StrokeTargetFollowsInputAreasAndOrder) {
+    CContextTable table;
+    LOGCONTEXTA left = Record(1), right = Record(2);
+    left.lcInExtX = 2000;
+    left.lcInExtY = 2415;
+    right.lcInOrgX = 2000;
+    right.lcInExtX = 2075;
+    right.lcInExtY = 2415;
+    ContextRef l = table.Open(StandardPolicy(), nullptr, left, true);
+    ContextRef r = table.Open(StandardPolicy(), nullptr, right, true);
+    // Device X -1000 is pad X 1037: the left half.
+    EXPECT_EQ(table.StrokeTarget(-1000, 0, 4075, 2415), l);
+    EXPECT_EQ(table.StrokeTarget(1000, 0, 4075, 2415), r);
+    table.SetEnabled(l, false);
+    EXPECT_EQ(table.StrokeTarget(-1000, 0, 4075, 2415), nullptr);
+    ContextRef c = table.Open(ClassicPolicy(), nullptr, left, true);
+    EXPECT_EQ(table.StrokeTarget(1000, 0, 4075, 2415), c);  // on top, whole pad
 }
 
 // Opens, closes and looks-up from several threads: every context is closed
@@ -115,7 +180,7 @@ TEST(ContextTable, SeveralThreadsOpenFindAndClose) {
                 if (!c) continue;
                 watched[t].push_back(c);
                 ContextRef found = table.Find(c->Handle());
-                table.StrokeTarget();
+                table.StrokeTarget(0, 0, 4075, 2415);
                 EXPECT_TRUE(table.Close(c));
                 EXPECT_FALSE(table.Close(found));
             }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/line_list.h"
+#include "support/module_queue.h"
 #include "unit/core/counted_line.h"
 
 namespace {
@@ -26,7 +27,7 @@ protected:
 
 TEST_F(QueueTest, FlushingAnEmptyQueueDeletesNothing) {
     FlushQueue();
-    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_EQ(PacketQueue().Count(), 0);
     EXPECT_EQ(CCountedLine::s_deleted, 0);
 }
 
@@ -34,20 +35,19 @@ TEST_F(QueueTest, FlushDeletesEveryQueuedPoint) {
     // Across the node blocks of ten.
     for (int n : {1, 9, 10, 11, 35}) {
         CCountedLine::s_deleted = 0;
-        for (int i = 0; i < n; ++i) QueueAppend(new CCountedLine(i, -i), false);
-        EXPECT_EQ(QueueCount(), n);
+        for (int i = 0; i < n; ++i) PacketQueue().Append(new CCountedLine(i, -i));
+        EXPECT_EQ(PacketQueue().Count(), n);
         FlushQueue();
-        EXPECT_EQ(QueueCount(), 0) << n;
-        EXPECT_TRUE(PacketQueue().IsEmpty()) << n;
+        EXPECT_EQ(PacketQueue().Count(), 0) << n;
         EXPECT_EQ(CCountedLine::s_deleted, n) << n;
     }
 }
 
 TEST_F(QueueTest, HeadRemovalIsOldestFirstAndDeletesThePoint) {
-    for (int i = 0; i < 25; ++i) QueueAppend(new CCountedLine(i, 100 + i), false);
+    for (int i = 0; i < 25; ++i) PacketQueue().Append(new CCountedLine(i, 100 + i));
     for (int i = 0; i < 25; ++i) {
         int x = -1, y = -1;
-        ASSERT_TRUE(QueueConsumeHead([&](const CLine& p) {
+        ASSERT_TRUE(PacketQueue().ConsumeHead([&](const CLine& p) {
             x = p.m_x;
             y = p.m_y;
         }));
@@ -56,17 +56,18 @@ TEST_F(QueueTest, HeadRemovalIsOldestFirstAndDeletesThePoint) {
         EXPECT_EQ(CCountedLine::s_deleted, i + 1);
     }
     bool called = false;
-    EXPECT_FALSE(QueueConsumeHead([&](const CLine&) { called = true; }));
+    EXPECT_FALSE(PacketQueue().ConsumeHead([&](const CLine&) { called = true; }));
     EXPECT_FALSE(called);
     // The nodes are reused: the queue works as before.
-    QueueAppend(new CCountedLine(7, 7), false);
-    EXPECT_EQ(QueueCount(), 1);
+    PacketQueue().Append(new CCountedLine(7, 7));
+    EXPECT_EQ(PacketQueue().Count(), 1);
 }
 
 TEST_F(QueueTest, DestroyingTheListFreesItsNodesButNotThePoints) {
     CCountedLine kept(1, 1);
-    PacketQueue().AddTail(&kept);  // not owned: the list must leave it alone
-    PacketQueue().RemoveAll();
+    CLineList queueList;
+    queueList.AddTail(&kept);  // not owned: the list must leave it alone
+    queueList.RemoveAll();
     EXPECT_EQ(CCountedLine::s_deleted, 0);
     CObList list;
     for (int i = 0; i < 23; ++i) list.AddTail(&kept);
@@ -98,7 +99,7 @@ void RunConcurrent(bool withFlusher) {
                 auto* point = new CCountedLine(p, s);
                 point->m_aux1 = p;
                 point->m_aux2 = s;
-                QueueAppend(point, false);
+                PacketQueue().Append(point);
             }
             producersDone.fetch_add(1);
         });
@@ -106,7 +107,7 @@ void RunConcurrent(bool withFlusher) {
         threads.emplace_back([c, &taken, &order, &producersDone] {
             for (;;) {
                 const bool done = producersDone.load() == kProducers;
-                const bool got = QueueConsumeHead([&](const CLine& pt) {
+                const bool got = PacketQueue().ConsumeHead([&](const CLine& pt) {
                     taken[c].push_back({pt.m_aux1, pt.m_aux2, order++});
                 });
                 if (!got && done) return;
@@ -124,7 +125,7 @@ void RunConcurrent(bool withFlusher) {
     FlushQueue();
 
     EXPECT_EQ(CCountedLine::s_deleted, kTotal);
-    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_EQ(PacketQueue().Count(), 0);
     std::vector<int> seen(kTotal, 0);
     std::vector<std::vector<std::pair<int, int>>> byProducer(kProducers);  // (order, seq)
     int takenCount = 0;

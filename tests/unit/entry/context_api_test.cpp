@@ -105,9 +105,9 @@ TEST_F(ContextApiTest, CloseTwiceThenOpenAgain) {
     HCTX h1 = WTOpenA(m_driver.Window(), &m_ctx, 1);
     ASSERT_TRUE(m_driver.m_line.WaitForReads(1));
     WTClose(h1);
-    QueueAppend(new CLine(1, 2, 3), false);
+    PacketQueue().Append(new CLine(1, 2, 3));
     EXPECT_EQ(WTClose(h1), 1);
-    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_EQ(PacketQueue().Count(), 0);
     EXPECT_FALSE(AnyEventSet());
     EXPECT_EQ(CLoadedDriver::Current().handle, h1);  // not cleared
 
@@ -165,10 +165,10 @@ TEST_F(ContextApiTest, CloseBeforeAnyOpenSendsNothing) {
     EXPECT_EQ(m_driver.m_window.Count(), 0u);
 }
 
-TEST_F(ContextApiTest, EnableBeforeOpenOnlyFlushes) {
-    QueueAppend(new CLine(1, 2, 3), false);
+// Before any open there is no context, so no queue to flush either.
+TEST_F(ContextApiTest, EnableBeforeOpenDoesNothing) {
     EXPECT_EQ(WTEnable(nullptr, 1), 1);
-    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_EQ(PacketQueueIfBuilt(), nullptr);
     EXPECT_FALSE(AnyEventSet());
     EXPECT_EQ(CLoadedDriver::Worker().Thread(), nullptr);
     EXPECT_TRUE(m_driver.m_line.Calls().empty());
@@ -178,9 +178,9 @@ TEST_F(ContextApiTest, EnableBeforeOpenOnlyFlushes) {
 TEST_F(ContextApiTest, EnableFlushesTheQueueBothWays) {
     HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
     for (BOOL enable : {1, 0}) {
-        QueueAppend(new CLine(1, 2, 3), false);
+        PacketQueue().Append(new CLine(1, 2, 3));
         WTEnable(h, enable);
-        EXPECT_EQ(QueueCount(), 0) << enable;
+        EXPECT_EQ(PacketQueue().Count(), 0) << enable;
     }
     EXPECT_FALSE(m_driver.m_line.IsOpen());
     WTClose(h);

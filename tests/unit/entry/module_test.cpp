@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "acquisition/acquisition_worker.h"
 #include "core/driver.h"
 #include "core/line_list.h"
@@ -50,15 +52,15 @@ TEST_F(ModuleTest, EachLoadBuildsTheSameFreshState) {
         EXPECT_TRUE(platform::TestEvent(InProcessWorker()->RunEvent()));
         EXPECT_TRUE(platform::TestEvent(InProcessWorker()->RunEvent()));
 
-        EXPECT_EQ(QueueCount(), 0);
         EXPECT_EQ(LoadedDriver()->Contexts().OpenCount(), 0u);
         EXPECT_EQ(LoadedDriver()->Contexts().Current(), nullptr);
         EXPECT_EQ(InProcessWorker()->Thread(), nullptr);  // loading starts no thread
         EXPECT_EQ(InProcessWorker()->PenUp(), 1);
 
         // Leave traces that the next load must not inherit.
-        QueueAppend(new CCountedLine(1, 2), false);
-        LoadedDriver()->Contexts().Open(ClassicPolicy(), nullptr, LOGCONTEXTA{}, true);
+        ContextRef c =
+            LoadedDriver()->Contexts().Open(ClassicPolicy(), nullptr, LOGCONTEXTA{}, true);
+        c->Queue().Append(new CCountedLine(1, 2));
 
         DriverUnload();
         EXPECT_FALSE(DriverIsLoaded());
@@ -66,12 +68,18 @@ TEST_F(ModuleTest, EachLoadBuildsTheSameFreshState) {
     }
 }
 
+// Every context's queue goes with the driver, points and all.
 TEST_F(ModuleTest, UnloadDeletesEveryQueuedPoint) {
     ASSERT_TRUE(DriverLoad());
-    for (int i = 0; i < 27; ++i) QueueAppend(new CCountedLine(i, i), false);
+    std::weak_ptr<CContext> watch;
+    for (const CProfilePolicy* policy : {&ClassicPolicy(), &StandardPolicy(), &StandardPolicy()}) {
+        ContextRef c = LoadedDriver()->Contexts().Open(*policy, nullptr, LOGCONTEXTA{}, true);
+        for (int i = 0; i < 9; ++i) c->Queue().Append(new CCountedLine(i, i));
+        watch = c;
+    }
     DriverUnload();
     EXPECT_EQ(CCountedLine::s_deleted, 27);
-    EXPECT_EQ(QueueLock(), nullptr);  // the queue and its lock are gone too
+    EXPECT_TRUE(watch.expired());  // the contexts and their queues are gone too
 }
 
 TEST_F(ModuleTest, UnloadWithoutLoadAndSecondLoadAreHarmless) {
@@ -79,22 +87,23 @@ TEST_F(ModuleTest, UnloadWithoutLoadAndSecondLoadAreHarmless) {
     EXPECT_FALSE(DriverIsLoaded());
     ASSERT_TRUE(DriverLoad());
     const platform::Event request = InProcessWorker()->RequestEvent();
-    QueueAppend(new CCountedLine(1, 1), false);
+    ContextRef c = LoadedDriver()->Contexts().Open(ClassicPolicy(), nullptr, LOGCONTEXTA{}, true);
+    c->Queue().Append(new CCountedLine(1, 1));
     EXPECT_TRUE(DriverLoad());  // already loaded: nothing is rebuilt
     EXPECT_EQ(InProcessWorker()->RequestEvent(), request);
-    EXPECT_EQ(QueueCount(), 1);
+    EXPECT_EQ(LoadedDriver()->Contexts().Current(), c);
+    EXPECT_EQ(c->Queue().Count(), 1);
 }
 
 TEST_F(ModuleTest, LoadFailsWhenAnyEventCannotBeCreated) {
-    for (int nth = 1; nth <= 4; ++nth) {
+    for (int nth = 1; nth <= 5; ++nth) {
         SCOPED_TRACE(nth);
         platform::FailNthEventCreation(nth);
         EXPECT_FALSE(DriverLoad());
         EXPECT_FALSE(DriverIsLoaded());
         // The events that were made are closed again (the leak checker of
-        // the sanitizer build sees any that is not), and the queue is gone.
+        // the sanitizer build sees any that is not), and the driver is gone.
         ExpectNoEvents();
-        EXPECT_EQ(QueueLock(), nullptr);
     }
     // The hook fires once: the next load is a normal one.
     ASSERT_TRUE(DriverLoad());

@@ -109,13 +109,14 @@ TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
     m_driver.m_serial.Release();
     ASSERT_TRUE(m_driver.m_window.WaitForCount(11));
     WTClose(h);
-    const auto packet = Posted(kBase + 0, 1, AsLParam(h));
+    // Each WT_PACKET carries its packet's serial number.
+    const auto packet = [&](WPARAM serial) { return Posted(kBase + 0, serial, AsLParam(h)); };
     const auto enter = Posted(kBase + 5, AsWParam(h), kProximityEnter);
     const auto leave = Posted(kBase + 5, AsWParam(h), kProximityLeave);
     std::vector<RecordedMessage> messages = {
-        Sent(kBase + 1, AsWParam(h), 0), Posted(kBase + 5, AsWParam(h), 0xFFFFFFFF),
-        enter, Posted(kBase + 7, 1, AsLParam(h)), packet, packet, packet, leave,
-        enter, packet, packet, leave, Sent(kBase + 2, AsWParam(h), 0)};
+        Sent(kBase + 1, AsWParam(h), CXS_ONTOP), Posted(kBase + 5, AsWParam(h), 0xFFFFFFFF),
+        enter, Posted(kBase + 7, 1, AsLParam(h)), packet(1), packet(2), packet(3), leave,
+        enter, packet(4), packet(5), leave, Sent(kBase + 2, AsWParam(h), 0)};
     EXPECT_EQ(m_driver.m_window.Messages(), messages);
 }
 
@@ -126,7 +127,7 @@ public:
     bool Post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override {
         if (msg % 0x10 == WT_PROXIMITY % 0x10 && lParam == kProximityEnter) {
             std::lock_guard<std::mutex> g(m_mutex);
-            m_queuedAtEnter.push_back(QueueCount());
+            m_queuedAtEnter.push_back(PacketQueue().Count());
         }
         return CRecordingWindow::Post(msg, wParam, lParam);
     }
@@ -183,11 +184,11 @@ TEST_F(StandardContextTest, GetCopiesTheContextBackWithItsState) {
     LOGCONTEXTA got{};
     ASSERT_EQ(WTGetA(h, &got), 1);
     LOGCONTEXTA want = m_ctx;
-    want.lcStatus = CXS_DISABLED;
+    want.lcStatus = CXS_DISABLED | CXS_ONTOP;
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
     WTEnable(h, 1);
     ASSERT_EQ(WTGetA(h, &got), 1);
-    EXPECT_EQ(got.lcStatus, 0u);
+    EXPECT_EQ(got.lcStatus, CXS_ONTOP);
 
     LOGCONTEXTW wide{};
     ASSERT_EQ(WTGetW(h, &wide), 1);
@@ -236,30 +237,31 @@ TEST_F(StandardContextTest, OpenWTakesTheWideRecord) {
     EXPECT_EQ(open->lcMsgBase, WT_DEFBASE);
     EXPECT_EQ(open->lcInExtX, 4075);
     EXPECT_EQ(open->lcSysExtY, 1080);
-    // Opened disabled, and it says so.
-    EXPECT_EQ(m_driver.m_window.Messages().front(), Sent(WT_CTXOPEN, AsWParam(h), CXS_DISABLED));
+    // Opened disabled, on top, and it says so.
+    EXPECT_EQ(m_driver.m_window.Messages().front(),
+              Sent(WT_CTXOPEN, AsWParam(h), CXS_DISABLED | CXS_ONTOP));
     EXPECT_EQ(WTOpenW(m_driver.Window(), nullptr, 0), nullptr);
     WTClose(h);
 }
 
 TEST_F(StandardContextTest, TheQueueIsBoundedAndSaysWhenItOverflowed) {
     HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 0);
-    EXPECT_EQ(WTQueueSizeGet(h), kDefaultQueueSize);
+    EXPECT_EQ(WTQueueSizeGet(h), CPacketQueue::kDefaultSize);
     // A handle that names no open context is refused.
     EXPECT_EQ(WTQueueSizeGet(nullptr), 0);
     EXPECT_EQ(WTQueueSizeSet(nullptr, 10), 0);
-    for (int n : {0, -1, kMaxQueueSize + 1}) EXPECT_EQ(WTQueueSizeSet(h, n), 0) << n;
-    for (int n : {1, 500, kMaxQueueSize}) {
+    for (int n : {0, -1, CPacketQueue::kMaxSize + 1}) EXPECT_EQ(WTQueueSizeSet(h, n), 0) << n;
+    for (int n : {1, 500, CPacketQueue::kMaxSize}) {
         EXPECT_EQ(WTQueueSizeSet(h, n), 1) << n;
         EXPECT_EQ(WTQueueSizeGet(h), n);
     }
     ASSERT_EQ(WTQueueSizeSet(h, 2), 1);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(QueueAppend(new CLine(i, i, 10), true), i < 2) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(PacketQueue().Append(new CLine(i, i, 10)), i < 2) << i;
     // A new size starts an empty queue.
-    EXPECT_EQ(QueueCount(), 2);
+    EXPECT_EQ(PacketQueue().Count(), 2);
     ASSERT_EQ(WTQueueSizeSet(h, 3), 1);
     EXPECT_EQ(QueueCount(), 0);
-    for (int i = 0; i < 4; ++i) QueueAppend(new CLine(i, i, 10), true);
+    for (int i = 0; i < 4; ++i) PacketQueue().Append(new CLine(i, i, 10));
     struct {
         UINT status;
         UINT cursor;
@@ -269,7 +271,7 @@ TEST_F(StandardContextTest, TheQueueIsBoundedAndSaysWhenItOverflowed) {
     EXPECT_EQ(pkts[0].status, TPS_QUEUE_ERR);
     EXPECT_EQ(pkts[1].status, 0u);
     EXPECT_EQ(pkts[2].status, 0u);
-    QueueAppend(new CLine(1, 1, 10), true);
+    PacketQueue().Append(new CLine(1, 1, 10));
     ASSERT_EQ(WTPacketsGet(h, 4, pkts), 1);
     EXPECT_EQ(pkts[0].status, 0u);
     WTClose(h);
@@ -293,7 +295,7 @@ TEST(ClassicContext, KeepsItsAnswers) {
     EXPECT_EQ(WTQueueSizeGet(h), 0);
     EXPECT_EQ(WTQueueSizeSet(h, 128), 0);
     // Unbounded.
-    for (int i = 0; i < kMaxQueueSize + 10; ++i) EXPECT_TRUE(QueueAppend(new CLine(i, i, 1), false));
+    for (int i = 0; i < CPacketQueue::kMaxSize + 10; ++i) EXPECT_TRUE(PacketQueue().Append(new CLine(i, i, 1)));
     WTClose(h);
     EXPECT_EQ(driver.m_window.Messages().front(), OpenMsg(h, 0x40));
 }

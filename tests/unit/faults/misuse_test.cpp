@@ -59,14 +59,14 @@ TEST(Misuse, RefusedPacketRequestsLeaveQueuedPointsAlone) {
     HCTX h = WTOpenA(d.Window(), &ctx, 1);
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(d.m_line.WaitUntilConsumed());
-    ASSERT_TRUE(WaitUntil([] { return QueueCount() == 4; }));  // three points and the pen-up
+    ASSERT_TRUE(WaitUntil([] { return PacketQueue().Count() == 4; }));  // three points and the pen-up
     misuse::Buffer buf;
     EXPECT_EQ(WTPacketsGet(h, 0, buf.Data()), 0);
     EXPECT_EQ(WTPacketsGet(h, INT_MIN, buf.Data()), 0);
     EXPECT_EQ(WTPacketsGet(h, 3, nullptr), 0);
     EXPECT_EQ(WTPacket(h, 0, nullptr), 0);
     EXPECT_TRUE(buf.Untouched());
-    EXPECT_EQ(QueueCount(), 4);
+    EXPECT_EQ(PacketQueue().Count(), 4);
     // A stale handle still fetches from the one queue.
     LOGCONTEXTA other = misuse::Context();
     HCTX newer = WTOpenA(d.Window(), &other, 0);
@@ -91,7 +91,7 @@ TEST(Misuse, UnloadWhileOpenAndStreaming) {
         LOGCONTEXTA ctx = misuse::Context();
         ASSERT_NE(WTOpenA(d.Window(), &ctx, 1), nullptr);
         ASSERT_TRUE(d.m_serial.WaitUntilHeld());
-        EXPECT_GT(QueueCount(), 50);
+        EXPECT_GT(PacketQueue().Count(), 50);
         d.m_serial.Release();
         DriverUnload();
         EXPECT_FALSE(DriverIsLoaded());

@@ -160,7 +160,7 @@ TEST_F(LoadTest, ThousandCyclesGiveBackDescriptorsThreadsAndHeap) {
             EXPECT_TRUE(WaitUntil([&] { return Threads() == threads; })) << "after cycle " << i + 1;
         }
     }
-    EXPECT_EQ(QueueCount(), 0);
+    EXPECT_EQ(PacketQueue().Count(), 0);
     // Context records stay until unload (old handles remain harmless): no
     // more than one record's block per cycle may have been kept. The queue
     // keeps the node blocks of its longest run until unload too (its list
