@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/protocol_modes.h"
 #include "inkslab_version.h"
 #include "pad-service/pad_acquisition.h"
 #include "pad-service/pad_server.h"
@@ -115,7 +116,16 @@ int main(int argc, char** argv) {
         scripted = std::make_unique<CScriptedSource>(std::move(steps));
         source = scripted.get();
     }
-    CPadServer server(*source, &RouteStroke, &platform::ForegroundProcessId, settings);
+    // Input areas are in the pad's lines, which the protocol mode gives.
+    const PadGeometry& pad = ProtocolModeOf(acquisition ? acquisition->Settings().nProtocolMode
+                                                        : 0).geometry;
+    const LONG xLines = pad.nXLines;
+    const LONG yLines = pad.nYLines;
+    HubRouter router = [xLines, yLines](const std::vector<HubCandidate>& candidates,
+                                        const CLine& penDown, std::uint32_t foreground) {
+        return RouteStroke(candidates, penDown, foreground, xLines, yLines);
+    };
+    CPadServer server(*source, std::move(router), &platform::ForegroundProcessId, settings);
     switch (server.Open()) {
         case EServerOpen::kOpen: break;
         case EServerOpen::kAnotherRuns:

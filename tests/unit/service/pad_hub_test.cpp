@@ -303,27 +303,39 @@ TEST_F(PadHubTest, AClientThatCannotTakeMessagesIsDroppedAndSentNoMore) {
 
 namespace {
 
-TEST(StrokeRouter, ForegroundProcessFirstThenTheTopmostEnabled) {
-    auto candidate = [](std::uint32_t pid, std::uint64_t context, bool enabled) {
-        return HubCandidate{pid, Record(context, enabled)};
+TEST(StrokeRouter, ForegroundProcessFirstThenTheTopmostEnabledWhoseAreaHoldsThePoint) {
+    // A pad of 4000 x 2000 lines: device (0, 0) is the pad's (2000, 1000).
+    constexpr LONG kXLines = 4000;
+    constexpr LONG kYLines = 2000;
+    auto candidate = [](std::uint32_t pid, std::uint64_t context, bool enabled, LONG orgX = 0,
+                        LONG extX = 4000) {
+        HubCandidate c{pid, Record(context, enabled)};
+        c.record.inOrgX = orgX;
+        c.record.inExtX = extX;
+        c.record.inExtY = 2000;
+        return c;
     };
-    const CLine penDown(0, 0, 50);
-    const std::vector<HubCandidate> order = {candidate(10, 1, false), candidate(20, 2, true),
-                                             candidate(30, 3, true), candidate(10, 4, true)};
+    const std::vector<HubCandidate> order = {
+        candidate(10, 1, false), candidate(20, 2, true, 0, 1000), candidate(30, 3, true),
+        candidate(10, 4, true)};
     struct Case {
+        std::int32_t x;  // device units
         std::uint32_t foreground;
         int chosen;
     };
     const Case cases[] = {
-        {0, 1},   // no foreground: the topmost enabled
-        {99, 1},  // a foreground process without contexts
-        {30, 2},  // its context beneath another process's
-        {10, 3},  // its top context is disabled: its next enabled one
+        {0, 0, 2},        // the pad's middle: not in context 2's left quarter
+        {-1500, 0, 1},    // the left quarter: context 2, the topmost enabled there
+        {-1500, 99, 1},   // a foreground process without contexts changes nothing
+        {-1500, 10, 3},   // the foreground's enabled context first
+        {0, 30, 2},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RouteStroke(order, penDown, c.foreground), c.chosen) << c.foreground;
-    EXPECT_EQ(RouteStroke({candidate(10, 1, false)}, penDown, 10), -1);
-    EXPECT_EQ(RouteStroke({}, penDown, 0), -1);
+        EXPECT_EQ(RouteStroke(order, CLine(c.x, 0, 50), c.foreground, kXLines, kYLines),
+                  c.chosen)
+            << c.x << " " << c.foreground;
+    EXPECT_EQ(RouteStroke({candidate(10, 1, false)}, CLine(0, 0, 50), 10, kXLines, kYLines), -1);
+    EXPECT_EQ(RouteStroke({}, CLine(0, 0, 50), 0, kXLines, kYLines), -1);
 }
 
 }  // namespace
