@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/services.h"
 #include "service/frame_reader.h"
 #include "service/service_handshake.h"
 
@@ -44,7 +45,15 @@ void CServicePointSource::End() {
         platform::LockGuard guard(m_lock);
         if (m_channel != nullptr) platform::ShutdownChannel(m_channel);
     }
-    platform::JoinThread(m_thread);
+    // The thread's own end is not waited for: while a DLL unloads, the
+    // loader lock holds a returning thread back. Its last act in this code
+    // is seen instead, within the time its longest wait takes.
+    const std::uint32_t limitMs = 2 * m_settings.connectWaitMs + 1000;
+    platform::IClock& clock = platform::RealClock();
+    const std::uint32_t start = clock.NowMs();
+    while (platform::IsThreadRunning(m_thread) && clock.NowMs() - start < limitMs) clock.Sleep(1);
+    // A thread that never got there keeps what it holds: the lesser harm.
+    if (platform::IsThreadRunning(m_thread)) platform::TerminateThread(m_thread);
     platform::CloseThread(m_thread);
     m_thread = nullptr;
     Disconnect();

@@ -15,6 +15,7 @@
 #include "pad-service/pad_acquisition.h"
 #include "pad-service/pad_server.h"
 #include "pad-service/scripted_source.h"
+#include "service/service_handshake.h"
 #include "pad-service/stroke_router.h"
 
 namespace {
@@ -34,6 +35,8 @@ const char kHelp[] =
     "  --linger-ms N      keep reading N ms after the last context is disabled\n"
     "                     (default 2000)\n"
     "  --script FILE      play the steps of FILE instead of reading the pad\n"
+    "  --query            say whether a service runs at the address, and what it\n"
+    "                     holds, then end (status 0: one runs, 1: none)\n"
     "  --version, --help\n";
 
 bool ParseMs(const char* text, std::uint32_t* out) {
@@ -53,11 +56,31 @@ bool ReadText(const std::string& path, std::string* text) {
     return true;
 }
 
+// What a running service says about itself.
+int Query(const std::string& address) {
+    padwire::Info info;
+    if (!QueryPadService(address, &info, 2000)) {
+        std::printf("no pad service at %s\n", address.c_str());
+        return kExitFailed;
+    }
+    // The query is a client itself: it is not counted.
+    std::printf("inkslab-pad (process %u) serves %s\n"
+                "  clients: %u, contexts: %u\n"
+                "  port: %s, %s; pad %s\n",
+                info.serviceProcessId, address.c_str(), info.clients > 0 ? info.clients - 1 : 0,
+                info.contexts,
+                info.portNumber > 0 ? ("COM" + std::to_string(info.portNumber)).c_str()
+                                    : "none (a script plays)",
+                info.portOpen ? "read" : "not read", info.padPresent ? "present" : "gone");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     PadServerSettings settings;
     std::string scriptPath;
+    bool query = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -75,6 +98,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (arg == "--script" && hasValue) {
             scriptPath = argv[++i];
+        } else if (arg == "--query") {
+            query = true;
         } else {
             std::fprintf(stderr, "inkslab-pad: bad argument: %s\n%s", arg.c_str(), kHelp);
             return kExitUsage;
@@ -88,6 +113,7 @@ int main(int argc, char** argv) {
         }
         settings.address = address;
     }
+    if (query) return Query(settings.address);
     settings.hub.serviceProcessId = platform::CurrentProcessId();
     // The pad as the settings describe it, or a script in its place.
     std::unique_ptr<CPadAcquisition> acquisition;
