@@ -81,14 +81,24 @@ void CDriver::UpdateSourceDemand() {
         m_source->Run();
     else
         m_source->Stop(kPortLingerMs);
-    if (auto* mirror = dynamic_cast<IContextMirror*>(m_source.get())) {
-        std::vector<ContextView> views;
-        for (const ContextRef& context : m_contexts.InOverlapOrder()) {
-            ContextView view;
-            if (m_contexts.View(context, &view) && view.open) views.push_back(view);
-        }
-        mirror->MirrorContexts(views);
+    MirrorLocked();
+}
+
+void CDriver::MirrorContexts() {
+    if (!m_source) return;
+    platform::LockGuard guard(m_demandLock);
+    MirrorLocked();
+}
+
+void CDriver::MirrorLocked() {
+    auto* mirror = dynamic_cast<IContextMirror*>(m_source.get());
+    if (mirror == nullptr) return;
+    std::vector<ContextView> views;
+    for (const ContextRef& context : m_contexts.InOverlapOrder()) {
+        ContextView view;
+        if (m_contexts.View(context, &view) && view.open) views.push_back(view);
     }
+    mirror->MirrorContexts(views);
 }
 
 std::unique_ptr<IPointSource> CDriver::ReleaseSource() {

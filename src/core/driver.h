@@ -68,10 +68,14 @@ public:
     // tip button in use (by system contexts).
     void Status(DWORD out[8]);
 
+    // Hands a source that mirrors the contexts their order and records as
+    // they stand (after WTOverlap and WTSet, which ask the source nothing).
+    void MirrorContexts();
     // The same guard around requests a one-at-a-time context makes itself.
     platform::Lock DemandLock() const { return m_demandLock; }
 
 private:
+    void MirrorLocked();  // m_demandLock held
     DriverState m_settings;
     std::atomic<bool> m_bWideEntryCalled{false};
     CContextTable m_contexts;

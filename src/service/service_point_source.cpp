@@ -113,29 +113,70 @@ bool SameRecord(const padwire::ContextRecord& a, const padwire::ContextRecord& b
 
 }  // namespace
 
+namespace {
+
+// Which of the contexts both lists hold moved, for the order the table
+// gives (bottom to top): one raised to the top or lowered to the bottom, as
+// WTOverlap moves them, or, for anything else, all of them raised in turn.
+std::vector<std::pair<std::uint64_t, padwire::EOverlap>> OrderMoves(
+    const std::vector<std::uint64_t>& have, const std::vector<std::uint64_t>& want) {
+    if (have == want || want.empty()) return {};
+    std::vector<std::uint64_t> raised = have;
+    raised.erase(std::find(raised.begin(), raised.end(), want.back()));
+    raised.push_back(want.back());
+    if (raised == want) return {{want.back(), padwire::EOverlap::kTop}};
+    std::vector<std::uint64_t> lowered = have;
+    lowered.erase(std::find(lowered.begin(), lowered.end(), want.front()));
+    lowered.insert(lowered.begin(), want.front());
+    if (lowered == want) return {{want.front(), padwire::EOverlap::kBottom}};
+    std::vector<std::pair<std::uint64_t, padwire::EOverlap>> all;
+    for (std::uint64_t c : want) all.push_back({c, padwire::EOverlap::kTop});
+    return all;
+}
+
+}  // namespace
+
 void CServicePointSource::MirrorContexts(const std::vector<ContextView>& topFirst) {
     std::vector<padwire::ContextRecord> known;
     {
         platform::LockGuard guard(m_lock);
         known = m_contexts;
     }
-    auto find = [&known](std::uint64_t context) {
-        return std::find_if(known.begin(), known.end(),
-                            [context](const auto& c) { return c.context == context; });
+    auto isKnown = [&known](std::uint64_t context) {
+        return std::any_of(known.begin(), known.end(),
+                           [context](const auto& c) { return c.context == context; });
     };
+    std::vector<padwire::ContextRecord> now;  // bottom to top, as the kept list runs
+    for (auto v = topFirst.rbegin(); v != topFirst.rend(); ++v) now.push_back(RecordOf(*v));
+    auto isOpen = [&now](std::uint64_t context) {
+        return std::any_of(now.begin(), now.end(),
+                           [context](const auto& c) { return c.context == context; });
+    };
+    std::vector<std::uint64_t> have;
+    std::vector<std::uint64_t> want;
     for (const padwire::ContextRecord& k : known) {
-        const bool open = std::any_of(topFirst.begin(), topFirst.end(), [&k](const ContextView& v) {
-            return reinterpret_cast<std::uintptr_t>(v.handle) == k.context;
-        });
-        if (!open) CloseContext(k.context);
+        if (!isOpen(k.context))
+            CloseContext(k.context);
+        else
+            have.push_back(k.context);
     }
-    for (auto v = topFirst.rbegin(); v != topFirst.rend(); ++v) {
-        const padwire::ContextRecord now = RecordOf(*v);
-        const auto k = find(now.context);
+    for (const padwire::ContextRecord& r : now)
+        if (isKnown(r.context)) want.push_back(r.context);
+    for (const auto& [context, where] : OrderMoves(have, want)) {
+        for (padwire::ContextRecord& r : now) {
+            if (r.context != context) continue;
+            padwire::ContextRecord moved = r;
+            moved.overlap = where;
+            UpdateContext(moved);
+        }
+    }
+    for (const padwire::ContextRecord& r : now) {
+        const auto k = std::find_if(known.begin(), known.end(),
+                                    [&r](const auto& c) { return c.context == r.context; });
         if (k == known.end())
-            OpenContext(now);
-        else if (!SameRecord(*k, now))
-            UpdateContext(now);
+            OpenContext(r);
+        else if (!SameRecord(*k, r))
+            UpdateContext(r);
     }
 }
 

@@ -271,3 +271,44 @@ TEST(ServiceConnection, AQueryTellsWhoHoldsThePort) {
 }
 
 }  // namespace
+
+namespace {
+
+ContextView View(std::uintptr_t handle, bool enabled) {
+    ContextView v;
+    v.handle = reinterpret_cast<HCTX>(handle);
+    v.record.lcInExtX = 4075;
+    v.record.lcInExtY = 2415;
+    v.enabled = enabled;
+    v.open = true;
+    return v;
+}
+
+TEST(ServiceConnection, TheDriversTableIsMirroredOrderIncluded) {
+    CTestPadAddress address;
+    CRunningService service(address.str(),
+                            "wait 400\npoint 1 1 9\npoint 1 1 0\nwait 600\npoint 2 2 9\npoint 2 2 0\n"
+                            "wait 600\npoint 3 3 9\npoint 3 3 0\n");
+    ASSERT_EQ(service.Opened(), EServerOpen::kOpen);
+    CRecordingSink sink;
+    CServicePointSource client(ClientSettings(address));
+    ASSERT_EQ(client.Start(&sink), IPointSource::EStart::kStarted);
+    std::vector<std::uint64_t> routed;
+    // Top first, as the table gives them: 30 on top.
+    client.MirrorContexts({View(30, true), View(20, true), View(10, true)});
+    ASSERT_TRUE(WaitFor([&] { return service.Hub().ContextCount() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return sink.Count() == 2; }));
+    routed.push_back(client.RoutedContext());
+    // WTOverlap(10, TRUE).
+    client.MirrorContexts({View(10, true), View(30, true), View(20, true)});
+    ASSERT_TRUE(WaitFor([&] { return sink.Count() == 4; }));
+    routed.push_back(client.RoutedContext());
+    // WTOverlap(10, FALSE), and 20 closed.
+    client.MirrorContexts({View(30, true), View(10, true)});
+    ASSERT_TRUE(WaitFor([&] { return sink.Count() == 6; }));
+    routed.push_back(client.RoutedContext());
+    EXPECT_EQ(routed, (std::vector<std::uint64_t>{30, 10, 30}));
+    EXPECT_EQ(service.Hub().ContextCount(), 2u);
+}
+
+}  // namespace
