@@ -76,9 +76,12 @@ int main(int argc, char** argv) {
     double seconds = 10;
     double rate = 400;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--clients")) clients = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--rate")) rate = std::atof(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--clients"))
+            clients = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--seconds"))
+            seconds = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--rate"))
+            rate = std::atof(argv[i + 1]);
         else {
             std::fprintf(stderr, "usage: service_hop [--clients N] [--seconds S] [--rate R]\n");
             return 2;
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
     CBenchSource source;
     PadServerSettings settings;
     settings.address = address.str();
-    CPadServer server(source, &TopEnabled, [] { return 0u; }, settings);
+    CPadServer server(
+        source, &TopEnabled, [] { return 0u; }, settings);
     if (server.Open() != EServerOpen::kOpen) {
         std::fprintf(stderr, "service_hop: cannot listen at %s\n", address.c_str());
         return 1;
@@ -122,15 +126,15 @@ int main(int argc, char** argv) {
     // Strokes of 200 points, as a signature's are; the hub is the sink the
     // acquisition would call, on this one thread.
     for (std::size_t i = 0; i < total; ++i) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(
-                                                  static_cast<long long>(1e6 * static_cast<double>(i) / rate)));
+        std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<long long>(
+                                                  1e6 * static_cast<double>(i) / rate)));
         const bool first = i % 200 == 0;
         const bool last = i % 200 == 199 || i + 1 == total;
-        auto point = std::make_unique<CLine>(static_cast<std::int32_t>(i % 4000) - 2000, 0,
-                                             last ? 0 : 100);
+        auto point =
+            std::make_unique<CLine>(static_cast<std::int32_t>(i % 4000) - 2000, 0, last ? 0 : 100);
         point->m_time = static_cast<std::uint32_t>(i);
         sent[i] = Clock::now();
-        server.Hub().OnPoint(std::move(point), first ? EStrokePoint::kStrokeStart
+        server.Hub().OnPoint(std::move(point), first  ? EStrokePoint::kStrokeStart
                                                : last ? EStrokePoint::kStrokeEnd
                                                       : EStrokePoint::kStrokeMove);
     }
@@ -151,8 +155,8 @@ int main(int argc, char** argv) {
                 clients, total, rate, latencyUs.size(), elsewhere);
     std::printf("latency p50 %.0f us, p99 %.0f us, max %.0f us\n", Percentile(latencyUs, 0.5),
                 Percentile(latencyUs, 0.99), Percentile(latencyUs, 1.0));
-    std::printf("cpu %.1f ms/s (%.2f %% of a core), service and clients together\n",
-                cpu / wall, cpu / wall / 10.0);
+    std::printf("cpu %.1f ms/s (%.2f %% of a core), service and clients together\n", cpu / wall,
+                cpu / wall / 10.0);
     links.clear();
     server.RequestEnd();
     serving.join();

@@ -34,7 +34,8 @@ bool Await(platform::Channel channel, CFrameReader& reader, std::uint32_t waitMs
 
 }  // namespace
 
-bool SendServiceMessage(platform::Channel channel, const padwire::Message& message, std::uint32_t ms) {
+bool SendServiceMessage(platform::Channel channel, const padwire::Message& message,
+                        std::uint32_t ms) {
     std::vector<std::uint8_t> bytes;
     padwire::Encode(message, bytes);
     return platform::WriteChannel(channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()),

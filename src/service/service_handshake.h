@@ -15,7 +15,8 @@ platform::Channel OpenServiceChannel(const std::string& address, std::uint32_t p
                                      std::uint32_t waitMs);
 
 // Sends the message whole, waiting at most ms for room.
-bool SendServiceMessage(platform::Channel channel, const padwire::Message& message, std::uint32_t ms);
+bool SendServiceMessage(platform::Channel channel, const padwire::Message& message,
+                        std::uint32_t ms);
 
 // What the service says about itself (who holds the port); false when no
 // service answers at the address.

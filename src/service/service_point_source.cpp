@@ -64,9 +64,17 @@ void CServicePointSource::End() {
 
 void CServicePointSource::OpenContext(const padwire::ContextRecord& record) {
     platform::LockGuard guard(m_lock);
-    m_contexts.push_back(record);
-    m_contexts.back().overlap = padwire::EOverlap::kKeep;
-    SendLocked(padwire::ContextOpen{record});
+    padwire::ContextRecord opened = record;
+    opened.overlap = padwire::EOverlap::kKeep;
+    opened.raisedAtMs = RaisedNow();
+    m_contexts.push_back(opened);
+    SendLocked(padwire::ContextOpen{opened});
+}
+
+// Never 0, which stands for the bottom.
+std::uint32_t CServicePointSource::RaisedNow() {
+    const std::uint32_t now = platform::Clock().NowMs();
+    return now != 0 ? now : 1;
 }
 
 void CServicePointSource::UpdateContext(const padwire::ContextRecord& record) {
@@ -79,15 +87,19 @@ void CServicePointSource::UpdateContext(const padwire::ContextRecord& record) {
     // context is now.
     padwire::ContextRecord now = record;
     now.overlap = padwire::EOverlap::kKeep;
-    const bool toTop = record.overlap == padwire::EOverlap::kTop || (record.enabled && !kept->enabled);
+    const bool toTop =
+        record.overlap == padwire::EOverlap::kTop || (record.enabled && !kept->enabled);
     const bool toBottom = !toTop && record.overlap == padwire::EOverlap::kBottom;
+    now.raisedAtMs = toTop ? RaisedNow() : toBottom ? 0 : kept->raisedAtMs;
     if (toTop || toBottom) {
         m_contexts.erase(kept);
         m_contexts.insert(toTop ? m_contexts.end() : m_contexts.begin(), now);
     } else {
         *kept = now;
     }
-    SendLocked(padwire::ContextUpdate{record});
+    padwire::ContextRecord sent = now;
+    sent.overlap = record.overlap;
+    SendLocked(padwire::ContextUpdate{sent});
 }
 
 namespace {
@@ -200,7 +212,8 @@ bool CServicePointSource::TryConnectOnce() {
     if (channel == nullptr) return false;
     platform::LockGuard guard(m_lock);
     m_channel = channel;
-    for (const padwire::ContextRecord& record : m_contexts) SendLocked(padwire::ContextOpen{record});
+    for (const padwire::ContextRecord& record : m_contexts)
+        SendLocked(padwire::ContextOpen{record});
     m_connected = true;
     ++m_connections;
     return true;
@@ -257,7 +270,8 @@ void CServicePointSource::ReceiveLoop() {
             continue;
         }
         // Only this thread replaces the channel, so it reads without the lock.
-        const int n = platform::ReadChannel(m_channel, buffer, sizeof buffer, platform::kWaitForever);
+        const int n =
+            platform::ReadChannel(m_channel, buffer, sizeof buffer, platform::kWaitForever);
         bool broken = n < 0;
         if (!broken) reader.Append(buffer, static_cast<std::size_t>(n));
         padwire::Message message;

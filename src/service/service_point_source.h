@@ -72,6 +72,7 @@ public:
 
 private:
     static unsigned ThreadMain(void* self);
+    static std::uint32_t RaisedNow();
     void ReceiveLoop();
     // Connects and says hello; the contexts are registered again. False
     // when the time passed or End was asked.

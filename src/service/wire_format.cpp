@@ -35,6 +35,7 @@ void Fields(A& a, ContextRecord& m) {
     a.Overlap(m.overlap);
     std::uint16_t reserved = 0;
     a.Zero16(reserved);
+    a.U32(m.raisedAtMs);
 }
 template <typename A>
 void Fields(A& a, ContextOpen& m) {
@@ -134,7 +135,9 @@ public:
     void U16(std::uint16_t& v) { v = static_cast<std::uint16_t>(Bytes(2)); }
     void U32(std::uint32_t& v) { v = static_cast<std::uint32_t>(Bytes(4)); }
     void U64(std::uint64_t& v) { v = Bytes(8); }
-    void I32(std::int32_t& v) { v = static_cast<std::int32_t>(static_cast<std::uint32_t>(Bytes(4))); }
+    void I32(std::int32_t& v) {
+        v = static_cast<std::int32_t>(static_cast<std::uint32_t>(Bytes(4)));
+    }
     void Zero16(std::uint16_t&) { m_bad |= Bytes(2) != 0; }
     void Flag(bool& v) {
         const std::uint64_t b = Bytes(1);

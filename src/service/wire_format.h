@@ -67,6 +67,11 @@ struct ContextRecord {
     std::int32_t inExtY = 0;
     bool enabled = false;
     EOverlap overlap = EOverlap::kKeep;
+    // When the context last went on top (opened, enabled, raised), on the
+    // system's millisecond counter, which every process shares; 0 for one
+    // lowered to the bottom. A service that starts afresh rebuilds the
+    // order from it, whichever client comes back first.
+    std::uint32_t raisedAtMs = 0;
 };
 
 struct ContextOpen {

@@ -3,10 +3,13 @@
 64-bit Wine prefix of their own, each loading its tree's wintab32.dll with
 the pad service turned on, while padsim draws the built-in signature: the
 service the first one starts serves both; the context opened last is on top
-and gets every point of the signature, the other none. Run by hand with both
-Windows trees built (the 64-bit tree cannot build the 32-bit client):
+and gets every point of the signature, the other none. With --kill the
+service is killed in the middle of the signature: the top client's stroke
+ends there (its pen-up point), a client starts the service again, and the
+next signature reaches the top client whole. Run by hand with both Windows
+trees built (the 64-bit tree cannot build the 32-bit client):
 
-usage: service_clients.py --capture32 EXE --capture64 EXE --padsim PROGRAM --work DIR
+usage: service_clients.py --capture32 EXE --capture64 EXE --padsim PROGRAM --work DIR [--kill]
 """
 
 import argparse
@@ -50,10 +53,19 @@ def csv_points(path):
     return down, up
 
 
+def csv_rows(path):
+    """The pressure of each packet of a wtcapture CSV, in order."""
+    with open(path) as f:
+        header = next(f).strip().split(",")
+        pressure = header.index("pressure")
+        return [int(line.strip().split(",")[pressure]) for line in f if line.strip()]
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("--capture32", "--capture64", "--padsim", "--work"):
         parser.add_argument(name, required=True)
+    parser.add_argument("--kill", action="store_true")
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
@@ -72,16 +84,22 @@ def main():
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         link = os.path.join(prefix, "dosdevices", "com%d" % COM)
         go = os.path.join(work, "go")
-        padsim = subprocess.Popen([args.padsim, "--mode", "1", "--symlink", link, "--wait-file",
-                                   go, "--delay", "1500", "--hold", "1000"],
-                                  stdout=subprocess.DEVNULL)
-        procs.append(padsim)
+
+        def start_pad(go_file, hold_ms):
+            p = subprocess.Popen([args.padsim, "--mode", "1", "--symlink", link, "--wait-file",
+                                  go_file, "--delay", "1500", "--hold", str(hold_ms)],
+                                 stdout=subprocess.DEVNULL)
+            procs.append(p)
+            return p
+
+        padsim = start_pad(go, 1000)
         wait_for(lambda: os.path.islink(link), "padsim's pty")
         clients = {}
         # The one beneath ends by its time limit, the top one once the pen
         # has rested after the signature.
-        for bits, exe, stop in (("32", args.capture32, ["--seconds", "30"]),
-                                ("64", args.capture64, ["--seconds", "60", "--idle", "2"])):
+        top_stop = ["--seconds", "45"] if args.kill else ["--seconds", "60", "--idle", "2"]
+        for bits, exe, stop in (("32", args.capture32, ["--seconds", "45" if args.kill else "30"]),
+                                ("64", args.capture64, top_stop)):
             csv = os.path.join(work, "capture%s.csv" % bits)
             ready = os.path.join(work, "ready%s" % bits)
             p = subprocess.Popen(["wine", exe, "--csv", csv, "--svg", csv + ".svg", "--ready", ready,
@@ -97,6 +115,25 @@ def main():
         if "contexts: 2" not in query:
             raise Failure("the service does not hold both contexts")
         open(go, "w").close()
+        if args.kill:
+            # A second into the signature (it starts 1.5 s after the go).
+            time.sleep(2.5)
+            pids = subprocess.run(["pgrep", "-f", "inkslab-pad.exe"], capture_output=True,
+                                  text=True).stdout.split()
+            if not pids:
+                raise Failure("no service to kill")
+            for pid in pids:
+                os.kill(int(pid), 9)
+            padsim.kill()
+            padsim.wait()
+            # A client starts the service again; it opens the port once a
+            # pad is behind it again.
+            padsim = start_pad(os.path.join(work, "go2"), 1000)
+            wait_for(lambda: os.path.islink(link) and
+                     subprocess.run(["wine", service, "--query"], env=env, capture_output=True,
+                                    text=True, timeout=60).stdout.find("contexts: 2") >= 0,
+                     "the service to come back with both contexts")
+            open(os.path.join(work, "go2"), "w").close()
         padsim.wait(timeout=60)
         for bits in ("32", "64"):
             if clients[bits][0].wait(timeout=90) != 0:
@@ -105,9 +142,20 @@ def main():
         below = csv_points(clients["32"][1])
         print("64-bit client (on top): %d pen-down points, %d pen-up; "
               "32-bit client (beneath): %d, %d" % (top + below))
-        if sum(top) != SIGNATURE_POINTS or sum(below) != 0:
-            raise Failure("the top client got %d of %d points, the other %d"
-                          % (sum(top), SIGNATURE_POINTS, sum(below)))
+        if sum(below) != 0:
+            raise Failure("the client beneath got %d points" % sum(below))
+        if not args.kill and sum(top) != SIGNATURE_POINTS:
+            raise Failure("the top client got %d of %d points" % (sum(top), SIGNATURE_POINTS))
+        if args.kill:
+            rows = csv_rows(clients["64"][1])
+            last = rows[-SIGNATURE_POINTS:]
+            cut = rows[:-SIGNATURE_POINTS]
+            if len(rows) <= SIGNATURE_POINTS or sum(1 for p in last if p == 0) != 5:
+                raise Failure("the signature after the restart did not come whole")
+            if not cut or cut[-1] != 0:
+                raise Failure("the stroke under way did not end when the service went")
+            print("cut signature: %d points, ending with its pen-up; the next one whole" %
+                  len(cut))
         print("ok")
     finally:
         for p in procs:

@@ -54,7 +54,8 @@ void CClientSession::ReadLoop() {
     std::uint8_t buffer[1024];
     bool open = true;
     while (open) {
-        const int n = platform::ReadChannel(m_channel, buffer, sizeof buffer, platform::kWaitForever);
+        const int n =
+            platform::ReadChannel(m_channel, buffer, sizeof buffer, platform::kWaitForever);
         if (n < 0) break;
         reader.Append(buffer, static_cast<std::size_t>(n));
         padwire::Message message;

@@ -64,14 +64,15 @@ int Query(const std::string& address) {
         return kExitFailed;
     }
     // The query is a client itself: it is not counted.
-    std::printf("inkslab-pad (process %u) serves %s\n"
-                "  clients: %u, contexts: %u\n"
-                "  port: %s, %s; pad %s\n",
-                info.serviceProcessId, address.c_str(), info.clients > 0 ? info.clients - 1 : 0,
-                info.contexts,
-                info.portNumber > 0 ? ("COM" + std::to_string(info.portNumber)).c_str()
-                                    : "none (a script plays)",
-                info.portOpen ? "read" : "not read", info.padPresent ? "present" : "gone");
+    std::printf(
+        "inkslab-pad (process %u) serves %s\n"
+        "  clients: %u, contexts: %u\n"
+        "  port: %s, %s; pad %s\n",
+        info.serviceProcessId, address.c_str(), info.clients > 0 ? info.clients - 1 : 0,
+        info.contexts,
+        info.portNumber > 0 ? ("COM" + std::to_string(info.portNumber)).c_str()
+                            : "none (a script plays)",
+        info.portOpen ? "read" : "not read", info.padPresent ? "present" : "gone");
     return 0;
 }
 
@@ -92,9 +93,11 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--address" && hasValue) {
             settings.address = argv[++i];
-        } else if (arg == "--idle-exit-ms" && hasValue && ParseMs(argv[i + 1], &settings.idleExitMs)) {
+        } else if (arg == "--idle-exit-ms" && hasValue &&
+                   ParseMs(argv[i + 1], &settings.idleExitMs)) {
             ++i;
-        } else if (arg == "--linger-ms" && hasValue && ParseMs(argv[i + 1], &settings.hub.lingerMs)) {
+        } else if (arg == "--linger-ms" && hasValue &&
+                   ParseMs(argv[i + 1], &settings.hub.lingerMs)) {
             ++i;
         } else if (arg == "--script" && hasValue) {
             scriptPath = argv[++i];
@@ -143,8 +146,8 @@ int main(int argc, char** argv) {
         source = scripted.get();
     }
     // Input areas are in the pad's lines, which the protocol mode gives.
-    const PadGeometry& pad = ProtocolModeOf(acquisition ? acquisition->Settings().nProtocolMode
-                                                        : 0).geometry;
+    const PadGeometry& pad =
+        ProtocolModeOf(acquisition ? acquisition->Settings().nProtocolMode : 0).geometry;
     const LONG xLines = pad.nXLines;
     const LONG yLines = pad.nYLines;
     HubRouter router = [xLines, yLines](const std::vector<HubCandidate>& candidates,
@@ -153,7 +156,8 @@ int main(int argc, char** argv) {
     };
     CPadServer server(*source, std::move(router), &platform::ForegroundProcessId, settings);
     switch (server.Open()) {
-        case EServerOpen::kOpen: break;
+        case EServerOpen::kOpen:
+            break;
         case EServerOpen::kAnotherRuns:
             // Two clients may start the service at once: the second one
             // finds the first and leaves quietly.

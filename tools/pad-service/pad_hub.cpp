@@ -19,8 +19,8 @@ struct CPadHub::Context {
     bool statusSent;
 };
 
-CPadHub::CPadHub(IPointSource& source, HubRouter router,
-                 std::function<std::uint32_t()> foreground, const HubSettings& settings)
+CPadHub::CPadHub(IPointSource& source, HubRouter router, std::function<std::uint32_t()> foreground,
+                 const HubSettings& settings)
     : m_source(source),
       m_router(std::move(router)),
       m_foreground(std::move(foreground)),
@@ -123,13 +123,22 @@ bool CPadHub::OnHello(Client& client, const padwire::Hello& hello) {
 
 bool CPadHub::OnOpen(Client& client, const padwire::ContextRecord& record) {
     if (FindContext(&client, record.context) != m_order.size()) return false;
-    const auto own = static_cast<std::size_t>(std::count_if(
-        m_order.begin(), m_order.end(), [&client](const Context& c) { return c.owner == &client; }));
+    const auto own = static_cast<std::size_t>(
+        std::count_if(m_order.begin(), m_order.end(),
+                      [&client](const Context& c) { return c.owner == &client; }));
     if (own >= m_settings.maxContextsPerClient || m_order.size() >= m_settings.maxContexts)
         return false;
-    // A new context goes on top.
-    m_order.insert(m_order.begin(), Context{&client, record, 0, false});
-    m_order.front().record.overlap = padwire::EOverlap::kKeep;
+    // A new context goes on top: above every context raised before it. One
+    // registered again after the service started afresh finds its place.
+    // A stamp of 0 stays beneath every other.
+    auto newer = [&record](const Context& c) {
+        return c.record.raisedAtMs == 0 ||
+               (record.raisedAtMs != 0 &&
+                static_cast<std::int32_t>(record.raisedAtMs - c.record.raisedAtMs) >= 0);
+    };
+    const auto at = std::find_if(m_order.begin(), m_order.end(), newer);
+    const auto placed = m_order.insert(at, Context{&client, record, 0, false});
+    placed->record.overlap = padwire::EOverlap::kKeep;
     return true;
 }
 
@@ -173,8 +182,7 @@ void CPadHub::EraseContextsOf(const Client* client) {
 void CPadHub::SendStatusChanges() {
     for (std::size_t i = 0; i < m_order.size(); ++i) {
         Context& c = m_order[i];
-        const std::uint32_t status =
-            i == 0 ? CXS_ONTOP : (c.record.enabled ? CXS_OBSCURED : 0u);
+        const std::uint32_t status = i == 0 ? CXS_ONTOP : (c.record.enabled ? CXS_OBSCURED : 0u);
         if (c.statusSent && c.status == status) continue;
         c.status = status;
         c.statusSent = true;

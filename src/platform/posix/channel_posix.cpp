@@ -55,7 +55,7 @@ bool FillAddress(const char* address, sockaddr_un* sa) {
 }
 
 bool PeerIsSameUser(int fd, std::uint32_t* pid) {
-    ucred cred {};
+    ucred cred{};
     socklen_t len = sizeof cred;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
         return false;
@@ -76,8 +76,9 @@ Channel MakeChannel(int fd, std::uint32_t pid) {
 
 // Waits for the descriptor; the time passes as real time.
 int PollFor(int fd, short events, std::uint32_t ms) {
-    pollfd p {fd, events, 0};
-    const int timeout = ms == kWaitForever ? -1 : static_cast<int>(ms > 0x7FFFFFFF ? 0x7FFFFFFF : ms);
+    pollfd p{fd, events, 0};
+    const int timeout =
+        ms == kWaitForever ? -1 : static_cast<int>(ms > 0x7FFFFFFF ? 0x7FFFFFFF : ms);
     for (;;) {
         const int r = poll(&p, 1, timeout);
         if (r >= 0 || errno != EINTR) return r;
@@ -106,7 +107,7 @@ bool PadServiceAddress(char* out, std::uint32_t size) {
             std::snprintf(path, sizeof path, "%s/inkslab-pad.sock", folder);
         }
     }
-    sockaddr_un sa {};
+    sockaddr_un sa{};
     if (!FillAddress(path, &sa) || std::strlen(path) >= size) return false;
     std::snprintf(out, size, "%s", path);
     return true;
@@ -137,7 +138,7 @@ void ReleaseInstanceLock(InstanceLock lock) {
 }
 
 ChannelListener ListenChannel(const char* address) {
-    sockaddr_un sa {};
+    sockaddr_un sa{};
     if (!FillAddress(address, &sa)) return nullptr;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return nullptr;
@@ -179,7 +180,7 @@ void CloseListener(ChannelListener listener) {
 }
 
 Channel ConnectChannel(const char* address) {
-    sockaddr_un sa {};
+    sockaddr_un sa{};
     if (!FillAddress(address, &sa)) return nullptr;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
@@ -204,8 +205,7 @@ int ReadChannel(Channel channel, std::uint8_t* buffer, std::uint32_t size, std::
     return -1;  // the peer closed, or the channel broke
 }
 
-bool WriteChannel(Channel channel, const std::uint8_t* data, std::uint32_t size,
-                  std::uint32_t ms) {
+bool WriteChannel(Channel channel, const std::uint8_t* data, std::uint32_t size, std::uint32_t ms) {
     pthread_mutex_lock(&channel->writeLock);
     std::uint32_t sent = 0;
     while (sent < size && !channel->shut.load()) {

@@ -46,9 +46,9 @@ bool StartDetachedProgram(const char* const* argv) {
 
 bool DriverModuleFolder(char* out, std::uint32_t size) {
     HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&DriverModuleFolder), &module))
+    if (!GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(&DriverModuleFolder), &module))
         return false;
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(module, path, sizeof path);
@@ -68,7 +68,8 @@ bool MachineSettingText(const char* name, char* out, std::uint32_t size) {
         return false;
     DWORD type = 0;
     DWORD bytes = size;
-    const LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &bytes);
+    const LONG r =
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &bytes);
     RegCloseKey(key);
     if (r != ERROR_SUCCESS || type != REG_SZ || bytes == 0 || size == 0) return false;
     // A stored text need not end with its terminator.

@@ -32,14 +32,15 @@ protected:
         settings.portNumber = 5;
         settings.lingerMs = 2000;
         settings.maxContextsPerClient = 3;
-        m_hub = std::make_unique<CPadHub>(m_source, m_router.Router(),
-                                          [] { return kForeground; }, settings);
+        m_hub = std::make_unique<CPadHub>(
+            m_source, m_router.Router(), [] { return kForeground; }, settings);
     }
 
     // A client that has said hello.
     void Connect(CRecordingClient& client, std::uint32_t pid) {
         m_hub->AddClient(&client, pid);
-        ASSERT_TRUE(m_hub->OnClientMessage(&client, padwire::Hello{padwire::kMagic, 1, 1, pid, 64}));
+        ASSERT_TRUE(
+            m_hub->OnClientMessage(&client, padwire::Hello{padwire::kMagic, 1, 1, pid, 64}));
     }
     bool Open(CRecordingClient& client, std::uint64_t context, bool enabled = true) {
         return m_hub->OnClientMessage(&client, padwire::ContextOpen{Record(context, enabled)});
@@ -95,8 +96,8 @@ TEST_F(PadHubTest, ContextsAreCheckedAndBounded) {
     CRecordingClient c;
     Connect(c, 10);
     EXPECT_TRUE(Open(c, 1));
-    EXPECT_FALSE(Open(c, 1));                 // the same handle twice
-    EXPECT_FALSE(Update(c, Record(9, true)));  // never opened
+    EXPECT_FALSE(Open(c, 1));                                           // the same handle twice
+    EXPECT_FALSE(Update(c, Record(9, true)));                           // never opened
     EXPECT_TRUE(m_hub->OnClientMessage(&c, padwire::ContextClose{9}));  // harmless
     EXPECT_TRUE(Open(c, 2));
     EXPECT_TRUE(Open(c, 3));
@@ -127,6 +128,35 @@ TEST_F(PadHubTest, OneOrderAcrossClientsNewAndNewlyEnabledOnTop) {
     ASSERT_TRUE(Update(b, Record(2, false)));
     ASSERT_TRUE(Update(b, Record(2, true)));  // enabled again: on top
     EXPECT_EQ(OrderSeenByRouter(), (std::vector<std::uint64_t>{2, 3, 1}));
+}
+
+TEST_F(PadHubTest, ContextsRegisteredAgainTakeThePlaceTheirStampGives) {
+    // A service started afresh: the clients come back in any order, each
+    // context with the time it last went on top.
+    CRecordingClient a, b;
+    Connect(a, 10);
+    Connect(b, 20);
+    auto stamped = [](std::uint64_t context, std::uint32_t raisedAt) {
+        padwire::ContextRecord r = Record(context, true);
+        r.raisedAtMs = raisedAt;
+        return padwire::ContextOpen{r};
+    };
+    ASSERT_TRUE(m_hub->OnClientMessage(&b, stamped(2, 500)));  // raised last
+    ASSERT_TRUE(m_hub->OnClientMessage(&a, stamped(1, 300)));
+    ASSERT_TRUE(m_hub->OnClientMessage(&a, stamped(3, 0)));  // lowered to the bottom
+    ASSERT_TRUE(m_hub->OnClientMessage(&b, stamped(4, 400)));
+    EXPECT_EQ(OrderSeenByRouter(), (std::vector<std::uint64_t>{2, 4, 1, 3}));
+    // The counter's wrap does not turn the order round: 6 went on top 272 ms
+    // after 5, across the wrap.
+    CRecordingClient c;
+    Connect(c, 30);
+    ASSERT_TRUE(m_hub->OnClientMessage(&c, padwire::ContextClose{1}));
+    for (std::uint64_t gone : {2u, 4u})
+        ASSERT_TRUE(m_hub->OnClientMessage(&b, padwire::ContextClose{gone}));
+    ASSERT_TRUE(m_hub->OnClientMessage(&a, padwire::ContextClose{1}));
+    ASSERT_TRUE(m_hub->OnClientMessage(&a, stamped(5, 0xFFFFFF00u)));
+    ASSERT_TRUE(m_hub->OnClientMessage(&b, stamped(6, 0x10u)));
+    EXPECT_EQ(OrderSeenByRouter(), (std::vector<std::uint64_t>{6, 5, 3}));
 }
 
 TEST_F(PadHubTest, EachStrokeGoesWholeToTheContextTheRouterPicks) {
@@ -194,8 +224,8 @@ TEST_F(PadHubTest, TheRestOfAStrokeWhoseContextWentIsNotDeliveredElsewhere) {
          }},
     };
     for (const Case& c : cases) {
-        m_hub = std::make_unique<CPadHub>(m_source, m_router.Router(), [] { return 0u; },
-                                          HubSettings{});
+        m_hub = std::make_unique<CPadHub>(
+            m_source, m_router.Router(), [] { return 0u; }, HubSettings{});
         CRecordingClient a, b;
         Connect(a, 10);
         Connect(b, 20);
@@ -315,24 +345,23 @@ TEST(StrokeRouter, ForegroundProcessFirstThenTheTopmostEnabledWhoseAreaHoldsTheP
         c.record.inExtY = 2000;
         return c;
     };
-    const std::vector<HubCandidate> order = {
-        candidate(10, 1, false), candidate(20, 2, true, 0, 1000), candidate(30, 3, true),
-        candidate(10, 4, true)};
+    const std::vector<HubCandidate> order = {candidate(10, 1, false),
+                                             candidate(20, 2, true, 0, 1000),
+                                             candidate(30, 3, true), candidate(10, 4, true)};
     struct Case {
         std::int32_t x;  // device units
         std::uint32_t foreground;
         int chosen;
     };
     const Case cases[] = {
-        {0, 0, 2},        // the pad's middle: not in context 2's left quarter
-        {-1500, 0, 1},    // the left quarter: context 2, the topmost enabled there
-        {-1500, 99, 1},   // a foreground process without contexts changes nothing
-        {-1500, 10, 3},   // the foreground's enabled context first
+        {0, 0, 2},       // the pad's middle: not in context 2's left quarter
+        {-1500, 0, 1},   // the left quarter: context 2, the topmost enabled there
+        {-1500, 99, 1},  // a foreground process without contexts changes nothing
+        {-1500, 10, 3},  // the foreground's enabled context first
         {0, 30, 2},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RouteStroke(order, CLine(c.x, 0, 50), c.foreground, kXLines, kYLines),
-                  c.chosen)
+        EXPECT_EQ(RouteStroke(order, CLine(c.x, 0, 50), c.foreground, kXLines, kYLines), c.chosen)
             << c.x << " " << c.foreground;
     EXPECT_EQ(RouteStroke({candidate(10, 1, false)}, CLine(0, 0, 50), 10, kXLines, kYLines), -1);
     EXPECT_EQ(RouteStroke({}, CLine(0, 0, 50), 0, kXLines, kYLines), -1);

@@ -76,8 +76,8 @@ public:
         settings.address = address;
         settings.idleExitMs = idleExitMs;
         settings.hub.serviceProcessId = platform::CurrentProcessId();
-        m_server = std::make_unique<CPadServer>(m_source, m_router.Router(),
-                                                [] { return 0u; }, settings);
+        m_server = std::make_unique<CPadServer>(
+            m_source, m_router.Router(), [] { return 0u; }, settings);
         m_opened = m_server->Open();
         if (m_opened == EServerOpen::kOpen)
             m_thread = std::thread([this] {
@@ -286,9 +286,10 @@ ContextView View(std::uintptr_t handle, bool enabled) {
 
 TEST(ServiceConnection, TheDriversTableIsMirroredOrderIncluded) {
     CTestPadAddress address;
-    CRunningService service(address.str(),
-                            "wait 400\npoint 1 1 9\npoint 1 1 0\nwait 600\npoint 2 2 9\npoint 2 2 0\n"
-                            "wait 600\npoint 3 3 9\npoint 3 3 0\n");
+    CRunningService service(
+        address.str(),
+        "wait 400\npoint 1 1 9\npoint 1 1 0\nwait 600\npoint 2 2 9\npoint 2 2 0\n"
+        "wait 600\npoint 3 3 9\npoint 3 3 0\n");
     ASSERT_EQ(service.Opened(), EServerOpen::kOpen);
     CRecordingSink sink;
     CServicePointSource client(ClientSettings(address));
