@@ -8,7 +8,6 @@
 #include "acquisition/serial_link.h"
 #include "core/line.h"
 #include "core/protocol_modes.h"
-#include "decoding/decoder_instances.h"
 #include "decoding/sampling_step.h"
 #include "platform/platform.h"
 #include "platform/services.h"
@@ -81,7 +80,7 @@ private:
     // The protocol mode's decoder and the time-stamp step of its pad.
     void SelectMode() {
         m_step.SelectMode(m_settings.nProtocolMode, m_settings.nPressureThreshold,
-                          ShortDecoder(), LongDecoder());
+                          m_w.m_shortDecoder, m_w.m_longDecoder);
         m_nStepHalfMs = ProtocolModeOf(m_settings.nProtocolMode).stampStepHalfMs;
     }
 
@@ -112,7 +111,7 @@ private:
     }
 
     void Deliver(std::unique_ptr<CLine> point, EStrokePoint where) {
-        point->m_time = NextTimestamp(m_nStepHalfMs);
+        point->m_time = m_w.m_stamps.NextTimestamp(m_nStepHalfMs);
         point->TracePoint();
         m_sink.OnPoint(std::move(point), where);
     }
@@ -199,7 +198,9 @@ private:
         platform::Clock().BeginPeriod();
         SelectMode();
         m_nInstantEmptyReads = 0;
+        m_w.SetOpening(true);
         m_hPort = OpenPort(m_settings, m_w.m_hQuitEvent, m_w.m_hStopEvent);
+        m_w.SetOpening(false);
         if (m_hPort == nullptr) return false;
         // OpenPort purged the line before its pause already; this second
         // purge, after the pause and the break pulses, is kept on purpose:
@@ -309,8 +310,10 @@ private:
     std::uint32_t m_nLingerSinceMs = 0;
 };
 
-CAcquisitionWorker::CAcquisitionWorker(const DriverState& settings)
+CAcquisitionWorker::CAcquisitionWorker(const DriverState& settings,
+                                       const BYTE deviceKey[kKeyLength])
     : m_settings(settings),
+      m_longDecoder(deviceKey),
       m_callerLock(platform::CreateLock()),
       m_stateLock(platform::CreateLock()) {}
 
@@ -365,6 +368,7 @@ void CAcquisitionWorker::Ask(bool run, std::uint32_t lingerMs) {
     platform::Thread thread = m_thread.load();
     if (thread == nullptr) return;
     std::uint64_t serial = 0;
+    bool wait = true;
     {
         platform::LockGuard state(m_stateLock);
         m_bWantRun = run;
@@ -373,13 +377,18 @@ void CAcquisitionWorker::Ask(bool run, std::uint32_t lingerMs) {
         platform::SetEvent(m_hRequestEvent);
         if (run) {
             platform::SetEvent(m_hRunEvent);
-        } else {
-            // A stop that lets the port linger keeps the thread reading.
-            if (lingerMs == 0) platform::ResetEvent(m_hRunEvent);
+        } else if (lingerMs == 0) {
+            platform::ResetEvent(m_hRunEvent);
             platform::SetEvent(m_hStopEvent);
         }
+        // A stop that lets the port linger keeps the thread reading (the
+        // request event alone wakes it) and does not cut an open short; it
+        // is answered at once, as is a run while the thread is opening the
+        // port for the run before: neither waits for a port open.
+        wait = lingerMs == 0 && !(run && m_bOpening);
     }
     m_bRequestPosted.store(true);
+    if (!wait) return;
     // Keeps the thread at time-critical priority while the caller waits, so
     // that it runs at once even when both share one processor.
     bool raised = false;
@@ -462,6 +471,11 @@ void CAcquisitionWorker::Acknowledge(std::uint64_t serial) {
     platform::LockGuard state(m_stateLock);
     if (serial > m_nTaken) m_nTaken = serial;
     platform::SetEvent(m_hTakenEvent);
+}
+
+void CAcquisitionWorker::SetOpening(bool opening) {
+    platform::LockGuard state(m_stateLock);
+    m_bOpening = opening;
 }
 
 void CAcquisitionWorker::ResetRunUnlessAskedSince(std::uint64_t serial) {

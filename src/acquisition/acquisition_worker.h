@@ -15,13 +15,18 @@
 #include <atomic>
 #include <cstdint>
 
+#include "acquisition/packet_clock.h"
 #include "core/driver_state.h"
 #include "core/point_source.h"
+#include "decoding/frame_decoder.h"
+#include "decoding/key_masks.h"
+#include "decoding/long_frame_decoder.h"
 #include "platform/platform.h"
 
 class CAcquisitionWorker final : public IPointSource {
 public:
-    explicit CAcquisitionWorker(const DriverState& settings);
+    // The long-frame decoder starts with the device key the loader read.
+    CAcquisitionWorker(const DriverState& settings, const BYTE deviceKey[kKeyLength]);
     // Ends the thread and closes the events.
     ~CAcquisitionWorker() override;
     CAcquisitionWorker(const CAcquisitionWorker&) = delete;
@@ -38,6 +43,11 @@ public:
 
     // The pen across all runs of the thread: 1 up, 0 down.
     BOOL PenUp() const { return m_bPenUp.load(); }
+
+    // The two decoders, the time stamps: the reader's own, across its runs.
+    // Touched by the thread only while it runs.
+    CFrameDecoder& ShortDecoder() { return m_shortDecoder; }
+    CLongFrameDecoder& LongDecoder() { return m_longDecoder; }
 
     // Looked at by tests: a request is pending (set by a caller, reset when
     // the thread takes it), the port is to be read, closed, or the thread
@@ -67,11 +77,16 @@ private:
     // request stands.
     void ResetRunUnlessAskedSince(std::uint64_t serial);
     bool TakeRequestPosted();
+    // The thread is inside a port open (its pauses take 200 ms or more).
+    void SetOpening(bool opening);
     // Caller side: asks (under the state lock), then waits for the taking.
     void Ask(bool run, std::uint32_t lingerMs);
     void WaitTaken(platform::Thread thread, std::uint64_t serial);
 
     const DriverState& m_settings;
+    CFrameDecoder m_shortDecoder;
+    CLongFrameDecoder m_longDecoder;
+    CPacketClock m_stamps;
     platform::Event m_hRequestEvent = nullptr;
     platform::Event m_hRunEvent = nullptr;
     platform::Event m_hStopEvent = nullptr;
@@ -86,6 +101,7 @@ private:
     bool m_bWantRun = false;
     std::uint32_t m_nLingerMs = 0;
     bool m_bQuit = false;
+    bool m_bOpening = false;
     std::uint64_t m_nAsked = 0;
     std::uint64_t m_nTaken = 0;
     // Raised by a caller after it has set a request's events, so that a

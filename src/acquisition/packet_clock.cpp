@@ -2,14 +2,8 @@
 
 #include "platform/platform.h"
 
-namespace {
-// Driver-wide and never reset after load: stamps keep increasing across
-// port opens and worker runs.
-PacketClock g_packetClock{0, 0, 0};
-}  // namespace
-
-std::uint32_t NextTimestamp(std::uint32_t stepHalfMs) {
-    PacketClock& c = g_packetClock;
+std::uint32_t CPacketClock::NextTimestamp(std::uint32_t stepHalfMs) {
+    PacketClock& c = m_state;
     const std::uint32_t now = platform::Clock().NowMs();
     // After a wrap of the millisecond counter the previous stamp lies "in
     // the future"; its complement is the reference on the new side.
@@ -29,8 +23,3 @@ std::uint32_t NextTimestamp(std::uint32_t stepHalfMs) {
     c.wHalfMsAcc = static_cast<std::uint16_t>((2 * now) & 0xFFFF);
     return now;
 }
-
-void ResetPacketClock() { g_packetClock = PacketClock{0, 0, 0}; }
-
-PacketClock GetPacketClock() { return g_packetClock; }
-void SetPacketClock(const PacketClock& state) { g_packetClock = state; }

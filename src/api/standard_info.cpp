@@ -93,7 +93,8 @@ UINT CursorBlock(const CursorRecord& c, LPVOID out) {
 
 UINT Cursor(UINT cursor, UINT nIndex, LPVOID out) {
     if (cursor >= kStandardCursorCount) return 0;
-    const CursorRecord c = StandardCursor(cursor, PressureMaxForMode(CurrentSettings().nProtocolMode));
+    const CursorRecord c =
+        StandardCursor(cursor, PressureMaxForMode(CurrentSettings().nProtocolMode));
     switch (nIndex) {
         case 0: return CursorBlock(c, out);
         case CSR_NAME: return Text(out, c.name, sizeof c.name);

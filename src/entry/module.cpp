@@ -4,9 +4,7 @@
 #include <new>
 
 #include "acquisition/acquisition_worker.h"
-#include "acquisition/packet_clock.h"
 #include "core/driver.h"
-#include "decoding/decoder_instances.h"
 #include "entry/device_key.h"
 #include "entry/driver_app.h"
 #include "entry/service_choice.h"
@@ -18,7 +16,6 @@ void DestroyDriverObjects() {
     CDriver* driver = LoadedDriver();
     SetLoadedDriver(nullptr);
     delete driver;
-    DestroyDecoders();
 }
 
 }  // namespace
@@ -34,14 +31,12 @@ CAcquisitionWorker* InProcessWorker() {
 
 bool DriverLoad() {
     if (LoadedDriver() != nullptr) return true;
-    ResetPacketClock();
     // PadSKey is read while the decoders are built, before InitInstance.
     BYTE deviceKey[kKeyLength];
     LoadDeviceKey(deviceKey);
-    CreateDecoders(deviceKey);
     auto* driver = new (std::nothrow) CDriver();
     if (driver != nullptr) {
-        driver->InstallSource(std::make_unique<CAcquisitionWorker>(driver->Settings()));
+        driver->InstallSource(std::make_unique<CAcquisitionWorker>(driver->Settings(), deviceKey));
         SetLoadedDriver(driver);
     }
     if (driver == nullptr || !theApp.InitInstance()) {

@@ -627,9 +627,36 @@ def pad_gone(h):
     h.finish()
 
 
+def late_pad(h):
+    """A context opened before the pad is there (its port does not open):
+    the driver tries the port about once a second, quietly and without
+    spinning, and once padsim appears the strokes arrive with no further
+    call; the port is set up within about a second of the pad's arrival."""
+    mode, window, threshold, speed = 1, 4, 5, 115200
+    os.symlink(os.path.join(h.work, "no-such-tty"), h.com_link)
+    settings = {"protocolMode": "1", "bsPortNumber": "COM%d" % h.com}
+    h.expect_header(mode)
+    h.start_client(settings, ["open:1", "ready:s1", "wait:d1", "quiet:1000", "close"])
+    h.expect_open(1, "h1", True)
+    h.await_client("s1")
+    assert_idle(h, "no pad is there", seconds=2.0)
+    os.remove(h.com_link)
+    pad = h.pad("late1", mode, strokes(9, count=2), speed)
+    arrived = time.monotonic()
+    wait_for(lambda: pad.line_speed() == SPEED_FLAGS[speed],
+             "the driver to open the pad that arrived", limit=5)
+    print("port set up %.0f ms after the pad appeared" % (1000 * (time.monotonic() - arrived)))
+    pad.stream(speed)
+    h.expect_burst(pad, "h1", window, threshold)
+    h.touch("d1")
+    h.expect_close("h1", "h1")
+    h.finish()
+
+
 SCENARIOS = {f.__name__: f for f in (mode0_scrambled, mode1_plain, mode2_short,
                                      mode3_key_learning, context_control, missing_port,
-                                     unload_open, stop_pen_down, pad_gone, installed)}
+                                     unload_open, stop_pen_down, pad_gone, late_pad,
+                                     installed)}
 
 
 def main():

@@ -1,6 +1,6 @@
 // The acquisition as the service runs it: the settings and the device key
-// read as the driver reads them at load, the two decoders, and the
-// in-process worker, whose points go to the hub instead of to contexts.
+// read as the driver reads them at load, and the in-process worker (with its
+// decoders), whose points go to the hub instead of to contexts.
 #pragma once
 
 #include <memory>
@@ -11,8 +11,7 @@
 class CPadAcquisition {
 public:
     CPadAcquisition();
-    // Ends the worker before the decoders it reads go.
-    ~CPadAcquisition();
+    ~CPadAcquisition();  // ends the worker
     CPadAcquisition(const CPadAcquisition&) = delete;
     CPadAcquisition& operator=(const CPadAcquisition&) = delete;
 

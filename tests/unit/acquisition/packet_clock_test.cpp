@@ -18,8 +18,7 @@ struct StampCase {
 
 class PacketClockTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetPacketClock(); }
-    void TearDown() override { ResetPacketClock(); }
+    CPacketClock m_stamps;
     CManualClock m_clock{0};
     CClockInstall m_install{&m_clock};
 };
@@ -38,11 +37,11 @@ TEST_F(PacketClockTest, WorkedSequences) {
     };
     for (const StampCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SetPacketClock(c.start);
+        m_stamps.SetState(c.start);
         std::vector<std::uint32_t> got;
         for (std::uint32_t now : c.nows) {
             m_clock.Set(now);
-            got.push_back(NextTimestamp(c.step));
+            got.push_back(m_stamps.NextTimestamp(c.step));
         }
         EXPECT_EQ(got, c.stamps);
     }
@@ -50,8 +49,8 @@ TEST_F(PacketClockTest, WorkedSequences) {
 
 TEST_F(PacketClockTest, FirstCallAfterLoadTakesTheCounter) {
     m_clock.Set(123456);
-    EXPECT_EQ(NextTimestamp(5), 123456u);
-    PacketClock s = GetPacketClock();
+    EXPECT_EQ(m_stamps.NextTimestamp(5), 123456u);
+    PacketClock s = m_stamps.State();
     EXPECT_EQ(s.dwLastRaw, 123456u);
     EXPECT_EQ(s.dwLastStamp, 123456u);
     EXPECT_EQ(s.wHalfMsAcc, static_cast<std::uint16_t>(2 * 123456u));
@@ -62,11 +61,11 @@ TEST_F(PacketClockTest, FirstCallAfterLoadTakesTheCounter) {
 TEST_F(PacketClockTest, BurstStepsSurviveAccumulatorWrap) {
     for (std::uint32_t step : {5u, 20u}) {
         SCOPED_TRACE(step);
-        ResetPacketClock();
+        m_stamps.Reset();
         m_clock.Set(40000);
-        std::uint32_t prev = NextTimestamp(step);
+        std::uint32_t prev = m_stamps.NextTimestamp(step);
         for (int i = 1; i < 60000; ++i) {
-            std::uint32_t stamp = NextTimestamp(step);
+            std::uint32_t stamp = m_stamps.NextTimestamp(step);
             std::uint32_t expected = step == 20 ? 10u : (i % 2 == 1 ? 2u : 3u);
             ASSERT_EQ(stamp - prev, expected) << "call " << i;
             prev = stamp;
@@ -76,10 +75,10 @@ TEST_F(PacketClockTest, BurstStepsSurviveAccumulatorWrap) {
 
 TEST_F(PacketClockTest, StampsIncreaseWhileRealTimeMoves) {
     m_clock.Set(7);
-    std::uint32_t prev = NextTimestamp(5);
+    std::uint32_t prev = m_stamps.NextTimestamp(5);
     for (int i = 0; i < 2000; ++i) {
         m_clock.Advance(i % 3);  // 0, 1 or 2 ms between points
-        std::uint32_t stamp = NextTimestamp(5);
+        std::uint32_t stamp = m_stamps.NextTimestamp(5);
         ASSERT_GT(stamp, prev);
         prev = stamp;
     }
@@ -87,10 +86,10 @@ TEST_F(PacketClockTest, StampsIncreaseWhileRealTimeMoves) {
 
 TEST_F(PacketClockTest, ResetReturnsToLoadState) {
     m_clock.Set(900);
-    NextTimestamp(5);
-    NextTimestamp(5);
-    ResetPacketClock();
-    PacketClock s = GetPacketClock();
+    m_stamps.NextTimestamp(5);
+    m_stamps.NextTimestamp(5);
+    m_stamps.Reset();
+    PacketClock s = m_stamps.State();
     EXPECT_EQ(s.dwLastRaw, 0u);
     EXPECT_EQ(s.dwLastStamp, 0u);
     EXPECT_EQ(s.wHalfMsAcc, 0u);

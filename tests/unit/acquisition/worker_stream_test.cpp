@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "acquisition/acquisition_worker.h"
-#include "decoding/decoder_instances.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/long_frame_decoder.h"
 #include "decoding/sampling_step.h"
@@ -226,7 +225,8 @@ TEST(WorkerKeyLearning, ModeThreeLearnsTheKeyAndPostsNothing) {
     WTClose(h);
 
     // The worker has ended: its decoder may be read.
-    EXPECT_EQ(std::vector<std::uint8_t>(LongDecoder().Key(), LongDecoder().Key() + 5),
+    const BYTE* learnt = CLoadedDriver::Worker().LongDecoder().Key();
+    EXPECT_EQ(std::vector<std::uint8_t>(learnt, learnt + 5),
               std::vector<std::uint8_t>(key, key + 5));
     std::vector<RecordedMessage> messages = {OpenMsg(h), OpenProximityMsg(h), CloseMsg(h)};
     EXPECT_EQ(d.m_window.Messages(), messages);
@@ -244,15 +244,16 @@ TEST(SelectDecoder, PicksTheDecoderAndDescramblingByMode) {
         {0, true, 0, 1},  {1, true, 1, 0},  {3, true, 1, 1}, {3, true, 0, 0},
         {2, false, 1, 1}, {4, false, 0, 0}, {-1, false, 1, 1},
     };
+    CFrameDecoder& shortDecoder = CLoadedDriver::Worker().ShortDecoder();
+    CLongFrameDecoder& longDecoder = CLoadedDriver::Worker().LongDecoder();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        LongDecoder().SetDescramble(c.descrambleBefore);
+        longDecoder.SetDescramble(c.descrambleBefore);
         CSamplingStep step;
-        step.SelectMode(c.mode, 0, ShortDecoder(), LongDecoder());
+        step.SelectMode(c.mode, 0, shortDecoder, longDecoder);
         CFrameDecoder* chosen = step.Decoder();
-        EXPECT_EQ(chosen, c.longFrames ? static_cast<CFrameDecoder*>(&LongDecoder())
-                                       : &ShortDecoder());
-        EXPECT_EQ(LongDecoder().Descrambling(), c.descrambleAfter);
+        EXPECT_EQ(chosen, c.longFrames ? static_cast<CFrameDecoder*>(&longDecoder) : &shortDecoder);
+        EXPECT_EQ(longDecoder.Descrambling(), c.descrambleAfter);
     }
 }
 

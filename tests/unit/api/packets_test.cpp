@@ -274,6 +274,8 @@ TEST_F(PacketsTest, MapsWithTheOpenContextWhateverTheHandle) {
 
 TEST_F(PacketsTest, EveryPointArrivesOnceAndInOrderWhileTheWorkerAppends) {
     m_ctx.lcPktData = PK_TIME;
+    // The layout is the context's before the first fetch.
+    m_driver->Driver().Contexts().SetRecord(m_context, m_ctx);
     constexpr std::uint32_t kPoints = 20000;
     std::thread worker([this] {
         for (std::uint32_t t = 0; t < kPoints; ++t) Queue(0, 0, 1, t);

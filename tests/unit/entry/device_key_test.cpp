@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/key.h"
-#include "decoding/decoder_instances.h"
+#include "acquisition/acquisition_worker.h"
 #include "decoding/decoder_selection.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
@@ -90,12 +90,13 @@ TEST_F(KeyLoading, ModeZeroWithoutKeyReadsPlainFrames) {
     EXPECT_EQ(s[1], (Sample{300, -400, 70, 0, 1, 3}));
 }
 
+// The worker's decoders, as a load builds them.
 TEST_F(KeyLoading, ModuleDecodersHoldTheStoredKey) {
     StoreKey(Stored(kPadKey, 5));
     BYTE loaded[5];
     LoadDeviceKey(loaded);
-    CreateDecoders(loaded);
-    EXPECT_EQ(0, std::memcmp(LongDecoder().Key(), kPadKey, 5));
-    EXPECT_EQ(ShortDecoder().Window(), 1);
-    DestroyDecoders();
+    const DriverState settings{};
+    CAcquisitionWorker worker(settings, loaded);
+    EXPECT_EQ(0, std::memcmp(worker.LongDecoder().Key(), kPadKey, 5));
+    EXPECT_EQ(worker.ShortDecoder().Window(), 1);
 }

@@ -111,11 +111,20 @@ void CReplay::Run() {
     if (!host::WriteTextFile(m_options.sync + "\\open", "")) Usage("cannot write to " + m_options.sync);
     const std::string done = m_options.sync + "\\done";
     m_lastMessageMs = host::NowMs();
+    std::uint32_t lastTick = host::NowMs();
     const bool ended = m_window.PumpUntil(
-        [&] { return host::FileExists(done) && host::NowMs() - m_lastMessageMs > kQuietMs; },
+        [&] {
+            if (m_tick && host::NowMs() - lastTick >= m_tickMs) {
+                lastTick = host::NowMs();
+                m_tick();
+            }
+            return host::FileExists(done) && host::NowMs() - m_lastMessageMs > kQuietMs;
+        },
         kRunLimitMs);
     if (!ended) Note("the harness never said it was done");
 }
+
+bool CReplay::HarnessDone() const { return host::FileExists(m_options.sync + "\\done"); }
 
 void CReplay::Finish() {
     Line("DONE");

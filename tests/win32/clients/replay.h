@@ -68,6 +68,14 @@ public:
 
     HWND Window() const;
     void OnMessage(Handler handler) { m_handler = std::move(handler); }
+    // Whether the harness has said it is done (the pad has finished).
+    bool HarnessDone() const;
+    // While Run delivers messages, tick runs about every periodMs (an
+    // application's timer or focus changes).
+    void Every(std::uint32_t periodMs, std::function<void()> tick) {
+        m_tickMs = periodMs;
+        m_tick = std::move(tick);
+    }
 
     void Rect(double x0, double y0, double x1, double y1);
     void Point(double x, double y, double pressure);
@@ -86,6 +94,8 @@ private:
 
     Options m_options;
     Handler m_handler;
+    std::function<void()> m_tick;
+    std::uint32_t m_tickMs = 0;
     CMessageWindow m_window;
     void* m_module = nullptr;
     std::string m_text;

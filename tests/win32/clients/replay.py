@@ -40,7 +40,11 @@ SCENARIOS = {
     "jpen_auto": ({}, [], {}, "enable"),
     "sample": (STANDARD, [], {}, "ok"),
     "sample_auto": ({}, [], {}, "buttons"),
+    "toggle": (STANDARD, [], {}, "ok"),
+    "overlap": (STANDARD, [], {}, "ok"),
 }
+# Scenarios in which every pressing sample of the signature must arrive.
+EVERY_POINT = {"toggle"}
 # Stages reached before the pad is ever read.
 NO_STREAM = {"queue", "enable", "load", "resolve", "open", "context", "wintab"}
 
@@ -152,6 +156,13 @@ def main():
             if stop is not None or code != 0 or not done:
                 raise e2e.Failure("the client stopped (exit code %d): %s" % (code, stop))
             check_drawing(rect, strokes)
+            if args.scenario in EVERY_POINT:
+                want = sum(1 for _, _, p in signature_samples(args.padsim, h.work) if p > 0)
+                got = sum(len(s) for s in strokes)
+                if got != want:
+                    raise e2e.Failure("%d of %d points arrived" % (got, want))
+                # With the pen-up point of each stroke: every packet.
+                print("     every packet arrived: %d of %d" % (got + len(strokes), want + STROKES))
             print("ok   %s: %d strokes, %d points inside %s" %
                   (args.scenario, len(strokes), sum(len(s) for s in strokes), rect))
         else:

@@ -19,7 +19,7 @@
 #include "core/driver.h"
 #include "entry/module.h"
 #include "wintab/wintab_api.h"
-#include "decoding/decoder_instances.h"
+#include "acquisition/acquisition_worker.h"
 #include "decoding/long_frame_decoder.h"
 #include "inkslab/capture_options.h"
 #include "inkslab/capture_status.h"
@@ -128,7 +128,7 @@ int RunCapture(const CaptureOptions& o) {
         if (!startSignal.Ready()) return CaptureFail(status, "cannot make a temporary folder");
         SimulationOptions sim;
         sim.mode = mode;
-        sim.keyHex = tools::KeyHex(LongDecoder().Key());
+        sim.keyHex = tools::KeyHex(InProcessWorker()->LongDecoder().Key());
         sim.samplesFile = o.samplesFile;
         sim.shape = o.shape;
         // The driver opens the port after WTOpenA has returned and discards

@@ -10,7 +10,7 @@
 
 #include "common/key_hex.h"
 #include "core/driver.h"
-#include "decoding/decoder_instances.h"
+#include "acquisition/acquisition_worker.h"
 #include "decoding/long_frame_decoder.h"
 #include "entry/module.h"
 #include "inkslab/command.h"
@@ -75,7 +75,7 @@ int Usage(const std::string& message) {
 bool ReadConfiguredPad(int* mode, std::string* keyHex, int* portNumber) {
     if (!DriverLoad()) return false;
     *mode = CurrentSettings().nProtocolMode;
-    *keyHex = tools::KeyHex(LongDecoder().Key());
+    *keyHex = tools::KeyHex(InProcessWorker()->LongDecoder().Key());
     *portNumber = CurrentSettings().nPortNumber;
     DriverUnload();
     return true;
