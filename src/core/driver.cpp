@@ -1,5 +1,6 @@
 #include "core/driver.h"
 
+#include "core/context_mirror.h"
 #include "core/profile.h"
 #include "core/profile_policy.h"
 
@@ -80,4 +81,27 @@ void CDriver::UpdateSourceDemand() {
         m_source->Run();
     else
         m_source->Stop(kPortLingerMs);
+    MirrorLocked();
+}
+
+void CDriver::MirrorContexts() {
+    if (!m_source) return;
+    platform::LockGuard guard(m_demandLock);
+    MirrorLocked();
+}
+
+void CDriver::MirrorLocked() {
+    auto* mirror = dynamic_cast<IContextMirror*>(m_source.get());
+    if (mirror == nullptr) return;
+    std::vector<ContextView> views;
+    for (const ContextRef& context : m_contexts.InOverlapOrder()) {
+        ContextView view;
+        if (m_contexts.View(context, &view) && view.open) views.push_back(view);
+    }
+    mirror->MirrorContexts(views);
+}
+
+std::unique_ptr<IPointSource> CDriver::ReleaseSource() {
+    EndSource();
+    return std::move(m_source);
 }

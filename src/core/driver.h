@@ -48,6 +48,8 @@ public:
     IPointSource* Source() const { return m_source.get(); }
     // Ends the source (the in-process worker's thread is gone afterwards).
     void EndSource();
+    // Ends the source and gives it up, so that another can wrap it.
+    std::unique_ptr<IPointSource> ReleaseSource();
 
     // The policy of a context opened now, and of the calls that name none.
     const CProfilePolicy& NewContextPolicy() const;
@@ -56,8 +58,9 @@ public:
     void NoteWideEntryPoint() { m_bWideEntryCalled.store(true); }
 
     // Asks the source for what the contexts want now: run while one is
-    // enabled; else stop, the port lingering for kPortLingerMs. Callers
-    // in any number, from any thread: served one at a time.
+    // enabled; else stop, the port lingering for kPortLingerMs. A source
+    // that mirrors the contexts is handed them too. Callers in any number,
+    // from any thread: served one at a time.
     void UpdateSourceDemand();
     // WTI_STATUS as it stands, STA_CONTEXTS .. STA_SYSBTNUSE: open
     // contexts, open system contexts, packets a second, the union of the
@@ -65,10 +68,14 @@ public:
     // tip button in use (by system contexts).
     void Status(DWORD out[8]);
 
+    // Hands a source that mirrors the contexts their order and records as
+    // they stand (after WTOverlap and WTSet, which ask the source nothing).
+    void MirrorContexts();
     // The same guard around requests a one-at-a-time context makes itself.
     platform::Lock DemandLock() const { return m_demandLock; }
 
 private:
+    void MirrorLocked();  // m_demandLock held
     DriverState m_settings;
     std::atomic<bool> m_bWideEntryCalled{false};
     CContextTable m_contexts;

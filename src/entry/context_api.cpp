@@ -101,6 +101,7 @@ BOOL SetContextRecord(HCTX hCtx, const LOGCONTEXTA* from) {
     if (!driver->PolicyOf(context).GetAndSetRecords()) return 1;
     if (from == nullptr || !driver->Contexts().SetRecord(context, *from)) return 0;
     PostUpdate(*driver, context);
+    driver->MirrorContexts();
     return 1;
 }
 
@@ -234,6 +235,7 @@ BOOL WINAPI WTOverlap(HCTX hCtx, BOOL fToTop) {
     OverlapChanges changes;
     if (!driver->Contexts().Overlap(context, fToTop != 0, &changes)) return call.Returns(0);
     PostOverlapChanges(*driver, changes);
+    driver->MirrorContexts();
     return call.Returns(1);
 }
 

@@ -9,6 +9,8 @@
 #include "core/driver.h"
 #include "entry/device_key.h"
 #include "entry/driver_app.h"
+#include "entry/service_choice.h"
+#include "service/service_or_local_source.h"
 
 namespace {
 
@@ -38,7 +40,11 @@ void TraceLoad(const DriverState& s) {
 
 CAcquisitionWorker* InProcessWorker() {
     CDriver* driver = LoadedDriver();
-    return driver ? dynamic_cast<CAcquisitionWorker*>(driver->Source()) : nullptr;
+    if (driver == nullptr) return nullptr;
+    IPointSource* source = driver->Source();
+    // Behind the pad service, the in-process worker is its fallback.
+    if (auto* either = dynamic_cast<CServiceOrLocalSource*>(source)) source = &either->Local();
+    return dynamic_cast<CAcquisitionWorker*>(source);
 }
 
 bool DriverLoad() {
@@ -60,6 +66,7 @@ bool DriverLoad() {
         CloseTrace();
         return false;
     }
+    ChooseServiceSource(*driver);
     TraceLoad(driver->Settings());
     return true;
 }

@@ -239,6 +239,65 @@ LocalTime NowLocalTime();
 // of text, "error 2: ..." ; to be asked right after the call that failed.
 void LastErrorText(char* text, std::uint32_t size);
 
+// ---- the pad service: its channel and its process --------------------------
+// A byte stream between the pad service and a client of the same user
+// session: a named pipe on Windows, a Unix socket on POSIX. Only the user who
+// runs the service can connect, and a client talks only to a service of its
+// own user.
+using Channel = struct ChannelObject*;
+using ChannelListener = struct ChannelListenerObject*;
+using InstanceLock = struct InstanceLockObject*;
+
+constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
+constexpr std::uint32_t kAddressChars = 200;  // room for any address, with its end
+
+// This session's service address (INKSLAB_PAD_ADDRESS when set): the pipe
+// named from the session and the user, or the socket in $XDG_RUNTIME_DIR,
+// else in a private folder made for the user. False when none can be made.
+bool PadServiceAddress(char* out, std::uint32_t size);
+// The one service of an address holds this (a named mutex, a locked file):
+// nullptr while another process holds it.
+InstanceLock TakeInstanceLock(const char* address);
+void ReleaseInstanceLock(InstanceLock lock);
+
+// Listens at the address (the instance lock held); nullptr on failure.
+ChannelListener ListenChannel(const char* address);
+// Waits up to ms for the next client of the same user; nullptr when none
+// came in time (or one of another user was turned away).
+Channel AcceptChannel(ChannelListener listener, std::uint32_t ms);
+void CloseListener(ChannelListener listener);
+// Connects to the service at the address; nullptr when none listens there,
+// or when what listens is another user's.
+Channel ConnectChannel(const char* address);
+// Waits up to ms for bytes: how many were read (up to size), 0 when the
+// time passed first, -1 once the channel is closed, broken or shut down.
+int ReadChannel(Channel channel, std::uint8_t* buffer, std::uint32_t size, std::uint32_t ms);
+// Writes all the bytes, waiting at most ms for room; false (and the channel
+// broken from then on) when they could not all go: a peer that does not read
+// never holds the writer for long.
+bool WriteChannel(Channel channel, const std::uint8_t* data, std::uint32_t size,
+                  std::uint32_t ms);
+// Breaks the channel from any thread: a read waiting on it returns -1 at
+// once, and so does every later call. The object stays until CloseChannel.
+void ShutdownChannel(Channel channel);
+void CloseChannel(Channel channel);
+// The process at the other end, as the system says (0 when it cannot).
+std::uint32_t ChannelPeerProcess(Channel channel);
+
+// The process of the foreground window; 0 where there is none (Linux).
+std::uint32_t ForegroundProcessId();
+// Starts the program with the arguments (argv[0] is the path), detached:
+// nothing of the caller's (console, handles, descriptors) goes with it, and
+// the caller never waits for it. False when it could not start.
+bool StartDetachedProgram(const char* const* argv);
+// The folder of the module that holds the driver's code (the DLL, or the
+// program the library is linked into), with no separator at the end.
+bool DriverModuleFolder(char* out, std::uint32_t size);
+// A text value under HKEY_LOCAL_MACHINE\Software\Corvane\inkSlab, in the
+// 64-bit view where there is one (what the installer writes); false where it
+// is missing or there is no such store (Linux).
+bool MachineSettingText(const char* name, char* out, std::uint32_t size);
+
 #if defined(_WIN32)
 // ---- the DLL's own life (Win32 only: the native library has no DLL entry) ---
 // True when the process's local heap can spare a block of `bytes`.

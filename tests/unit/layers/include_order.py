@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the driver's includes run downward through its layers.
 
-    entry -> api, acquisition, config, decoding -> core -> framework, platform, wintab
+    entry -> api, acquisition, config, decoding, service -> core -> framework, platform, wintab
 
 A subsystem uses only the layers below it, except that acquisition uses
 decoding (the worker drives the sampling step). The ground folders use only
@@ -17,7 +17,7 @@ import sys
 
 GROUND = {"framework", "platform", "wintab"}
 CORE = {"core"}
-SUBSYSTEMS = {"api", "acquisition", "config", "decoding"}
+SUBSYSTEMS = {"api", "acquisition", "config", "decoding", "service"}
 
 ALLOWED = {"entry": {"entry"} | SUBSYSTEMS | CORE | GROUND,
            "core": CORE | GROUND}

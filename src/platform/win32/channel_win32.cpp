@@ -1,0 +1,335 @@
+// The pad service's channel on Win32: a local named pipe per session and
+// user, in overlapped mode so that one thread can wait to read while another
+// writes. Only the user can open the pipe (its access list names that user
+// alone), and a client checks that the service at the other end runs as the
+// same user before it says anything.
+#include <windows.h>
+#include <sddl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/platform.h"
+
+struct platform::ChannelObject {
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    HANDLE readEvent = nullptr;
+    HANDLE writeEvent = nullptr;
+    HANDLE shutEvent = nullptr;  // set once: every wait gives way to it
+    CRITICAL_SECTION writeLock;
+    std::uint32_t peerProcess = 0;
+};
+
+struct platform::ChannelListenerObject {
+    char name[kAddressChars] = {};
+    HANDLE pending = INVALID_HANDLE_VALUE;  // the instance a client connects to next
+    HANDLE connectEvent = nullptr;
+    OVERLAPPED connect = {};
+    bool connecting = false;
+    PSECURITY_DESCRIPTOR security = nullptr;
+};
+
+struct platform::InstanceLockObject {
+    HANDLE mutex = nullptr;
+};
+
+namespace platform {
+namespace {
+
+constexpr DWORD kPipeBufferBytes = 64 * 1024;
+constexpr char kPipePrefix[] = "\\\\.\\pipe\\";
+
+DWORD Millis(std::uint32_t ms) { return ms == kWaitForever ? INFINITE : ms; }
+
+// The user this process runs as, as a string SID (LocalFree it).
+char* CurrentUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+    alignas(8) BYTE buffer[256];
+    DWORD got = 0;
+    char* text = nullptr;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &got))
+        ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text);
+    CloseHandle(token);
+    return text;
+}
+
+// Whether the process runs as the same user as this one.
+bool ProcessIsSameUser(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) return false;
+    HANDLE token = nullptr;
+    bool same = false;
+    if (OpenProcessToken(process, TOKEN_QUERY, &token)) {
+        alignas(8) BYTE theirs[256];
+        alignas(8) BYTE ours[256];
+        DWORD got = 0;
+        HANDLE own = nullptr;
+        if (GetTokenInformation(token, TokenUser, theirs, sizeof theirs, &got) &&
+            OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) {
+            if (GetTokenInformation(own, TokenUser, ours, sizeof ours, &got))
+                same = EqualSid(reinterpret_cast<TOKEN_USER*>(theirs)->User.Sid,
+                                reinterpret_cast<TOKEN_USER*>(ours)->User.Sid) != FALSE;
+            CloseHandle(own);
+        }
+        CloseHandle(token);
+    }
+    CloseHandle(process);
+    return same;
+}
+
+Channel MakeChannel(HANDLE pipe, std::uint32_t peer) {
+    auto* c = new (std::nothrow) ChannelObject;
+    if (c == nullptr) {
+        CloseHandle(pipe);
+        return nullptr;
+    }
+    c->pipe = pipe;
+    c->peerProcess = peer;
+    c->readEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    c->writeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    c->shutEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    InitializeCriticalSection(&c->writeLock);
+    if (c->readEvent == nullptr || c->writeEvent == nullptr || c->shutEvent == nullptr) {
+        CloseChannel(c);
+        return nullptr;
+    }
+    return c;
+}
+
+// Waits for an overlapped call on the channel: its bytes, 0 when the time
+// passed, -1 when the channel was shut or broke. The call is over (done or
+// cancelled) when this returns, so its buffer is free again.
+int Finish(Channel c, OVERLAPPED* ov, std::uint32_t ms) {
+    HANDLE waits[2] = {ov->hEvent, c->shutEvent};
+    const DWORD r = WaitForMultipleObjects(2, waits, FALSE, Millis(ms));
+    if (r != WAIT_OBJECT_0) CancelIo(c->pipe);
+    // The call's buffer and record belong to the caller's frame: nothing
+    // returns before the system has finished with them (a waiting result
+    // may report a call that is still under way as done).
+    while (!HasOverlappedIoCompleted(ov)) WaitForSingleObject(ov->hEvent, 1);
+    DWORD n = 0;
+    const BOOL ok = GetOverlappedResult(c->pipe, ov, &n, TRUE);
+    // Bytes that came as the wait ended still count.
+    if (ok && n > 0) return static_cast<int>(n);
+    if (r == WAIT_OBJECT_0 + 1) return -1;
+    if (!ok && GetLastError() != ERROR_OPERATION_ABORTED) return -1;
+    return 0;
+}
+
+// A new instance of the pipe, with the user-only access list; the first one
+// refuses to be made when someone else holds the name already.
+HANDLE NewInstance(ChannelListenerObject* l, bool first) {
+    SECURITY_ATTRIBUTES sa = {sizeof sa, l->security, FALSE};
+    DWORD mode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
+    if (first) mode |= FILE_FLAG_FIRST_PIPE_INSTANCE;
+    return CreateNamedPipeA(l->name, mode,
+                            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
+                                PIPE_REJECT_REMOTE_CLIENTS,
+                            PIPE_UNLIMITED_INSTANCES, kPipeBufferBytes, kPipeBufferBytes, 0, &sa);
+}
+
+// Starts the wait for a client on the pending instance; true when one is
+// connected already.
+bool BeginConnect(ChannelListenerObject* l) {
+    std::memset(&l->connect, 0, sizeof l->connect);
+    l->connect.hEvent = l->connectEvent;
+    ::ResetEvent(l->connectEvent);
+    if (ConnectNamedPipe(l->pending, &l->connect)) return true;
+    const DWORD e = GetLastError();
+    if (e == ERROR_PIPE_CONNECTED) return true;
+    l->connecting = e == ERROR_IO_PENDING;
+    return false;
+}
+
+}  // namespace
+
+bool PadServiceAddress(char* out, std::uint32_t size) {
+    char given[kAddressChars];
+    const DWORD n = GetEnvironmentVariableA("INKSLAB_PAD_ADDRESS", given, sizeof given);
+    if (n > 0 && n < sizeof given) {
+        const int w = std::snprintf(out, size, "%s", given);
+        return w > 0 && static_cast<std::uint32_t>(w) < size;
+    }
+    char user[128];
+    DWORD userChars = sizeof user;
+    DWORD session = 0;
+    if (!GetUserNameA(user, &userChars)) return false;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    const int w = std::snprintf(out, size, "%sinkslab-pad-%lu-%s", kPipePrefix,
+                                static_cast<unsigned long>(session), user);
+    return w > 0 && static_cast<std::uint32_t>(w) < size;
+}
+
+InstanceLock TakeInstanceLock(const char* address) {
+    // The session's own namespace; the name is the address without the
+    // pipe's prefix (a mutex name takes no backslash).
+    char name[kAddressChars + 16];
+    const char* tail = std::strrchr(address, '\\');
+    std::snprintf(name, sizeof name, "Local\\%s", tail != nullptr ? tail + 1 : address);
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, name);
+    if (mutex == nullptr) return nullptr;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return nullptr;
+    }
+    auto* lock = new (std::nothrow) InstanceLockObject;
+    if (lock == nullptr) {
+        CloseHandle(mutex);
+        return nullptr;
+    }
+    lock->mutex = mutex;
+    return lock;
+}
+
+void ReleaseInstanceLock(InstanceLock lock) {
+    if (lock == nullptr) return;
+    ReleaseMutex(lock->mutex);
+    CloseHandle(lock->mutex);
+    delete lock;
+}
+
+ChannelListener ListenChannel(const char* address) {
+    auto* l = new (std::nothrow) ChannelListenerObject;
+    if (l == nullptr) return nullptr;
+    std::snprintf(l->name, sizeof l->name, "%s", address);
+    char* sid = CurrentUserSid();
+    char sddl[256];
+    // Full access for the user, nothing for anyone else (no inherited
+    // entries).
+    if (sid != nullptr) std::snprintf(sddl, sizeof sddl, "D:P(A;;GA;;;%s)", sid);
+    const bool described =
+        sid != nullptr && ConvertStringSecurityDescriptorToSecurityDescriptorA(
+                              sddl, SDDL_REVISION_1, &l->security, nullptr);
+    if (sid != nullptr) LocalFree(sid);
+    l->connectEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!described || l->connectEvent == nullptr) {
+        CloseListener(l);
+        return nullptr;
+    }
+    l->pending = NewInstance(l, true);
+    if (l->pending == INVALID_HANDLE_VALUE) {
+        CloseListener(l);
+        return nullptr;
+    }
+    return l;
+}
+
+Channel AcceptChannel(ChannelListener l, std::uint32_t ms) {
+    if (l->pending == INVALID_HANDLE_VALUE) {
+        l->pending = NewInstance(l, false);
+        if (l->pending == INVALID_HANDLE_VALUE) {
+            Sleep(Millis(ms) == INFINITE ? 100 : (ms < 100 ? ms : 100));
+            return nullptr;
+        }
+    }
+    bool connected = false;
+    if (!l->connecting) {
+        connected = BeginConnect(l);
+        if (!connected && !l->connecting) {
+            // The instance is spoilt (a client came and went): a new one.
+            CloseHandle(l->pending);
+            l->pending = INVALID_HANDLE_VALUE;
+            return nullptr;
+        }
+    }
+    if (!connected) {
+        if (WaitForSingleObject(l->connectEvent, Millis(ms)) != WAIT_OBJECT_0) return nullptr;
+        DWORD n = 0;
+        l->connecting = false;
+        if (!GetOverlappedResult(l->pending, &l->connect, &n, FALSE)) {
+            CloseHandle(l->pending);
+            l->pending = INVALID_HANDLE_VALUE;
+            return nullptr;
+        }
+    }
+    HANDLE pipe = l->pending;
+    // The next client finds an instance waiting.
+    l->pending = NewInstance(l, false);
+    ULONG peer = 0;
+    GetNamedPipeClientProcessId(pipe, &peer);
+    return MakeChannel(pipe, peer);
+}
+
+void CloseListener(ChannelListener l) {
+    if (l == nullptr) return;
+    if (l->pending != INVALID_HANDLE_VALUE) {
+        if (l->connecting) {
+            CancelIo(l->pending);
+            DWORD n = 0;
+            GetOverlappedResult(l->pending, &l->connect, &n, TRUE);
+        }
+        CloseHandle(l->pending);
+    }
+    if (l->connectEvent != nullptr) CloseHandle(l->connectEvent);
+    if (l->security != nullptr) LocalFree(l->security);
+    delete l;
+}
+
+Channel ConnectChannel(const char* address) {
+    // The service may lend itself out only to identify us, never to act as us.
+    const DWORD flags = FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        pipe = CreateFileA(address, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           flags, nullptr);
+        if (pipe != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PIPE_BUSY) break;
+        // Every instance is taken for a moment: the service makes another.
+        if (!WaitNamedPipeA(address, 500)) break;
+    }
+    if (pipe == INVALID_HANDLE_VALUE) return nullptr;
+    ULONG server = 0;
+    if (!GetNamedPipeServerProcessId(pipe, &server) || !ProcessIsSameUser(server)) {
+        CloseHandle(pipe);
+        return nullptr;
+    }
+    return MakeChannel(pipe, server);
+}
+
+int ReadChannel(Channel c, std::uint8_t* buffer, std::uint32_t size, std::uint32_t ms) {
+    if (WaitForSingleObject(c->shutEvent, 0) == WAIT_OBJECT_0) return -1;
+    OVERLAPPED ov = {};
+    ov.hEvent = c->readEvent;
+    ::ResetEvent(c->readEvent);
+    if (!ReadFile(c->pipe, buffer, size, nullptr, &ov) && GetLastError() != ERROR_IO_PENDING)
+        return -1;  // the peer has gone (broken pipe) or the pipe failed
+    return Finish(c, &ov, ms);
+}
+
+bool WriteChannel(Channel c, const std::uint8_t* data, std::uint32_t size, std::uint32_t ms) {
+    if (WaitForSingleObject(c->shutEvent, 0) == WAIT_OBJECT_0) return false;
+    EnterCriticalSection(&c->writeLock);
+    std::uint32_t sent = 0;
+    while (sent < size) {
+        OVERLAPPED ov = {};
+        ov.hEvent = c->writeEvent;
+        ::ResetEvent(c->writeEvent);
+        if (!WriteFile(c->pipe, data + sent, size - sent, nullptr, &ov) &&
+            GetLastError() != ERROR_IO_PENDING)
+            break;
+        const int n = Finish(c, &ov, ms);
+        if (n <= 0) break;
+        sent += static_cast<std::uint32_t>(n);
+    }
+    LeaveCriticalSection(&c->writeLock);
+    // Half a message on the stream would spoil every later one.
+    if (sent != size) ShutdownChannel(c);
+    return sent == size;
+}
+
+void ShutdownChannel(Channel c) { ::SetEvent(c->shutEvent); }
+
+void CloseChannel(Channel c) {
+    if (c == nullptr) return;
+    if (c->pipe != INVALID_HANDLE_VALUE) CloseHandle(c->pipe);
+    for (HANDLE h : {c->readEvent, c->writeEvent, c->shutEvent})
+        if (h != nullptr) CloseHandle(h);
+    DeleteCriticalSection(&c->writeLock);
+    delete c;
+}
+
+std::uint32_t ChannelPeerProcess(Channel c) { return c->peerProcess; }
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#include "service/service_handshake.h"
+
+#include <vector>
+
+#include "service/frame_reader.h"
+
+namespace {
+
+// Waits for the next message of type T on the channel, the ones before it
+// ignored; false when the time passed, the channel broke or the bytes were
+// no message.
+template <typename T>
+bool Await(platform::Channel channel, CFrameReader& reader, std::uint32_t waitMs, T* out) {
+    platform::IClock& clock = platform::Clock();
+    const std::uint32_t start = clock.NowMs();
+    std::uint8_t buffer[256];
+    padwire::Message message;
+    for (;;) {
+        padwire::EDecode r;
+        while ((r = reader.Next(&message)) == padwire::EDecode::kOk) {
+            if (const T* t = std::get_if<T>(&message)) {
+                *out = *t;
+                return true;
+            }
+        }
+        if (r == padwire::EDecode::kMalformed) return false;
+        const std::uint32_t spent = clock.NowMs() - start;
+        if (spent >= waitMs) return false;
+        const int n = platform::ReadChannel(channel, buffer, sizeof buffer, waitMs - spent);
+        if (n < 0) return false;
+        reader.Append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+bool SendServiceMessage(platform::Channel channel, const padwire::Message& message,
+                        std::uint32_t ms) {
+    std::vector<std::uint8_t> bytes;
+    padwire::Encode(message, bytes);
+    return platform::WriteChannel(channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                                  ms);
+}
+
+platform::Channel OpenServiceChannel(const std::string& address, std::uint32_t pointerBits,
+                                     std::uint32_t waitMs) {
+    platform::Channel channel = platform::ConnectChannel(address.c_str());
+    if (channel == nullptr) return nullptr;
+    padwire::Hello hello;
+    hello.processId = platform::CurrentProcessId();
+    hello.pointerBits = pointerBits;
+    // The welcome is the first thing the service sends a client.
+    CFrameReader reader;
+    padwire::Welcome welcome;
+    if (!SendServiceMessage(channel, hello, waitMs) || !Await(channel, reader, waitMs, &welcome)) {
+        platform::CloseChannel(channel);
+        return nullptr;
+    }
+    return channel;
+}
+
+bool QueryPadService(const std::string& address, padwire::Info* info, std::uint32_t waitMs) {
+    platform::Channel channel = OpenServiceChannel(address, sizeof(void*) * 8, waitMs);
+    if (channel == nullptr) return false;
+    CFrameReader reader;
+    const bool ok = SendServiceMessage(channel, padwire::InfoQuery{}, waitMs) &&
+                    Await(channel, reader, waitMs, info);
+    platform::CloseChannel(channel);
+    return ok;
+}

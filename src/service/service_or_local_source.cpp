@@ -1,0 +1,43 @@
+#include "service/service_or_local_source.h"
+
+#include <utility>
+
+CServiceOrLocalSource::CServiceOrLocalSource(ServiceSourceSettings service,
+                                             std::unique_ptr<IPointSource> local)
+    : m_service(std::move(service)), m_local(std::move(local)), m_lock(platform::CreateLock()) {}
+
+CServiceOrLocalSource::~CServiceOrLocalSource() {
+    End();
+    platform::DestroyLock(m_lock);
+}
+
+IPointSource::EStart CServiceOrLocalSource::Start(IPointSink* sink) {
+    platform::LockGuard guard(m_lock);
+    if (Active() != nullptr && Active()->Started()) return EStart::kAlreadyStarted;
+    if (m_service.Start(sink) == EStart::kStarted) {
+        m_active = &m_service;
+        return EStart::kStarted;
+    }
+    m_active = m_local.get();
+    return m_local->Start(sink);
+}
+
+bool CServiceOrLocalSource::Started() { return Active() != nullptr && Active()->Started(); }
+
+void CServiceOrLocalSource::Run() {
+    if (IPointSource* active = Active()) active->Run();
+}
+
+void CServiceOrLocalSource::Stop(std::uint32_t lingerMs) {
+    if (IPointSource* active = Active()) active->Stop(lingerMs);
+}
+
+void CServiceOrLocalSource::End() {
+    platform::LockGuard guard(m_lock);
+    if (IPointSource* active = Active()) active->End();
+    m_active = nullptr;
+}
+
+void CServiceOrLocalSource::MirrorContexts(const std::vector<ContextView>& topFirst) {
+    if (Active() == &m_service) m_service.MirrorContexts(topFirst);
+}

@@ -1,0 +1,323 @@
+#include "service/service_point_source.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "platform/services.h"
+#include "service/frame_reader.h"
+#include "service/service_handshake.h"
+
+namespace {
+// A service whose channel stays full this long is taken as gone.
+constexpr std::uint32_t kSendWaitMs = 500;
+}  // namespace
+
+CServicePointSource::CServicePointSource(ServiceSourceSettings settings)
+    : m_settings(std::move(settings)), m_lock(platform::CreateLock()) {}
+
+CServicePointSource::~CServicePointSource() {
+    End();
+    platform::DestroyLock(m_lock);
+}
+
+IPointSource::EStart CServicePointSource::Start(IPointSink* sink) {
+    if (m_thread != nullptr) return EStart::kAlreadyStarted;
+    if (m_lock == nullptr) return EStart::kFailed;
+    m_sink = sink;
+    m_endEvent = platform::CreateManualResetEvent();
+    if (m_endEvent == nullptr) return EStart::kFailed;
+    // The first connection is made here, so that the caller knows at once
+    // whether to read in-process instead.
+    if (!Connect(true) || (m_thread = platform::StartThread(&ThreadMain, this)) == nullptr) {
+        Disconnect();
+        platform::CloseEvent(m_endEvent);
+        m_endEvent = nullptr;
+        return EStart::kFailed;
+    }
+    return EStart::kStarted;
+}
+
+void CServicePointSource::End() {
+    if (m_thread == nullptr) return;
+    platform::SetEvent(m_endEvent);
+    {
+        platform::LockGuard guard(m_lock);
+        if (m_channel != nullptr) platform::ShutdownChannel(m_channel);
+    }
+    // The thread's own end is not waited for: while a DLL unloads, the
+    // loader lock holds a returning thread back. Its last act in this code
+    // is seen instead, within the time its longest wait takes.
+    const std::uint32_t limitMs = 2 * m_settings.connectWaitMs + 1000;
+    platform::IClock& clock = platform::RealClock();
+    const std::uint32_t start = clock.NowMs();
+    while (platform::IsThreadRunning(m_thread) && clock.NowMs() - start < limitMs) clock.Sleep(1);
+    // A thread that never got there keeps what it holds: the lesser harm.
+    if (platform::IsThreadRunning(m_thread)) platform::TerminateThread(m_thread);
+    platform::CloseThread(m_thread);
+    m_thread = nullptr;
+    Disconnect();
+    platform::CloseEvent(m_endEvent);
+    m_endEvent = nullptr;
+    m_inStroke = false;
+}
+
+void CServicePointSource::OpenContext(const padwire::ContextRecord& record) {
+    platform::LockGuard guard(m_lock);
+    padwire::ContextRecord opened = record;
+    opened.overlap = padwire::EOverlap::kKeep;
+    opened.raisedAtMs = RaisedNow();
+    m_contexts.push_back(opened);
+    SendLocked(padwire::ContextOpen{opened});
+}
+
+// Never 0, which stands for the bottom.
+std::uint32_t CServicePointSource::RaisedNow() {
+    const std::uint32_t now = platform::Clock().NowMs();
+    return now != 0 ? now : 1;
+}
+
+void CServicePointSource::UpdateContext(const padwire::ContextRecord& record) {
+    platform::LockGuard guard(m_lock);
+    const auto kept = std::find_if(m_contexts.begin(), m_contexts.end(),
+                                   [&](const auto& c) { return c.context == record.context; });
+    if (kept == m_contexts.end()) return;
+    // The kept list runs bottom to top, as registering it again rebuilds
+    // the order: a move is sent once, and the list records where the
+    // context is now.
+    padwire::ContextRecord now = record;
+    now.overlap = padwire::EOverlap::kKeep;
+    const bool toTop =
+        record.overlap == padwire::EOverlap::kTop || (record.enabled && !kept->enabled);
+    const bool toBottom = !toTop && record.overlap == padwire::EOverlap::kBottom;
+    now.raisedAtMs = toTop ? RaisedNow() : toBottom ? 0 : kept->raisedAtMs;
+    if (toTop || toBottom) {
+        m_contexts.erase(kept);
+        m_contexts.insert(toTop ? m_contexts.end() : m_contexts.begin(), now);
+    } else {
+        *kept = now;
+    }
+    padwire::ContextRecord sent = now;
+    sent.overlap = record.overlap;
+    SendLocked(padwire::ContextUpdate{sent});
+}
+
+namespace {
+
+padwire::ContextRecord RecordOf(const ContextView& view) {
+    padwire::ContextRecord r;
+    r.context = reinterpret_cast<std::uintptr_t>(view.handle);
+    r.ownerWindow = reinterpret_cast<std::uintptr_t>(view.owner);
+    r.options = view.record.lcOptions;
+    r.inOrgX = view.record.lcInOrgX;
+    r.inOrgY = view.record.lcInOrgY;
+    r.inExtX = view.record.lcInExtX;
+    r.inExtY = view.record.lcInExtY;
+    r.enabled = view.enabled;
+    return r;
+}
+
+bool SameRecord(const padwire::ContextRecord& a, const padwire::ContextRecord& b) {
+    return a.ownerWindow == b.ownerWindow && a.options == b.options && a.inOrgX == b.inOrgX &&
+           a.inOrgY == b.inOrgY && a.inExtX == b.inExtX && a.inExtY == b.inExtY &&
+           a.enabled == b.enabled;
+}
+
+}  // namespace
+
+namespace {
+
+// Which of the contexts both lists hold moved, for the order the table
+// gives (bottom to top): one raised to the top or lowered to the bottom, as
+// WTOverlap moves them, or, for anything else, all of them raised in turn.
+std::vector<std::pair<std::uint64_t, padwire::EOverlap>> OrderMoves(
+    const std::vector<std::uint64_t>& have, const std::vector<std::uint64_t>& want) {
+    if (have == want || want.empty()) return {};
+    std::vector<std::uint64_t> raised = have;
+    raised.erase(std::find(raised.begin(), raised.end(), want.back()));
+    raised.push_back(want.back());
+    if (raised == want) return {{want.back(), padwire::EOverlap::kTop}};
+    std::vector<std::uint64_t> lowered = have;
+    lowered.erase(std::find(lowered.begin(), lowered.end(), want.front()));
+    lowered.insert(lowered.begin(), want.front());
+    if (lowered == want) return {{want.front(), padwire::EOverlap::kBottom}};
+    std::vector<std::pair<std::uint64_t, padwire::EOverlap>> all;
+    for (std::uint64_t c : want) all.push_back({c, padwire::EOverlap::kTop});
+    return all;
+}
+
+}  // namespace
+
+void CServicePointSource::MirrorContexts(const std::vector<ContextView>& topFirst) {
+    std::vector<padwire::ContextRecord> known;
+    {
+        platform::LockGuard guard(m_lock);
+        known = m_contexts;
+    }
+    auto isKnown = [&known](std::uint64_t context) {
+        return std::any_of(known.begin(), known.end(),
+                           [context](const auto& c) { return c.context == context; });
+    };
+    std::vector<padwire::ContextRecord> now;  // bottom to top, as the kept list runs
+    for (auto v = topFirst.rbegin(); v != topFirst.rend(); ++v) now.push_back(RecordOf(*v));
+    auto isOpen = [&now](std::uint64_t context) {
+        return std::any_of(now.begin(), now.end(),
+                           [context](const auto& c) { return c.context == context; });
+    };
+    std::vector<std::uint64_t> have;
+    std::vector<std::uint64_t> want;
+    for (const padwire::ContextRecord& k : known) {
+        if (!isOpen(k.context))
+            CloseContext(k.context);
+        else
+            have.push_back(k.context);
+    }
+    for (const padwire::ContextRecord& r : now)
+        if (isKnown(r.context)) want.push_back(r.context);
+    for (const auto& [context, where] : OrderMoves(have, want)) {
+        for (padwire::ContextRecord& r : now) {
+            if (r.context != context) continue;
+            padwire::ContextRecord moved = r;
+            moved.overlap = where;
+            UpdateContext(moved);
+        }
+    }
+    for (const padwire::ContextRecord& r : now) {
+        const auto k = std::find_if(known.begin(), known.end(),
+                                    [&r](const auto& c) { return c.context == r.context; });
+        if (k == known.end())
+            OpenContext(r);
+        else if (!SameRecord(*k, r))
+            UpdateContext(r);
+    }
+}
+
+void CServicePointSource::CloseContext(std::uint64_t context) {
+    platform::LockGuard guard(m_lock);
+    m_contexts.erase(std::remove_if(m_contexts.begin(), m_contexts.end(),
+                                    [context](const auto& c) { return c.context == context; }),
+                     m_contexts.end());
+    SendLocked(padwire::ContextClose{context});
+}
+
+void CServicePointSource::SendLocked(const padwire::Message& message) {
+    if (m_channel == nullptr) return;  // sent with the rest once connected again
+    // A failed write breaks the channel; the receiving thread sees it.
+    SendServiceMessage(m_channel, message, kSendWaitMs);
+}
+
+bool CServicePointSource::TryConnectOnce() {
+    platform::Channel channel =
+        OpenServiceChannel(m_settings.address, m_settings.pointerBits, m_settings.connectWaitMs);
+    if (channel == nullptr) return false;
+    platform::LockGuard guard(m_lock);
+    m_channel = channel;
+    for (const padwire::ContextRecord& record : m_contexts)
+        SendLocked(padwire::ContextOpen{record});
+    m_connected = true;
+    ++m_connections;
+    return true;
+}
+
+bool CServicePointSource::Connect(bool mayStart) {
+    if (TryConnectOnce()) return true;
+    if (mayStart && !m_settings.serviceCommand.empty()) {
+        std::vector<const char*> argv;
+        for (const std::string& a : m_settings.serviceCommand) argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        platform::StartDetachedProgram(argv.data());
+    }
+    // The service takes a moment to listen: tries at a steady pace, each
+    // pause cut short by End.
+    const std::uint32_t start = platform::Clock().NowMs();
+    while (platform::Clock().NowMs() - start < m_settings.connectWaitMs) {
+        if (platform::WaitEitherFor(m_endEvent, nullptr, m_settings.retryMs) == 0) return false;
+        if (TryConnectOnce()) return true;
+    }
+    return false;
+}
+
+void CServicePointSource::Disconnect() {
+    platform::Channel channel = nullptr;
+    {
+        platform::LockGuard guard(m_lock);
+        channel = m_channel;
+        m_channel = nullptr;
+        m_connected = false;
+    }
+    platform::CloseChannel(channel);
+}
+
+unsigned CServicePointSource::ThreadMain(void* self) {
+    static_cast<CServicePointSource*>(self)->ReceiveLoop();
+    return 0;
+}
+
+void CServicePointSource::ReceiveLoop() {
+    CFrameReader reader;
+    std::uint8_t buffer[2048];
+    while (!platform::TestEvent(m_endEvent)) {
+        if (!m_connected) {
+            // Gone: the stroke under way ends here, then the service is
+            // reached again (started again when it has to be). Every try
+            // after the first waits, so a service that stays away costs
+            // one attempt a pause.
+            EndStrokeUnderWay();
+            reader.Clear();
+            if (!Connect(true) &&
+                platform::WaitEitherFor(m_endEvent, nullptr, m_settings.retryMs) == 0)
+                break;
+            continue;
+        }
+        // Only this thread replaces the channel, so it reads without the lock.
+        const int n =
+            platform::ReadChannel(m_channel, buffer, sizeof buffer, platform::kWaitForever);
+        bool broken = n < 0;
+        if (!broken) reader.Append(buffer, static_cast<std::size_t>(n));
+        padwire::Message message;
+        while (!broken) {
+            const padwire::EDecode r = reader.Next(&message);
+            if (r == padwire::EDecode::kNeedMore) break;
+            if (r == padwire::EDecode::kMalformed) {
+                broken = true;
+                break;
+            }
+            Deliver(message);
+        }
+        if (broken) Disconnect();
+    }
+    EndStrokeUnderWay();
+}
+
+void CServicePointSource::Deliver(const padwire::Message& message) {
+    if (const auto* p = std::get_if<padwire::Point>(&message)) {
+        // A stroke the service cut short (it restarted mid-stroke) shows
+        // as a start without the end before it: that end is made here.
+        if (p->where == EStrokePoint::kStrokeStart) EndStrokeUnderWay();
+        if (p->where != EStrokePoint::kStrokeStart && !m_inStroke) return;
+        auto point = std::make_unique<CLine>(p->x, p->y, p->width);
+        point->m_speed = p->speed;
+        point->m_aux1 = p->aux1;
+        point->m_aux2 = p->aux2;
+        point->m_time = p->time;
+        if (p->where == EStrokePoint::kStrokeStart) m_routedContext = p->context;
+        m_lastPoint = *point;
+        m_lastPoint.m_time = p->time;
+        m_inStroke = p->where != EStrokePoint::kStrokeEnd;
+        m_sink->OnPoint(std::move(point), p->where);
+    } else if (const auto* e = std::get_if<padwire::PenEvent>(&message)) {
+        m_sink->OnPenEvent(e->event);
+    } else if (const auto* s = std::get_if<padwire::ContextStatus>(&message)) {
+        if (m_statusListener) m_statusListener(s->context, s->status);
+    }
+}
+
+// The end point of a stroke the service can no longer finish: at the last
+// position, without pressure, stamped a step after the last point.
+void CServicePointSource::EndStrokeUnderWay() {
+    if (!m_inStroke) return;
+    m_inStroke = false;
+    auto end = std::make_unique<CLine>(m_lastPoint.m_x, m_lastPoint.m_y, 0);
+    end->m_time = m_lastPoint.m_time + 1;
+    m_sink->OnPoint(std::move(end), EStrokePoint::kStrokeEnd);
+}

@@ -1,0 +1,102 @@
+// The DLL's point source when a pad service runs: a connection to
+// inkslab-pad. It registers the process's contexts with the service and
+// hands the sink the strokes the service routes to them. A broken connection
+// ends the stroke under way (its end point, so the pen leaves), and the
+// source connects again, starting the service when none answers, within
+// about a second; it waits on an event meanwhile, never spinning.
+//
+// The service reads the pad while any context of any process is enabled, so
+// Run and Stop only note what the caller wants: the contexts' enabled flags,
+// sent with each change, are what the service goes by.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/context_mirror.h"
+#include "core/point_source.h"
+#include "platform/platform.h"
+#include "service/wire_format.h"
+
+struct ServiceSourceSettings {
+    std::string address;
+    // Started (detached) when no service answers; empty: never started.
+    std::vector<std::string> serviceCommand;
+    std::uint32_t pointerBits = sizeof(void*) * 8;
+    // How long a connection or a started service is waited for.
+    std::uint32_t connectWaitMs = 1500;
+    // The pause between tries while no service can be reached.
+    std::uint32_t retryMs = 100;
+};
+
+class CServicePointSource : public IPointSource, public IContextMirror {
+public:
+    explicit CServicePointSource(ServiceSourceSettings settings);
+    ~CServicePointSource() override;
+    CServicePointSource(const CServicePointSource&) = delete;
+    CServicePointSource& operator=(const CServicePointSource&) = delete;
+
+    // Connects (starting the service when it has to) and begins receiving;
+    // kFailed when no service could be reached: the caller reads in-process.
+    EStart Start(IPointSink* sink) override;
+    bool Started() override { return m_thread != nullptr; }
+    void Run() override { m_runWanted = true; }
+    void Stop(std::uint32_t) override { m_runWanted = false; }
+    void End() override;
+
+    // The process's contexts, as the service is to route to them; kept and
+    // sent again after a reconnection. A handle value names each.
+    void OpenContext(const padwire::ContextRecord& record);
+    void UpdateContext(const padwire::ContextRecord& record);
+    void CloseContext(std::uint64_t context);
+    // The same from the driver's own table: what is new is opened (the
+    // lowest first, so that the order comes out the same), what changed is
+    // updated, what is gone is closed.
+    void MirrorContexts(const std::vector<ContextView>& topFirst) override;
+
+    // Called on the receiving thread when the service says where a context
+    // stands in the shared order (lcStatus bits); set before Start.
+    void OnContextStatus(std::function<void(std::uint64_t, std::uint32_t)> listener) {
+        m_statusListener = std::move(listener);
+    }
+    // The context the stroke under way was routed to; read in the sink's
+    // calls (the receiving thread).
+    std::uint64_t RoutedContext() const { return m_routedContext.load(); }
+    // Connections made so far (the first one included).
+    int Connections() const { return m_connections.load(); }
+    bool Connected() const { return m_connected.load(); }
+    bool RunWanted() const { return m_runWanted.load(); }
+
+private:
+    static unsigned ThreadMain(void* self);
+    static std::uint32_t RaisedNow();
+    void ReceiveLoop();
+    // Connects and says hello; the contexts are registered again. False
+    // when the time passed or End was asked.
+    bool Connect(bool mayStart);
+    bool TryConnectOnce();
+    void Disconnect();
+    // Under m_lock: sends on the open channel, if any.
+    void SendLocked(const padwire::Message& message);
+    void Deliver(const padwire::Message& message);
+    void EndStrokeUnderWay();
+
+    ServiceSourceSettings m_settings;
+    IPointSink* m_sink = nullptr;
+    platform::Thread m_thread = nullptr;
+    platform::Event m_endEvent = nullptr;
+    platform::Lock m_lock = nullptr;  // the channel and the contexts
+    platform::Channel m_channel = nullptr;
+    std::vector<padwire::ContextRecord> m_contexts;
+    std::function<void(std::uint64_t, std::uint32_t)> m_statusListener;
+    std::atomic<bool> m_runWanted{false};
+    std::atomic<bool> m_connected{false};
+    std::atomic<int> m_connections{0};
+    // The receiving thread's own: the stroke under way.
+    bool m_inStroke = false;
+    CLine m_lastPoint;
+    std::atomic<std::uint64_t> m_routedContext{0};
+};

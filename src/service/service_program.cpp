@@ -1,0 +1,30 @@
+#include "service/service_program.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+std::string FindPadServiceProgram() {
+    char path[512];
+    if (platform::MachineSettingText(kPadServicePathValue, path, sizeof path) && Exists(path))
+        return path;
+    char folder[512];
+    if (!platform::DriverModuleFolder(folder, sizeof folder)) return {};
+#if defined(_WIN32)
+    const std::string beside = std::string(folder) + "\\inkslab-pad.exe";
+#else
+    const std::string beside = std::string(folder) + "/inkslab-pad";
+#endif
+    return Exists(beside) ? beside : std::string();
+}

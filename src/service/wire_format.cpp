@@ -1,0 +1,261 @@
+#include "service/wire_format.h"
+
+#include <type_traits>
+
+namespace padwire {
+namespace {
+
+// Each message lists its fields once, in wire order; the same list writes,
+// reads and measures it, so the three can never disagree.
+template <typename A>
+void Fields(A& a, Hello& m) {
+    a.U32(m.magic);
+    a.U16(m.minVersion);
+    a.U16(m.maxVersion);
+    a.U32(m.processId);
+    a.U32(m.pointerBits);
+}
+template <typename A>
+void Fields(A& a, Welcome& m) {
+    a.U16(m.version);
+    std::uint16_t reserved = 0;
+    a.Zero16(reserved);
+    a.U32(m.serviceProcessId);
+}
+template <typename A>
+void Fields(A& a, ContextRecord& m) {
+    a.U64(m.context);
+    a.U64(m.ownerWindow);
+    a.U32(m.options);
+    a.I32(m.inOrgX);
+    a.I32(m.inOrgY);
+    a.I32(m.inExtX);
+    a.I32(m.inExtY);
+    a.Flag(m.enabled);
+    a.Overlap(m.overlap);
+    std::uint16_t reserved = 0;
+    a.Zero16(reserved);
+    a.U32(m.raisedAtMs);
+}
+template <typename A>
+void Fields(A& a, ContextOpen& m) {
+    Fields(a, m.record);
+}
+template <typename A>
+void Fields(A& a, ContextUpdate& m) {
+    Fields(a, m.record);
+}
+template <typename A>
+void Fields(A& a, ContextClose& m) {
+    a.U64(m.context);
+}
+template <typename A>
+void Fields(A& a, ContextStatus& m) {
+    a.U64(m.context);
+    a.U32(m.status);
+}
+template <typename A>
+void Fields(A& a, Point& m) {
+    a.U64(m.context);
+    a.I32(m.x);
+    a.I32(m.y);
+    a.U16(m.width);
+    a.U16(m.speed);
+    a.I32(m.aux1);
+    a.I32(m.aux2);
+    a.U32(m.time);
+    a.Where(m.where);
+    std::uint8_t reserved = 0;
+    a.Zero8(reserved);
+    std::uint16_t reserved2 = 0;
+    a.Zero16(reserved2);
+}
+template <typename A>
+void Fields(A& a, PenEvent& m) {
+    a.U64(m.context);
+    a.Event(m.event);
+}
+template <typename A>
+void Fields(A&, InfoQuery&) {}
+template <typename A>
+void Fields(A& a, Info& m) {
+    a.U32(m.serviceProcessId);
+    a.I32(m.portNumber);
+    a.Flag(m.portOpen);
+    a.Flag(m.padPresent);
+    std::uint16_t reserved = 0;
+    a.Zero16(reserved);
+    a.U32(m.clients);
+    a.U32(m.contexts);
+}
+
+// Writes fields little-endian.
+class CWriter {
+public:
+    explicit CWriter(std::vector<std::uint8_t>& out) : m_out(out) {}
+    void U16(std::uint16_t v) { Bytes(v, 2); }
+    void U32(std::uint32_t v) { Bytes(v, 4); }
+    void U64(std::uint64_t v) { Bytes(v, 8); }
+    void I32(std::int32_t v) { Bytes(static_cast<std::uint32_t>(v), 4); }
+    void Zero16(std::uint16_t) { Bytes(0, 2); }
+    void Flag(bool v) { Bytes(v ? 1u : 0u, 1); }
+    void Overlap(EOverlap v) { Bytes(static_cast<std::uint8_t>(v), 1); }
+    void Event(EPenEvent v) { Bytes(static_cast<std::uint8_t>(v), 4); }
+    void Where(EStrokePoint v) { Bytes(static_cast<std::uint8_t>(v), 1); }
+    void Zero8(std::uint8_t) { Bytes(0, 1); }
+
+private:
+    void Bytes(std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) m_out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    std::vector<std::uint8_t>& m_out;
+};
+
+// Counts the bytes a message takes.
+class CSizer {
+public:
+    void U16(std::uint16_t) { m_size += 2; }
+    void U32(std::uint32_t) { m_size += 4; }
+    void U64(std::uint64_t) { m_size += 8; }
+    void I32(std::int32_t) { m_size += 4; }
+    void Zero16(std::uint16_t) { m_size += 2; }
+    void Flag(bool) { m_size += 1; }
+    void Overlap(EOverlap) { m_size += 1; }
+    void Event(EPenEvent) { m_size += 4; }
+    void Where(EStrokePoint) { m_size += 1; }
+    void Zero8(std::uint8_t) { m_size += 1; }
+    std::size_t m_size = 0;
+};
+
+// Reads fields from a body whose size has been checked; a value outside its
+// range marks the body bad.
+class CReader {
+public:
+    explicit CReader(const std::uint8_t* data) : m_data(data) {}
+    void U16(std::uint16_t& v) { v = static_cast<std::uint16_t>(Bytes(2)); }
+    void U32(std::uint32_t& v) { v = static_cast<std::uint32_t>(Bytes(4)); }
+    void U64(std::uint64_t& v) { v = Bytes(8); }
+    void I32(std::int32_t& v) {
+        v = static_cast<std::int32_t>(static_cast<std::uint32_t>(Bytes(4)));
+    }
+    void Zero16(std::uint16_t&) { m_bad |= Bytes(2) != 0; }
+    void Flag(bool& v) {
+        const std::uint64_t b = Bytes(1);
+        m_bad |= b > 1;
+        v = b == 1;
+    }
+    void Overlap(EOverlap& v) {
+        const std::uint64_t b = Bytes(1);
+        m_bad |= b > static_cast<std::uint64_t>(EOverlap::kBottom);
+        v = static_cast<EOverlap>(b);
+    }
+    void Event(EPenEvent& v) {
+        const std::uint64_t b = Bytes(4);
+        m_bad |= b > static_cast<std::uint64_t>(EPenEvent::kPadBack);
+        v = static_cast<EPenEvent>(b);
+    }
+    void Where(EStrokePoint& v) {
+        const std::uint64_t b = Bytes(1);
+        m_bad |= b > static_cast<std::uint64_t>(EStrokePoint::kStrokeEnd);
+        v = static_cast<EStrokePoint>(b);
+    }
+    void Zero8(std::uint8_t&) { m_bad |= Bytes(1) != 0; }
+    bool m_bad = false;
+
+private:
+    std::uint64_t Bytes(int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(m_data[m_at + i]) << (8 * i);
+        m_at += static_cast<std::size_t>(n);
+        return v;
+    }
+    const std::uint8_t* m_data;
+    std::size_t m_at = 0;
+};
+
+template <typename T>
+std::size_t BodySize() {
+    CSizer sizer;
+    T m{};
+    Fields(sizer, m);
+    return sizer.m_size;
+}
+
+// The type number of each alternative: its index in Message, plus 1.
+template <typename T, std::size_t I = 0>
+constexpr std::uint16_t TypeOf() {
+    if constexpr (std::is_same_v<T, std::variant_alternative_t<I, Message>>)
+        return static_cast<std::uint16_t>(I + 1);
+    else
+        return TypeOf<T, I + 1>();
+}
+static_assert(TypeOf<Hello>() == static_cast<std::uint16_t>(EType::kHello));
+static_assert(TypeOf<Point>() == static_cast<std::uint16_t>(EType::kPoint));
+static_assert(TypeOf<Info>() == static_cast<std::uint16_t>(EType::kInfo));
+
+template <std::size_t I>
+EDecode DecodeAs(std::uint16_t type, const std::uint8_t* body, std::size_t size, Message* message) {
+    if constexpr (I == std::variant_size_v<Message>) {
+        return EDecode::kMalformed;
+    } else {
+        using T = std::variant_alternative_t<I, Message>;
+        if (type != TypeOf<T>()) return DecodeAs<I + 1>(type, body, size, message);
+        if (size != BodySize<T>()) return EDecode::kMalformed;
+        T m{};
+        CReader reader(body);
+        Fields(reader, m);
+        if (reader.m_bad) return EDecode::kMalformed;
+        if constexpr (std::is_same_v<T, Hello>) {
+            if (m.magic != kMagic || m.minVersion > m.maxVersion) return EDecode::kMalformed;
+        }
+        *message = m;
+        return EDecode::kOk;
+    }
+}
+
+std::uint32_t ReadU32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint16_t ReadU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+}  // namespace
+
+void Encode(const Message& message, std::vector<std::uint8_t>& out) {
+    std::visit(
+        [&out](const auto& m) {
+            using T = std::decay_t<decltype(m)>;
+            CWriter writer(out);
+            writer.U32(static_cast<std::uint32_t>(BodySize<T>()));
+            writer.U16(TypeOf<T>());
+            writer.U16(0);
+            T copy = m;
+            Fields(writer, copy);
+        },
+        message);
+}
+
+EDecode Decode(const std::uint8_t* data, std::size_t size, Message* message, std::size_t* used) {
+    // The header is judged as soon as it is whole: a length beyond the bound
+    // is refused before any body is waited for.
+    if (size < kHeaderBytes) return EDecode::kNeedMore;
+    const std::uint32_t length = ReadU32(data);
+    const std::uint16_t type = ReadU16(data + 4);
+    if (length > kMaxBodyBytes || ReadU16(data + 6) != 0 || type == 0 ||
+        type > std::variant_size_v<Message>)
+        return EDecode::kMalformed;
+    if (size - kHeaderBytes < length) return EDecode::kNeedMore;
+    const EDecode result = DecodeAs<0>(type, data + kHeaderBytes, length, message);
+    if (result == EDecode::kOk) *used = kHeaderBytes + length;
+    return result;
+}
+
+std::uint16_t ChooseVersion(std::uint16_t peerMin, std::uint16_t peerMax) {
+    const std::uint16_t high = peerMax < kVersionMax ? peerMax : kVersionMax;
+    const std::uint16_t low = peerMin > kVersionMin ? peerMin : kVersionMin;
+    return high >= low ? high : 0;
+}
+
+}  // namespace padwire

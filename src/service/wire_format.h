@@ -1,0 +1,143 @@
+// The pad service's wire format: the messages between inkslab-pad and the
+// DLLs of every process, 32- and 64-bit alike. Every field has a fixed size
+// and is little-endian; handles and window values travel as 64 bits, so
+// both kinds of client speak the same bytes.
+//
+// A frame is an 8-byte header (body length u32, message type u16, a u16
+// that is 0) and the body. Each message type has one body size; anything
+// else, an unknown type, a field out of its range or a body above
+// kMaxBodyBytes is refused: a peer's bytes are outside input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "core/point_source.h"
+
+namespace padwire {
+
+constexpr std::uint32_t kMagic = 0x44504B49;  // "IKPD"
+// The versions this build speaks; a client offers a range, the service
+// picks the highest both know.
+constexpr std::uint16_t kVersionMin = 1;
+constexpr std::uint16_t kVersionMax = 1;
+constexpr std::size_t kHeaderBytes = 8;
+constexpr std::size_t kMaxBodyBytes = 64;
+
+enum class EType : std::uint16_t {
+    kHello = 1,          // client -> service, first
+    kWelcome = 2,        // service -> client, the answer to a hello
+    kContextOpen = 3,    // client -> service
+    kContextUpdate = 4,  // client -> service
+    kContextClose = 5,   // client -> service
+    kContextStatus = 6,  // service -> client: the context's place in the shared order
+    kPoint = 7,          // service -> client: a point of a stroke routed to its context
+    kPenEvent = 8,       // service -> client
+    kInfoQuery = 9,      // client -> service: who holds the port
+    kInfo = 10,          // service -> client
+};
+
+struct Hello {
+    std::uint32_t magic = kMagic;
+    std::uint16_t minVersion = kVersionMin;
+    std::uint16_t maxVersion = kVersionMax;
+    std::uint32_t processId = 0;
+    std::uint32_t pointerBits = 0;  // 32 or 64: what the client is
+};
+
+struct Welcome {
+    std::uint16_t version = 0;  // the one chosen
+    std::uint32_t serviceProcessId = 0;
+};
+
+// Where a change puts the context in the order across all processes.
+enum class EOverlap : std::uint8_t { kKeep = 0, kTop = 1, kBottom = 2 };
+
+// A context as the service routes to it: the client's own handle value, the
+// owner window, options and input area as the context records them.
+struct ContextRecord {
+    std::uint64_t context = 0;
+    std::uint64_t ownerWindow = 0;
+    std::uint32_t options = 0;
+    std::int32_t inOrgX = 0;
+    std::int32_t inOrgY = 0;
+    std::int32_t inExtX = 0;
+    std::int32_t inExtY = 0;
+    bool enabled = false;
+    EOverlap overlap = EOverlap::kKeep;
+    // When the context last went on top (opened, enabled, raised), on the
+    // system's millisecond counter, which every process shares; 0 for one
+    // lowered to the bottom. A service that starts afresh rebuilds the
+    // order from it, whichever client comes back first.
+    std::uint32_t raisedAtMs = 0;
+};
+
+struct ContextOpen {
+    ContextRecord record;
+};
+struct ContextUpdate {
+    ContextRecord record;
+};
+struct ContextClose {
+    std::uint64_t context = 0;
+};
+
+// lcStatus bits the shared order decides (CXS_OBSCURED, CXS_ONTOP).
+struct ContextStatus {
+    std::uint64_t context = 0;
+    std::uint32_t status = 0;
+};
+
+// One pen point, not mapped: device units, as the acquisition gives it,
+// with its time stamp and its place in the stroke.
+struct Point {
+    std::uint64_t context = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint16_t width = 0;
+    std::uint16_t speed = 0;
+    std::int32_t aux1 = 0;
+    std::int32_t aux2 = 0;
+    std::uint32_t time = 0;
+    EStrokePoint where = EStrokePoint::kStrokeMove;
+};
+
+// A cut stroke goes to the context that had it; the pad's comings and
+// goings to every client (context 0).
+struct PenEvent {
+    std::uint64_t context = 0;
+    EPenEvent event = EPenEvent::kStrokeCut;
+};
+
+struct InfoQuery {};
+
+struct Info {
+    std::uint32_t serviceProcessId = 0;
+    std::int32_t portNumber = 0;
+    bool portOpen = false;
+    bool padPresent = false;
+    std::uint32_t clients = 0;
+    std::uint32_t contexts = 0;
+};
+
+using Message = std::variant<Hello, Welcome, ContextOpen, ContextUpdate, ContextClose,
+                             ContextStatus, Point, PenEvent, InfoQuery, Info>;
+
+// Appends the message's frame to out.
+void Encode(const Message& message, std::vector<std::uint8_t>& out);
+
+enum class EDecode {
+    kOk,         // *message holds one; *used bytes belong to it
+    kNeedMore,   // the bytes so far are the start of a frame
+    kMalformed,  // the bytes can never be a frame: the peer is to be dropped
+};
+
+// Decodes the frame at the start of data.
+EDecode Decode(const std::uint8_t* data, std::size_t size, Message* message, std::size_t* used);
+
+// The highest version both sides speak, or 0 when the ranges do not meet.
+std::uint16_t ChooseVersion(std::uint16_t peerMin, std::uint16_t peerMax);
+
+}  // namespace padwire

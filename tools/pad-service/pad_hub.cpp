@@ -1,0 +1,269 @@
+#include "pad-service/pad_hub.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "wintab/wintab.h"
+
+struct CPadHub::Client {
+    IHubClient* link;
+    std::uint32_t processId;
+    bool welcomed = false;
+    bool broken = false;
+};
+
+struct CPadHub::Context {
+    Client* owner;
+    padwire::ContextRecord record;
+    std::uint32_t status;  // as the owner last heard it
+    bool statusSent;
+};
+
+CPadHub::CPadHub(IPointSource& source, HubRouter router, std::function<std::uint32_t()> foreground,
+                 const HubSettings& settings)
+    : m_source(source),
+      m_router(std::move(router)),
+      m_foreground(std::move(foreground)),
+      m_settings(settings),
+      m_lock(platform::CreateLock()),
+      m_runLock(platform::CreateLock()) {}
+
+CPadHub::~CPadHub() {
+    platform::DestroyLock(m_runLock);
+    platform::DestroyLock(m_lock);
+}
+
+CPadHub::Client* CPadHub::FindClient(IHubClient* link) {
+    for (auto& c : m_clients)
+        if (c->link == link) return c.get();
+    return nullptr;
+}
+
+std::size_t CPadHub::FindContext(const Client* owner, std::uint64_t context) const {
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        if (m_order[i].owner == owner && m_order[i].record.context == context) return i;
+    return m_order.size();
+}
+
+void CPadHub::AddClient(IHubClient* link, std::uint32_t processId) {
+    platform::LockGuard guard(m_lock);
+    auto client = std::make_unique<Client>();
+    client->link = link;
+    client->processId = processId;
+    m_clients.push_back(std::move(client));
+}
+
+void CPadHub::RemoveClient(IHubClient* link) {
+    {
+        platform::LockGuard guard(m_lock);
+        Client* client = FindClient(link);
+        if (client == nullptr) return;
+        EraseContextsOf(client);
+        if (m_strokeClient == client) m_strokeClient = nullptr;
+        m_clients.erase(std::find_if(m_clients.begin(), m_clients.end(),
+                                     [client](const auto& c) { return c.get() == client; }));
+        SendStatusChanges();
+    }
+    ApplyRunState();
+}
+
+std::size_t CPadHub::ClientCount() {
+    platform::LockGuard guard(m_lock);
+    return m_clients.size();
+}
+
+std::size_t CPadHub::ContextCount() {
+    platform::LockGuard guard(m_lock);
+    return m_order.size();
+}
+
+bool CPadHub::OnClientMessage(IHubClient* link, const padwire::Message& message) {
+    bool ok = false;
+    {
+        platform::LockGuard guard(m_lock);
+        Client* client = FindClient(link);
+        if (client == nullptr) return false;
+        if (const auto* hello = std::get_if<padwire::Hello>(&message)) {
+            ok = OnHello(*client, *hello);
+        } else if (!client->welcomed) {
+            ok = false;  // nothing counts before the hello
+        } else if (const auto* open = std::get_if<padwire::ContextOpen>(&message)) {
+            ok = OnOpen(*client, open->record);
+        } else if (const auto* update = std::get_if<padwire::ContextUpdate>(&message)) {
+            ok = OnUpdate(*client, update->record);
+        } else if (const auto* close = std::get_if<padwire::ContextClose>(&message)) {
+            OnClose(*client, close->context);
+            ok = true;
+        } else if (std::holds_alternative<padwire::InfoQuery>(message)) {
+            padwire::Info info;
+            info.serviceProcessId = m_settings.serviceProcessId;
+            info.portNumber = m_settings.portNumber;
+            info.portOpen = m_wantRun;
+            info.padPresent = m_padPresent;
+            info.clients = static_cast<std::uint32_t>(m_clients.size());
+            info.contexts = static_cast<std::uint32_t>(m_order.size());
+            SendTo(client, info);
+            ok = true;
+        }
+        // Anything else is what only the service sends.
+        if (ok) SendStatusChanges();
+    }
+    ApplyRunState();
+    return ok;
+}
+
+bool CPadHub::OnHello(Client& client, const padwire::Hello& hello) {
+    if (client.welcomed) return false;
+    const std::uint16_t version = padwire::ChooseVersion(hello.minVersion, hello.maxVersion);
+    if (version == 0) return false;
+    client.welcomed = true;
+    SendTo(&client, padwire::Welcome{version, m_settings.serviceProcessId});
+    return true;
+}
+
+bool CPadHub::OnOpen(Client& client, const padwire::ContextRecord& record) {
+    if (FindContext(&client, record.context) != m_order.size()) return false;
+    const auto own = static_cast<std::size_t>(
+        std::count_if(m_order.begin(), m_order.end(),
+                      [&client](const Context& c) { return c.owner == &client; }));
+    if (own >= m_settings.maxContextsPerClient || m_order.size() >= m_settings.maxContexts)
+        return false;
+    // A new context goes on top: above every context raised before it. One
+    // registered again after the service started afresh finds its place.
+    // A stamp of 0 stays beneath every other.
+    auto newer = [&record](const Context& c) {
+        return c.record.raisedAtMs == 0 ||
+               (record.raisedAtMs != 0 &&
+                static_cast<std::int32_t>(record.raisedAtMs - c.record.raisedAtMs) >= 0);
+    };
+    const auto at = std::find_if(m_order.begin(), m_order.end(), newer);
+    const auto placed = m_order.insert(at, Context{&client, record, 0, false});
+    placed->record.overlap = padwire::EOverlap::kKeep;
+    return true;
+}
+
+bool CPadHub::OnUpdate(Client& client, const padwire::ContextRecord& record) {
+    const std::size_t i = FindContext(&client, record.context);
+    if (i == m_order.size()) return false;
+    const bool newlyEnabled = record.enabled && !m_order[i].record.enabled;
+    m_order[i].record = record;
+    m_order[i].record.overlap = padwire::EOverlap::kKeep;
+    if (m_strokeClient == &client && m_strokeContext == record.context && !record.enabled)
+        m_strokeClient = nullptr;  // a disabled context takes no more of its stroke
+    // A newly enabled context goes on top, as WTOverlap(TRUE) puts it.
+    MoveTo(i, newlyEnabled ? padwire::EOverlap::kTop : record.overlap);
+    return true;
+}
+
+void CPadHub::OnClose(Client& client, std::uint64_t context) {
+    const std::size_t i = FindContext(&client, context);
+    if (i == m_order.size()) return;
+    if (m_strokeClient == &client && m_strokeContext == context) m_strokeClient = nullptr;
+    m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void CPadHub::MoveTo(std::size_t index, padwire::EOverlap where) {
+    if (where == padwire::EOverlap::kKeep) return;
+    Context moved = m_order[index];
+    m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(index));
+    if (where == padwire::EOverlap::kTop)
+        m_order.insert(m_order.begin(), moved);
+    else
+        m_order.push_back(moved);
+}
+
+void CPadHub::EraseContextsOf(const Client* client) {
+    m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
+                                 [client](const Context& c) { return c.owner == client; }),
+                  m_order.end());
+}
+
+// The top context is on top; an enabled one beneath it is obscured.
+void CPadHub::SendStatusChanges() {
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
+        Context& c = m_order[i];
+        const std::uint32_t status = i == 0 ? CXS_ONTOP : (c.record.enabled ? CXS_OBSCURED : 0u);
+        if (c.statusSent && c.status == status) continue;
+        c.status = status;
+        c.statusSent = true;
+        SendTo(c.owner, padwire::ContextStatus{c.record.context, status});
+    }
+}
+
+void CPadHub::SendTo(Client* client, const padwire::Message& message) {
+    if (client->broken) return;
+    if (!client->link->Send(message)) {
+        // Its own thread sees the broken channel and removes it.
+        client->broken = true;
+        client->link->Drop();
+    }
+}
+
+void CPadHub::ApplyRunState() {
+    platform::LockGuard order(m_runLock);
+    bool want = false;
+    {
+        platform::LockGuard guard(m_lock);
+        m_wantRun = std::any_of(m_order.begin(), m_order.end(),
+                                [](const Context& c) { return c.record.enabled; });
+        want = m_wantRun;
+    }
+    if (want == m_running) return;
+    m_running = want;
+    if (want)
+        m_source.Run();
+    else
+        m_source.Stop(m_settings.lingerMs);
+}
+
+void CPadHub::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) {
+    platform::LockGuard guard(m_lock);
+    if (where == EStrokePoint::kStrokeStart) {
+        m_strokeClient = nullptr;
+        std::vector<HubCandidate> candidates;
+        candidates.reserve(m_order.size());
+        for (const Context& c : m_order) candidates.push_back({c.owner->processId, c.record});
+        const int chosen = candidates.empty() ? -1 : m_router(candidates, *point, m_foreground());
+        if (chosen >= 0 && static_cast<std::size_t>(chosen) < m_order.size()) {
+            m_strokeClient = m_order[static_cast<std::size_t>(chosen)].owner;
+            m_strokeContext = m_order[static_cast<std::size_t>(chosen)].record.context;
+        }
+    }
+    if (m_strokeClient != nullptr) {
+        padwire::Point p;
+        p.context = m_strokeContext;
+        p.x = point->m_x;
+        p.y = point->m_y;
+        p.width = point->m_width;
+        p.speed = point->m_speed;
+        p.aux1 = point->m_aux1;
+        p.aux2 = point->m_aux2;
+        p.time = point->m_time;
+        p.where = where;
+        SendTo(m_strokeClient, p);
+    }
+    if (where == EStrokePoint::kStrokeEnd) m_strokeClient = nullptr;
+}
+
+void CPadHub::OnPenEvent(EPenEvent event) {
+    platform::LockGuard guard(m_lock);
+    switch (event) {
+        case EPenEvent::kStrokeCut:
+            // The stroke stays with its context: its further points come as
+            // moves once the reading resumes.
+            if (m_strokeClient != nullptr)
+                SendTo(m_strokeClient, padwire::PenEvent{m_strokeContext, event});
+            break;
+        case EPenEvent::kPadGone:
+        case EPenEvent::kPadBack:
+            m_padPresent = event == EPenEvent::kPadBack;
+            m_strokeClient = nullptr;
+            BroadcastPadEvent(event);
+            break;
+    }
+}
+
+void CPadHub::BroadcastPadEvent(EPenEvent event) {
+    for (auto& c : m_clients)
+        if (c->welcomed) SendTo(c.get(), padwire::PenEvent{0, event});
+}

@@ -1,0 +1,106 @@
+// The heart of inkslab-pad: the contexts of every client, in one overlap
+// order across all processes, and the strokes of the one point source, each
+// routed whole to one context. It speaks the wire format's messages; the
+// channels and threads around it are the server's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/point_source.h"
+#include "platform/platform.h"
+#include "service/wire_format.h"
+
+// One connected client as the hub sees it: where its messages go.
+class IHubClient {
+public:
+    virtual ~IHubClient() = default;
+    // False when the client cannot take it (its channel broke or is full):
+    // the hub forgets it.
+    virtual bool Send(const padwire::Message& message) = 0;
+    // Tells the client's own thread to end its connection.
+    virtual void Drop() = 0;
+};
+
+// A context as the router weighs it, in the shared overlap order (top first).
+struct HubCandidate {
+    std::uint32_t processId;
+    padwire::ContextRecord record;
+};
+
+// Picks the context a stroke goes to, given the candidates, the stroke's first
+// point and the foreground window's process: the index, or -1 for none.
+using HubRouter = std::function<int(const std::vector<HubCandidate>& candidates,
+                                    const CLine& penDown, std::uint32_t foregroundProcess)>;
+
+struct HubSettings {
+    std::uint32_t serviceProcessId = 0;
+    std::int32_t portNumber = 0;
+    // How long the port stays open after the last context is disabled.
+    std::uint32_t lingerMs = 2000;
+    std::size_t maxContextsPerClient = 64;
+    std::size_t maxContexts = 1024;
+};
+
+class CPadHub : public IPointSink {
+public:
+    CPadHub(IPointSource& source, HubRouter router, std::function<std::uint32_t()> foreground,
+            const HubSettings& settings);
+    ~CPadHub() override;
+    CPadHub(const CPadHub&) = delete;
+    CPadHub& operator=(const CPadHub&) = delete;
+
+    // A new connection; its first message must be a hello. The process id is
+    // the one the system gives for the connection.
+    void AddClient(IHubClient* client, std::uint32_t processId);
+    // The connection has ended: the client's contexts go; a stroke routed to
+    // one of them is not delivered further.
+    void RemoveClient(IHubClient* client);
+    // A message from the client; false when it breaks the protocol (the
+    // caller drops the connection and then removes the client).
+    bool OnClientMessage(IHubClient* client, const padwire::Message& message);
+
+    std::size_t ClientCount();
+    std::size_t ContextCount();
+
+    // The point source's calls.
+    void OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) override;
+    void OnPenEvent(EPenEvent event) override;
+
+private:
+    struct Client;
+    struct Context;
+
+    Client* FindClient(IHubClient* client);
+    std::size_t FindContext(const Client* owner, std::uint64_t context) const;
+    bool OnHello(Client& client, const padwire::Hello& hello);
+    bool OnOpen(Client& client, const padwire::ContextRecord& record);
+    bool OnUpdate(Client& client, const padwire::ContextRecord& record);
+    void OnClose(Client& client, std::uint64_t context);
+    void MoveTo(std::size_t index, padwire::EOverlap where);
+    void EraseContextsOf(const Client* client);
+    void SendStatusChanges();
+    void SendTo(Client* client, const padwire::Message& message);
+    void BroadcastPadEvent(EPenEvent event);
+    // The source runs while any context is enabled: asked outside the lock,
+    // since the source's thread may be waiting for it in a sink call.
+    void ApplyRunState();
+
+    IPointSource& m_source;
+    HubRouter m_router;
+    std::function<std::uint32_t()> m_foreground;
+    HubSettings m_settings;
+    platform::Lock m_lock;
+    platform::Lock m_runLock;  // orders the Run and Stop calls
+    std::vector<std::unique_ptr<Client>> m_clients;
+    std::vector<Context> m_order;  // every context, top first
+    // The stroke under way: its context, or none (a stroke that went to no
+    // context, or whose context went, is not delivered).
+    Client* m_strokeClient = nullptr;
+    std::uint64_t m_strokeContext = 0;
+    bool m_padPresent = true;
+    bool m_wantRun = false;   // under m_lock
+    bool m_running = false;   // under m_runLock
+};

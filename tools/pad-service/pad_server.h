@@ -1,0 +1,53 @@
+// inkslab-pad's server: the one instance of a session's address, accepting
+// clients, each served by a session of its own around the hub, and ending
+// once no client has been connected for a while.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pad-service/client_session.h"
+#include "pad-service/pad_hub.h"
+
+struct PadServerSettings {
+    std::string address;
+    // The service ends this long after its last client has gone.
+    std::uint32_t idleExitMs = 3000;
+    HubSettings hub;
+};
+
+enum class EServerOpen {
+    kOpen,
+    kAnotherRuns,  // another service holds the address
+    kFailed,       // the address cannot be listened at, or the source does not start
+};
+
+class CPadServer {
+public:
+    CPadServer(IPointSource& source, HubRouter router, std::function<std::uint32_t()> foreground,
+               const PadServerSettings& settings);
+    ~CPadServer();
+    CPadServer(const CPadServer&) = delete;
+    CPadServer& operator=(const CPadServer&) = delete;
+
+    EServerOpen Open();
+    // Serves until the service has had no client for idleExitMs, or until
+    // RequestEnd; then ends every connection and the source.
+    void Serve();
+    void RequestEnd() { m_endRequested = true; }
+    CPadHub& Hub() { return m_hub; }
+
+private:
+    void Reap();
+    void Close();
+
+    IPointSource& m_source;
+    CPadHub m_hub;
+    PadServerSettings m_settings;
+    platform::InstanceLock m_instance = nullptr;
+    platform::ChannelListener m_listener = nullptr;
+    std::vector<std::unique_ptr<CClientSession>> m_sessions;
+    std::atomic<bool> m_endRequested{false};
+};
