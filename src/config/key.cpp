@@ -172,7 +172,7 @@ BOOL CKey::ReadLong(const char* name, std::int32_t* value) {
     // every other stored form is read as text, up to its first zero byte.
     if (type == platform::kRegDword && bytes.size() == 4) {
         std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[i]);
+        for (std::size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<std::uint8_t>(bytes[i]);
         *value = static_cast<std::int32_t>(v);
         return 1;
     }
