@@ -68,7 +68,7 @@ BOOL CKey::WriteText(const char* name, const char* text) {
            platform::kRegSuccess;
 }
 
-BOOL CKey::WriteString(const char* name, std::string value) {
+BOOL CKey::WriteString(const char* name, const std::string& value) {
     return WriteText(name, value.c_str());
 }
 
@@ -132,6 +132,7 @@ BOOL CKey::ReadBinary(const char* name, BYTE** buffer, DWORD* count) {
     std::string bytes;
     if (!QueryBytes(name, &bytes)) return 0;
     BYTE* b = new BYTE[bytes.size()];
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): binary data, not text
     if (!bytes.empty()) std::memcpy(b, bytes.data(), bytes.size());
     *buffer = b;
     *count = static_cast<DWORD>(bytes.size());

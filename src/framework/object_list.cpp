@@ -27,6 +27,7 @@ CObList::CNode* CObList::NewNode() {
         }
     }
     CNode* node = m_pNodeFree;
+    // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): a block holds at least one node
     m_pNodeFree = node->pNext;
     return node;
 }

@@ -113,7 +113,7 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
         bool known = std::any_of(std::begin(kWithValue), std::end(kWithValue),
                                  [&](const char* name) { return arg == name; });
         if (!known) {
-            return CaptureUsage(arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'"
+            return CaptureUsage(arg.rfind('-', 0) == 0 ? "unknown option '" + arg + "'"
                                                 : "unexpected argument '" + arg + "'");
         }
         if (i + 1 >= argc) return CaptureUsage(arg + " needs a value");
