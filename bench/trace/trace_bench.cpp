@@ -1,8 +1,8 @@
 // What the diagnostic log costs the worker and the entry points, per event:
 // off (no TraceFile: one relaxed load, nothing formatted), on (a line
 // formatted and appended to a file), and the formatting of the point's
-// trace line that the worker used to do for every point whether or not
-// anything was written.
+// trace line alone: what every point would cost if the worker formatted it
+// before knowing whether anything is written.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

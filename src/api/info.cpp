@@ -71,9 +71,11 @@ UINT DeviceAnswer(UINT nIndex, LPVOID out) {
         return Copy(out, &d, {0, len + 1, static_cast<UINT>(len)});
     }
     if (nIndex >= DVC_HARDWARE && nIndex <= DVC_ZMARGIN)
-        return Copy(out, &d, {offsetof(DeviceInfoBlock, dvcHardware) + (nIndex - DVC_HARDWARE) * 4, 4, 4});
+        return Copy(out, &d, {offsetof(DeviceInfoBlock, dvcHardware) +
+                                  std::size_t{nIndex - DVC_HARDWARE} * 4, 4, 4});
     if (nIndex >= DVC_X && nIndex <= DVC_TPRESSURE)
-        return Copy(out, &d, {offsetof(DeviceInfoBlock, dvcX) + (nIndex - DVC_X) * sizeof(AXIS), 16, 16});
+        return Copy(out, &d, {offsetof(DeviceInfoBlock, dvcX) +
+                                  std::size_t{nIndex - DVC_X} * sizeof(AXIS), 16, 16});
     if (nIndex == DVC_ORIENTATION) return CopyValue(out, d.dvcOrientation, sizeof d.dvcOrientation);
     if (nIndex == DVC_ROTATION) return CopyValue(out, d.dvcRotation, sizeof d.dvcRotation);
     return 0;  // DVC_PNPID and above

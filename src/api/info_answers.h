@@ -11,7 +11,7 @@ inline constexpr UINT kAnySize = 1000;
 
 // The classic answers; out is not null. Strings count without their
 // terminator.
-UINT ClassicInfo(UINT wCategory, UINT nIndex, LPVOID out);
+UINT ClassicInfo(UINT wCategory, UINT nIndex, LPVOID lpOutput);
 // The standard answers; out is not null and holds kAnySize bytes. Strings
 // count their terminator.
 UINT StandardInfo(UINT wCategory, UINT nIndex, LPVOID out);

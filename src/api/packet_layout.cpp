@@ -11,6 +11,7 @@ struct FieldSlot {
 };
 
 constexpr FieldSlot kFields[] = {
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): a handle's own size (4 or 8 bytes)
     {PK_CONTEXT, offsetof(FullPacket, pkContext), sizeof(HCTX)},
     {PK_STATUS, offsetof(FullPacket, pkStatus), 4},
     {PK_TIME, offsetof(FullPacket, pkTime), 4},

@@ -1,8 +1,8 @@
 // The calls that look into the queue by position and by serial number:
 // WTPacketsPeek, WTDataGet, WTDataPeek, WTQueuePacketsEx, WTQueuePackets.
-// A classic context answers the constants this driver always gave (0,
-// nothing written: its packets carry no serial); a standard one answers
-// from its queue.
+// A classic context answers fixed constants (0, nothing written: its
+// packets carry no serial), which applications written for this driver
+// expect; a standard one answers from its queue.
 #include "api/fetch_packet.h"
 #include "core/api_trace.h"
 #include "core/context_lookup.h"

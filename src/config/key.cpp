@@ -68,7 +68,7 @@ BOOL CKey::WriteText(const char* name, const char* text) {
            platform::kRegSuccess;
 }
 
-BOOL CKey::WriteString(const char* name, std::string value) {
+BOOL CKey::WriteString(const char* name, const std::string& value) {
     return WriteText(name, value.c_str());
 }
 
@@ -132,6 +132,7 @@ BOOL CKey::ReadBinary(const char* name, BYTE** buffer, DWORD* count) {
     std::string bytes;
     if (!QueryBytes(name, &bytes)) return 0;
     BYTE* b = new BYTE[bytes.size()];
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): binary data, not text
     if (!bytes.empty()) std::memcpy(b, bytes.data(), bytes.size());
     *buffer = b;
     *count = static_cast<DWORD>(bytes.size());
@@ -172,7 +173,7 @@ BOOL CKey::ReadLong(const char* name, std::int32_t* value) {
     // every other stored form is read as text, up to its first zero byte.
     if (type == platform::kRegDword && bytes.size() == 4) {
         std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[i]);
+        for (std::size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<std::uint8_t>(bytes[i]);
         *value = static_cast<std::int32_t>(v);
         return 1;
     }

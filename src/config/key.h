@@ -35,7 +35,7 @@ public:
     virtual BOOL WriteBinary(const char* name, const BYTE* data, DWORD count);
     virtual BOOL WriteDouble(const char* name, double value);
     virtual BOOL WriteText(const char* name, const char* text);
-    virtual BOOL WriteString(const char* name, std::string value);
+    virtual BOOL WriteString(const char* name, const std::string& value);
     virtual BOOL WriteInt(const char* name, std::int32_t value);
     virtual BOOL WriteLong(const char* name, std::int32_t value);
     virtual BOOL WriteBool(const char* name, BOOL value);
@@ -55,8 +55,8 @@ public:
 
     // Setting readers with table defaults and level rules. The string answer
     // is one shared object, overwritten by the next call.
-    const std::string& ReadStringSetting(std::string name);
-    std::int32_t ReadIntSetting(std::string name);
+    const std::string& ReadStringSetting(const std::string& name);
+    std::int32_t ReadIntSetting(const std::string& name);
 
     // Removes a value (the settings tool only; the driver never writes).
     BOOL DeleteValue(const char* name);

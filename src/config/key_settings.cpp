@@ -18,7 +18,7 @@ std::string& SharedResult() { return g_sharedResult; }
 
 }  // namespace
 
-const std::string& CKey::ReadStringSetting(std::string name) {
+const std::string& CKey::ReadStringSetting(const std::string& name) {
     std::string& result = SharedResult();
     result.clear();
     if (!ReadString(name.c_str(), &result)) {
@@ -29,7 +29,7 @@ const std::string& CKey::ReadStringSetting(std::string name) {
     return result;
 }
 
-std::int32_t CKey::ReadIntSetting(std::string name) {
+std::int32_t CKey::ReadIntSetting(const std::string& name) {
     std::int32_t value = 0;
     if (!ReadLong(name.c_str(), &value)) {
         for (const SettingDefault* d = SettingDefaults; d->name; ++d)

@@ -11,7 +11,7 @@ std::atomic<bool> g_bTraceOn{false};
 
 namespace {
 
-constexpr std::uint64_t kDefaultLimit = 4u * 1024 * 1024;
+constexpr std::uint64_t kDefaultLimit = std::uint64_t{4} * 1024 * 1024;
 
 std::atomic<ApiTraceObserver> g_observer{nullptr};
 std::atomic<std::uint64_t> g_formatted{0};

@@ -1,5 +1,5 @@
 // The classic profile: one context at a time, every answer and message as
-// this driver has always given them.
+// applications written for this driver rely on them.
 #pragma once
 
 #include "core/profile_policy.h"

@@ -26,6 +26,7 @@ CContextTable::~CContextTable() {
 
 HCTX CContextTable::NextHandle() {
     ++m_nSerial;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
     return reinterpret_cast<HCTX>(kHandleBase + m_nSerial * kHandleStep);
 }
 

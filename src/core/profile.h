@@ -1,6 +1,6 @@
-// Which behaviour answers the calls. classic: every answer as this driver
-// has always given it, what applications written for it rely on. standard:
-// Wintab 1.4 as the widely used Wintab applications expect it. The
+// Which behaviour answers the calls. classic: every answer as applications
+// written for this driver rely on it. standard: Wintab 1.4 as the widely
+// used Wintab applications expect it. The
 // Compatibility setting chooses; in auto a process is classic until it
 // calls a wide (W) entry point, which no application written for this
 // driver can do (it had none), and standard from then on. Each context keeps

@@ -1,7 +1,7 @@
 // What a profile decides, asked by every call site: one object for the
-// classic behaviour (every answer as this driver has always given it) and
-// one for the standard one (Wintab 1.4 as widely used applications expect
-// it). A context keeps the policy it was opened under until it is closed;
+// classic behaviour (every answer as applications written for this driver
+// rely on it) and one for the standard one (Wintab 1.4 as widely used
+// applications expect it). A context keeps the policy it was opened under until it is closed;
 // calls that name no context ask the driver's policy for new contexts.
 #pragma once
 

@@ -43,6 +43,15 @@ const char* CFrameDecoder::LastDiagnostic() const {
     return m_diagnostic;
 }
 
+// A completed frame becomes a sample: decoded (by the protocol's own
+// DecodeFrame), then filtered.
+CLine* CFrameDecoder::MakeSample(std::int32_t pressureThreshold) {
+    CLine* line = new CLine;
+    DecodeFrame(line);
+    ApplyFilter(line, pressureThreshold);
+    return line;
+}
+
 void CFrameDecoder::DecodeFrame(CLine* line) {
     if (!line) return;
     if (!m_frameValid) {

@@ -1,6 +1,7 @@
 // CFrameDecoder: the receive buffer, the frame-boundary rule and the short
 // 6-byte frames of the pad, plus the smoothing filter that turns every
-// decoded frame into a sample. Used by the acquisition worker only.
+// decoded frame into a sample. The acquisition worker decodes with it, and so
+// do the tools, the fuzzers and the benchmarks.
 #pragma once
 
 #include <cstdint>

@@ -7,13 +7,6 @@
 #include "core/line.h"
 #include "decoding/frame_decoder.h"
 
-CLine* CFrameDecoder::MakeSample(std::int32_t pressureThreshold) {
-    CLine* line = new CLine;
-    DecodeFrame(line);
-    ApplyFilter(line, pressureThreshold);
-    return line;
-}
-
 void CFrameDecoder::ResetFilter(std::int32_t n) {
     m_sumX = m_sumY = m_sumWidth = m_sumSpeed = 0;
     m_count = 0;

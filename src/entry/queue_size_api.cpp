@@ -1,6 +1,7 @@
-// WTQueueSizeGet and WTQueueSizeSet. A classic context answers the
-// constants this driver always gave (0 and FALSE: its queue is unbounded);
-// a standard one gives its bounded queue's size and changes it.
+// WTQueueSizeGet and WTQueueSizeSet. A classic context answers fixed
+// constants (0 and FALSE: its queue is unbounded), which applications
+// written for this driver expect; a standard one gives its bounded queue's
+// size and changes it.
 #include "core/api_trace.h"
 #include "core/context_lookup.h"
 #include "core/line_list.h"

@@ -16,7 +16,7 @@
 #if defined(_WIN32)
 struct HWND__;
 #else
-struct HWND__ {
+struct HWND__ {  // NOLINT(bugprone-reserved-identifier): the tag Windows uses
     virtual ~HWND__() = default;
     virtual bool Post(std::uint32_t msg, std::uintptr_t wParam,
                       std::intptr_t lParam) = 0;

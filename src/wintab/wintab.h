@@ -30,14 +30,14 @@ using LRESULT = std::intptr_t;
 // Handles keep their own pointer types (never squeezed into integers).
 // HWND__ is the same tag Windows uses, so a window handle passes through
 // the platform layer unchanged.
-struct HWND__;
+struct HWND__;  // NOLINT(bugprone-reserved-identifier): the tag Windows gives its window handle
 using HWND = HWND__*;
-struct HCTX__;
+struct HCTX__;  // NOLINT(bugprone-reserved-identifier): Windows' handle naming
 using HCTX = HCTX__*;
 // A manager's handle and a packet hook's (the manager calls).
-struct HMGR__;
+struct HMGR__;  // NOLINT(bugprone-reserved-identifier): Windows' handle naming
 using HMGR = HMGR__*;
-struct HWTHOOK__;
+struct HWTHOOK__;  // NOLINT(bugprone-reserved-identifier): Windows' handle naming
 using HWTHOOK = HWTHOOK__*;
 
 using WTPKT = DWORD;

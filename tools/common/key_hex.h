@@ -20,10 +20,10 @@ inline int HexDigit(char c) {
 
 // Exactly 10 hex digits, nothing else; key may be partly written on false.
 inline bool ParseKey(const char* text, std::uint8_t key[kKeyBytes]) {
-    if (std::strlen(text) != 2 * kKeyBytes) return false;
+    if (std::strlen(text) != std::size_t{2} * kKeyBytes) return false;
     for (int i = 0; i < kKeyBytes; ++i) {
-        const int hi = HexDigit(text[2 * i]);
-        const int lo = HexDigit(text[2 * i + 1]);
+        const int hi = HexDigit(text[std::ptrdiff_t{2} * i]);
+        const int lo = HexDigit(text[std::ptrdiff_t{2} * i + 1]);
         if (hi < 0 || lo < 0) return false;
         key[i] = static_cast<std::uint8_t>(hi * 16 + lo);
     }

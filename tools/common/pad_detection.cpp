@@ -1,6 +1,7 @@
 #include "common/pad_detection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "common/frame_census.h"
@@ -71,7 +72,7 @@ std::string Format(const char* format, Args... args) {
 }
 
 int Percent(const FrameCount& count) {
-    return static_cast<int>(100 * count.Fraction() + 0.5);
+    return static_cast<int>(std::lround(100 * count.Fraction()));
 }
 
 PortFinding Find(const PortListen& heard, const BYTE key[kKeyLength],

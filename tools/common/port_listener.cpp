@@ -10,7 +10,7 @@ namespace {
 
 // More than any line speed here delivers in a second; a runaway stream
 // stops being kept there.
-constexpr std::size_t kMaxBytes = 64 * 1024;
+constexpr std::size_t kMaxBytes = std::size_t{64} * 1024;
 
 void Listen(PortListen* job, const std::vector<std::uint32_t>* speeds, std::uint32_t ms) {
     platform::ISerial& serial = platform::Serial();

@@ -113,7 +113,7 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
         bool known = std::any_of(std::begin(kWithValue), std::end(kWithValue),
                                  [&](const char* name) { return arg == name; });
         if (!known) {
-            return CaptureUsage(arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'"
+            return CaptureUsage(arg.rfind('-', 0) == 0 ? "unknown option '" + arg + "'"
                                                 : "unexpected argument '" + arg + "'");
         }
         if (i + 1 >= argc) return CaptureUsage(arg + " needs a value");
@@ -208,7 +208,7 @@ int FinishCapture(const CaptureOptions& o, CStatusLine& status, const CStrokeRec
         packets.size() > 1 ? (packets.back().pkTime - packets.front().pkTime) / 1000.0 : 0.0;
     std::printf("%s: stopped on %s: %zu packets, %zu strokes, %.2f s of pen data", kCaptureName,
                 stopReason.c_str(), packets.size(), strokes.size(), seconds);
-    if (seconds > 0) std::printf(", %.0f packets/s", packets.size() / seconds);
+    if (seconds > 0) std::printf(", %.0f packets/s", static_cast<double>(packets.size()) / seconds);
     std::printf("\n%s: wrote %s and %s\n", kCaptureName, o.svgPath.c_str(), o.csvPath.c_str());
     return 0;
 }

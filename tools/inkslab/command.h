@@ -29,7 +29,7 @@ inline int UsageError(const char* command, const std::string& message) {
 // What an argument that no option takes is: "unknown option '--x'" or
 // "unexpected argument 'x'".
 inline std::string NotAnOption(const std::string& arg) {
-    return (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + arg + "'";
+    return (arg.rfind('-', 0) == 0 ? "unknown option '" : "unexpected argument '") + arg + "'";
 }
 
 // An option's whole number: the entire text is decimal digits with an

@@ -94,6 +94,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 if (level)
                     *target = level->value;
                 else if (!ParseInt(value, target))
+                    // NOLINTNEXTLINE(performance-inefficient-string-concatenation): an error, once
                     return Fail("option " + arg + ": '" + value + "' is not a 32-bit integer" +
                                 (levels ? " or a level (" + LevelList(*levels) + ")" : ""));
             } else if (arg == "--key") {

@@ -129,6 +129,7 @@ std::string Format(const char* fmt, ...) {
     char buf[256];
     va_list ap;
     va_start(ap, fmt);
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): va_start above
     std::vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
     return buf;

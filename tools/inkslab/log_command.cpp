@@ -114,7 +114,7 @@ int RunLog(int argc, char** argv) {
                      kName, path.c_str());
         return 1;
     }
-    while (follow) {
+    while (follow) {  // NOLINT(bugprone-infinite-loop): follows until the user stops it
         platform::Clock().Sleep(kFollowEveryMs);
         const std::string now = Head(path);
         if (now.empty()) continue;  // between the rename and the new file

@@ -294,7 +294,7 @@ void SleepMs(double ms) {
 double NowMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 // The pty's master is non-blocking: a full line waits in poll, where a stop
@@ -527,7 +527,7 @@ int main(int argc, char** argv) {
     bool paced = o.out.empty() || o.rate > 0 || o.fast;
     if (o.fast) {
         const std::uint32_t baud = o.baud ? o.baud : (isShort ? 9600 : 115200);
-        frameMs = CFrameEncoder::FrameLength(o.kind) * 10.0 * 1000.0 / baud;
+        frameMs = static_cast<double>(CFrameEncoder::FrameLength(o.kind)) * 10.0 * 1000.0 / baud;
     } else if (paced) {
         frameMs = 1000.0 / (o.rate > 0 ? o.rate : (o.mode == 2 ? 100.0 : 400.0));
     }

@@ -155,9 +155,11 @@ std::vector<Sample> SampleStrokes(const std::vector<Stroke>& strokes, const PenM
         const std::size_t n = pts.size();
         for (std::size_t i = 0; i < n; ++i) {
             // Pressure: quick rise, a gentle swell along the stroke, quick fall.
-            const double rise = std::min(1.0, (i + 1) / 6.0);
-            const double fall = std::min(1.0, (n - i) / 6.0);
-            const double swell = 0.85 + 0.15 * std::sin(kPi * i / (n > 1 ? n - 1 : 1));
+            const double at = static_cast<double>(i);
+            const double count = static_cast<double>(n);
+            const double rise = std::min(1.0, (at + 1) / 6.0);
+            const double fall = std::min(1.0, (count - at) / 6.0);
+            const double swell = 0.85 + 0.15 * std::sin(kPi * at / (n > 1 ? count - 1 : 1));
             double p = motion.pressure * rise * fall * swell;
             std::uint32_t pressure = static_cast<std::uint32_t>(std::lround(p));
             if (pressure == 0) pressure = 1;

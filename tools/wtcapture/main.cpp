@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
         const std::uint32_t now = host::NowMs();
         if (!options.quiet && now - lastStatus >= statusMs) {
             const std::size_t n = recorder.Packets().size();
-            const double rate = (n - packetsAtStatus) * 1000.0 / (now - lastStatus);
+            const double rate =
+                static_cast<double>(n - packetsAtStatus) * 1000.0 / (now - lastStatus);
             std::printf("%s  %6.0f packets/s   %4zu packets   %3zu strokes   pen %-4s%s",
                         console ? "\r" : "", rate, n, recorder.FinishedStrokes(),
                         recorder.PenDown() ? "down" : "up", console ? " " : "\n");
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
     std::printf("wtcapture: stopped on %s: %zu packets, %zu strokes, %.2f s of pen data",
                 reason, packets.size(), strokes.size(), seconds);
     if (seconds > 0) {
-        std::printf(", %.0f packets/s", packets.size() / seconds);
+        std::printf(", %.0f packets/s", static_cast<double>(packets.size()) / seconds);
     }
     std::printf("\n");
     return 0;

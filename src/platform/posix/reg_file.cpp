@@ -409,8 +409,8 @@ std::string FormatValue(const RegValue& v, const char* nl) {
     }
     char buf[32];
     if (v.type == kRegDword && v.data.size() == 4) {
-        std::uint32_t d = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) |
-                          (static_cast<std::uint32_t>(v.data[3]) << 24);
+        std::uint32_t d = 0;
+        for (std::size_t i = 4; i-- > 0;) d = (d << 8) | v.data[i];
         std::snprintf(buf, sizeof buf, "dword:%08x", d);
         return line + buf + nl;
     }

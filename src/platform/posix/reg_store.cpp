@@ -22,7 +22,7 @@ using regfile::RegDocument;
 constexpr const char kRoot[] = "HKEY_CURRENT_USER\\";
 // A settings file is a few hundred bytes; anything this large is not one,
 // and reading it whole would cost the driver's load dearly.
-constexpr off_t kLargestFile = 16 * 1024 * 1024;
+constexpr off_t kLargestFile = off_t{16} * 1024 * 1024;
 
 std::string FullKey(const char* path) { return std::string(kRoot) + path; }
 
@@ -148,6 +148,7 @@ bool ResolveLinks(const std::string& name, std::string* target, std::string* err
         link.resize(static_cast<std::size_t>(n));
         if (link.empty() || link[0] != '/') {
             const std::size_t slash = path.rfind('/');
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once per link
             link = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
         }
         path = link;
@@ -360,6 +361,7 @@ long CRegFileRegistry::OpenOrCreate(const char* path, RegKey* key, bool create) 
         });
         if (r != kRegSuccess) return r;
     }
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
     *key = reinterpret_cast<RegKey>(m_nextHandle++ * 8);
     m_handles[*key] = full;
     return kRegSuccess;

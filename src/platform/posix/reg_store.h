@@ -60,7 +60,7 @@ private:
 
     long OpenOrCreate(const char* path, RegKey* key, bool create);
     long Load(const std::string& path, const regfile::RegDocument** doc, std::string* error) const;
-    long Modify(const std::string& file, const Change& change);
+    long Modify(const std::string& name, const Change& change);
 
     mutable std::mutex m_mutex;
     std::string m_path;

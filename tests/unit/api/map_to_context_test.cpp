@@ -51,8 +51,8 @@ const MapCase kCases[] = {
     {"zero x range only", {0, 0, 0, 1024}, kY, -5, 0, 0, 385},
     // Extremes stay defined: 32-bit field differences, 64-bit products.
     {"extreme product wraps to 32 bits", {0, 1, 0, INT_MAX}, {0, 1, 0, 0}, INT_MAX, 0, 1, 0},
-    // A negative output extent mirrors its axis within 0 .. |extent| (it
-    // used to give -|extent| .. 0).
+    // A negative output extent mirrors its axis within 0 .. |extent|, never
+    // -|extent| .. 0: the values stay those of a screen's Y-down.
     {"negative y: the pad's top edge at 0", {0, 4075, 0, 1280}, {0, 2415, 0, -1024}, 0, -1207, 639, 0},
     {"negative y: the centre", {0, 4075, 0, 1280}, {0, 2415, 0, -1024}, 0, 0, 639, 511},
     {"negative y: the bottom edge at |extent|", {0, 4075, 0, 1280}, {0, 2415, 0, -1024}, 0, 1208, 639, 1024},
@@ -74,8 +74,8 @@ TEST(MapToContextTest, Cases) {
 }
 
 TEST(MapToContextTest, InsideTheRangeEqualsTheUnsignedQuotient) {
-    // Where the shifted value is not negative, the mended arithmetic gives
-    // exactly the truncated 32-bit unsigned quotient.
+    // Where the shifted value is not negative, the signed 64-bit arithmetic
+    // gives exactly the truncated 32-bit unsigned quotient.
     const LOGCONTEXTA c = Context(kX, kY);
     for (LONG x = -2037; x <= 2038; ++x) {
         const std::uint32_t product = static_cast<std::uint32_t>(x + 2037) * 1024u;

@@ -3,7 +3,7 @@
 // the same pad on a plain line, on a real pseudo-terminal: the driver gives
 // the same points and the same messages, and its time stamps keep their
 // rule (never closer than the even step allows) although whole bursts of
-// frames now arrive together.
+// frames arrive together.
 #include <gtest/gtest.h>
 
 #include <signal.h>

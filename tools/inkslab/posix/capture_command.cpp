@@ -136,11 +136,11 @@ int RunCapture(const CaptureOptions& o) {
         sim.waitFile = startSignal.Path();
         sim.delayMs = static_cast<long>(PortOpenMs(mode)) + 400;
         sim.holdMs = 300;
-        std::string error;
+        std::string padError;
         bool usage = false;
-        pad = CSimulatedPad::Start(sim, &error, &usage);
+        pad = CSimulatedPad::Start(sim, &padError, &usage);
         if (!pad) {
-            return CaptureFail(status, "the simulated pad did not start: " + error,
+            return CaptureFail(status, "the simulated pad did not start: " + padError,
                         usage ? kExitUsage : 1);
         }
         device = pad->DevicePath();

@@ -109,7 +109,7 @@ int RunSimulate(int argc, char** argv) {
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
-            return Usage(arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'"
+            return Usage(arg.rfind('-', 0) == 0 ? "unknown option '" + arg + "'"
                                                 : "unexpected argument '" + arg + "'");
         }
         if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage(arg + " needs a value");
@@ -144,6 +144,7 @@ int RunSimulate(int argc, char** argv) {
             sim.waitFile = value;
         } else if (arg == "--delay" || arg == "--hold") {
             if (!ParseWhole(value, 0, 3600000, &n)) {
+                // NOLINTNEXTLINE(performance-inefficient-string-concatenation): an error, once
                 return Usage(arg + " needs milliseconds from 0 to 3600000, not '" + value + "'");
             }
             (arg == "--delay" ? sim.delayMs : sim.holdMs) = n;
