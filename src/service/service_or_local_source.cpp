@@ -7,7 +7,7 @@ CServiceOrLocalSource::CServiceOrLocalSource(ServiceSourceSettings service,
     : m_service(std::move(service)), m_local(std::move(local)), m_lock(platform::CreateLock()) {}
 
 CServiceOrLocalSource::~CServiceOrLocalSource() {
-    End();
+    CServiceOrLocalSource::End();
     platform::DestroyLock(m_lock);
 }
 

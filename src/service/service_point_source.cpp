@@ -17,7 +17,7 @@ CServicePointSource::CServicePointSource(ServiceSourceSettings settings)
     : m_settings(std::move(settings)), m_lock(platform::CreateLock()) {}
 
 CServicePointSource::~CServicePointSource() {
-    End();
+    CServicePointSource::End();
     platform::DestroyLock(m_lock);
 }
 
@@ -142,6 +142,7 @@ std::vector<std::pair<std::uint64_t, padwire::EOverlap>> OrderMoves(
     lowered.insert(lowered.begin(), want.front());
     if (lowered == want) return {{want.front(), padwire::EOverlap::kBottom}};
     std::vector<std::pair<std::uint64_t, padwire::EOverlap>> all;
+    all.reserve(want.size());
     for (std::uint64_t c : want) all.push_back({c, padwire::EOverlap::kTop});
     return all;
 }

@@ -93,11 +93,9 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--address" && hasValue) {
             settings.address = argv[++i];
-        } else if (arg == "--idle-exit-ms" && hasValue &&
-                   ParseMs(argv[i + 1], &settings.idleExitMs)) {
-            ++i;
-        } else if (arg == "--linger-ms" && hasValue &&
-                   ParseMs(argv[i + 1], &settings.hub.lingerMs)) {
+        } else if ((arg == "--idle-exit-ms" || arg == "--linger-ms") && hasValue &&
+                   ParseMs(argv[i + 1], arg == "--idle-exit-ms" ? &settings.idleExitMs
+                                                                : &settings.hub.lingerMs)) {
             ++i;
         } else if (arg == "--script" && hasValue) {
             scriptPath = argv[++i];

@@ -54,13 +54,13 @@ public:
 
     // A new connection; its first message must be a hello. The process id is
     // the one the system gives for the connection.
-    void AddClient(IHubClient* client, std::uint32_t processId);
+    void AddClient(IHubClient* link, std::uint32_t processId);
     // The connection has ended: the client's contexts go; a stroke routed to
     // one of them is not delivered further.
-    void RemoveClient(IHubClient* client);
+    void RemoveClient(IHubClient* link);
     // A message from the client; false when it breaks the protocol (the
     // caller drops the connection and then removes the client).
-    bool OnClientMessage(IHubClient* client, const padwire::Message& message);
+    bool OnClientMessage(IHubClient* link, const padwire::Message& message);
 
     std::size_t ClientCount();
     std::size_t ContextCount();
@@ -73,7 +73,7 @@ private:
     struct Client;
     struct Context;
 
-    Client* FindClient(IHubClient* client);
+    Client* FindClient(IHubClient* link);
     std::size_t FindContext(const Client* owner, std::uint64_t context) const;
     bool OnHello(Client& client, const padwire::Hello& hello);
     bool OnOpen(Client& client, const padwire::ContextRecord& record);

@@ -46,7 +46,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>* steps, std::s
 
 CScriptedSource::CScriptedSource(std::vector<ScriptStep> steps) : m_steps(std::move(steps)) {}
 
-CScriptedSource::~CScriptedSource() { End(); }
+CScriptedSource::~CScriptedSource() { CScriptedSource::End(); }
 
 IPointSource::EStart CScriptedSource::Start(IPointSink* sink) {
     if (m_thread != nullptr) return EStart::kAlreadyStarted;
