@@ -23,9 +23,11 @@ Bytes Stream(int kind) {
     Bytes s;
     for (int i = 0; i < kFrames; ++i) {
         const int x = (i % 400) - 200, y = ((i * 3) % 300) - 150, p = 40 + i % 50;
-        if (kind == 0) padframes::Append(s, padframes::ShortFrame(x, y, p));
-        else padframes::Append(s, padframes::LongFrame(x, y, p, i + 1, i & 0x7F, true,
-                                                        kind == 2 ? kKey : nullptr));
+        if (kind == 0)
+            padframes::Append(s, padframes::ShortFrame(x, y, p));
+        else
+            padframes::Append(s, padframes::LongFrame(x, y, p, i + 1, i & 0x7F, true,
+                                                      kind == 2 ? kKey : nullptr));
     }
     return s;
 }

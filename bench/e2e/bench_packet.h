@@ -27,7 +27,8 @@ template <class Store>
 bool StoreSettings(int mode, const std::string& port, const std::string& speed, Store&& store) {
     bool ok = store("protocolMode", std::to_string(mode));
     for (const char* name : {"PortNr", "bsPortNumber", "ePortNumber"}) ok = store(name, port) && ok;
-    for (const char* name : {"PortSpeed", "bsPortSpeed", "ePortSpeed"}) ok = store(name, speed) && ok;
+    for (const char* name : {"PortSpeed", "bsPortSpeed", "ePortSpeed"})
+        ok = store(name, speed) && ok;
     return ok;
 }
 

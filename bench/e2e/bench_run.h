@@ -53,7 +53,7 @@ struct IdleOutcome {
     std::string error;
     double seconds = 0;
     ThreadCounters before, after;
-    long readPasses = -1;  // one-byte reads in the window, where they can be counted
+    long readPasses = -1;        // one-byte reads in the window, where they can be counted
     long long serverCpuNs = -1;  // as in StreamOutcome
 };
 
@@ -61,9 +61,9 @@ struct IdleOutcome {
 // and then drains it with WTPacketsGet, 64 packets a call.
 struct DrainOutcome {
     std::string error;
-    long packets = 0;      // taken by the drain
+    long packets = 0;  // taken by the drain
     long expected = 0;
-    double seconds = 0;    // the drain's time
+    double seconds = 0;  // the drain's time
 };
 constexpr std::size_t kDrainFrames = 5000;  // below Windows' 10,000 posted messages
 constexpr int kDrainBatch = 64;
@@ -102,7 +102,8 @@ std::vector<ExpectedPacket> ExpectedFor(const StreamPlan& plan,
 // (ExpectedFor's size), worked out once per plan.
 
 // Native runs (the driver in this process).
-StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames,
+StreamOutcome RunNativeStream(const StreamPlan& plan,
+                              const std::vector<padsim::EncodedFrame>& frames,
                               std::size_t expected);
 IdleOutcome RunNativeIdle(double seconds);
 DrainOutcome RunNativeDrain(const std::vector<padsim::EncodedFrame>& frames, std::size_t expected);

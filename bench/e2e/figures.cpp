@@ -39,7 +39,8 @@ std::vector<long> ThreadsOf(long pid) {
 std::uint64_t ProcessCpuNs(long pid) {
     std::uint64_t sum = 0;
     for (long tid : ThreadsOf(pid)) {
-        std::ifstream sched("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+        std::ifstream sched("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) +
+                            "/schedstat");
         std::uint64_t ns = 0;
         if (sched >> ns) sum += ns;
     }

@@ -9,9 +9,9 @@
 
 struct ThreadCounters {
     bool valid = false;
-    std::uint64_t cpuNs = 0;          // /proc/.../schedstat, first field
-    std::uint64_t voluntary = 0;      // /proc/.../status voluntary_ctxt_switches
-    std::uint64_t nonvoluntary = 0;   // nonvoluntary_ctxt_switches
+    std::uint64_t cpuNs = 0;         // /proc/.../schedstat, first field
+    std::uint64_t voluntary = 0;     // /proc/.../status voluntary_ctxt_switches
+    std::uint64_t nonvoluntary = 0;  // nonvoluntary_ctxt_switches
     std::uint64_t Switches() const { return voluntary + nonvoluntary; }
 };
 

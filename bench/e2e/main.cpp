@@ -16,7 +16,8 @@ namespace {
 constexpr int kExitUsage = 2;
 
 const char kHelp[] =
-    "usage: e2e_bench [--smoke] [--seconds S] [--only NAME,...] [--dump DIR] [--wine CLIENT.exe --prefix DIR --work DIR [--com N]]\n"
+    "usage: e2e_bench [--smoke] [--seconds S] [--only NAME,...] [--dump DIR] [--wine CLIENT.exe "
+    "--prefix DIR --work DIR [--com N]]\n"
     "\n"
     "  --smoke        a quarter second per stream, half a second idle, one call cycle:\n"
     "                 checks that it works and that no packet is lost or changed\n"
@@ -122,7 +123,9 @@ int main(int argc, char** argv) {
         StreamPlan drain{"drain", 1, 115200, smoke ? 500 : kDrainFrames, 0, false};
         const auto frames = FramesFor(drain);
         const std::size_t expected = ExpectedFor(drain, frames).size();
-        ok = ReportDrain(underWine ? RunWineDrain(wine, frames, expected) : RunNativeDrain(frames, expected)) && ok;
+        ok = ReportDrain(underWine ? RunWineDrain(wine, frames, expected)
+                                   : RunNativeDrain(frames, expected)) &&
+             ok;
     }
     const double idleSeconds = smoke ? 0.5 : 10.0;
     if (Wanted(only, "idle")) {
@@ -131,7 +134,8 @@ int main(int argc, char** argv) {
                                "/proc/<pid>/task/<worker>/schedstat and status of the Wine client; "
                                "worker = the thread that WTOpenA added")
                   : ReportIdle(RunNativeIdle(idleSeconds),
-                               "/proc/self/task/<worker>/schedstat and status; reads counted at the serial seam")) &&
+                               "/proc/self/task/<worker>/schedstat and status; reads counted at "
+                               "the serial seam")) &&
              ok;
     }
     if (Wanted(only, "calls")) {

@@ -34,7 +34,8 @@ using bench::Packet;
 using CQueueWindow = CCaptureWindow;
 
 bool NextMessage(CQueueWindow& window, WindowMessage* m, int timeoutMs) {
-    auto next = window.Next(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+    auto next =
+        window.Next(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
     if (next) *m = *next;
     return next.has_value();
 }
@@ -49,13 +50,21 @@ public:
         m_reading = false;
         return m_real.Open(name);
     }
-    bool GetSettings(platform::Port p, platform::LineSettings* s) override { return m_real.GetSettings(p, s); }
-    bool SetSettings(platform::Port p, const platform::LineSettings& s) override { return m_real.SetSettings(p, s); }
-    bool SetTimeouts(platform::Port p, const platform::LineTimeouts& t) override { return m_real.SetTimeouts(p, t); }
+    bool GetSettings(platform::Port p, platform::LineSettings* s) override {
+        return m_real.GetSettings(p, s);
+    }
+    bool SetSettings(platform::Port p, const platform::LineSettings& s) override {
+        return m_real.SetSettings(p, s);
+    }
+    bool SetTimeouts(platform::Port p, const platform::LineTimeouts& t) override {
+        return m_real.SetTimeouts(p, t);
+    }
     bool SetQueueSizes(platform::Port p, std::uint32_t in, std::uint32_t out) override {
         return m_real.SetQueueSizes(p, in, out);
     }
-    bool SetEventMask(platform::Port p, std::uint32_t mask) override { return m_real.SetEventMask(p, mask); }
+    bool SetEventMask(platform::Port p, std::uint32_t mask) override {
+        return m_real.SetEventMask(p, mask);
+    }
     bool PurgeReceive(platform::Port p) override { return m_real.PurgeReceive(p); }
     bool SetBreak(platform::Port p, bool on) override { return m_real.SetBreak(p, on); }
     bool ClearErrors(platform::Port p, std::uint32_t* waiting) override {
@@ -174,7 +183,8 @@ private:
 std::uint64_t ThreadCpuNs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u +
+           static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
 // Spreads the calls over one idle read pass (50 ms read time-out + 1 ms).
@@ -184,7 +194,8 @@ double MsSince(std::uint64_t startNs) { return static_cast<double>(RawNowNs() - 
 
 }  // namespace
 
-StreamOutcome RunNativeStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames,
+StreamOutcome RunNativeStream(const StreamPlan& plan,
+                              const std::vector<padsim::EncodedFrame>& frames,
                               std::size_t expected) {
     StreamOutcome o;
     CNativeSession session;
@@ -247,7 +258,8 @@ DrainOutcome RunNativeDrain(const std::vector<padsim::EncodedFrame>& frames, std
         if (m.msg == WT_PACKET) ++announced;
     std::vector<Packet> buffer(kDrainBatch);
     const std::uint64_t t0 = RawNowNs();
-    for (int got; (got = WTPacketsGet(session.Handle(), kDrainBatch, buffer.data())) > 0;) d.packets += got;
+    for (int got; (got = WTPacketsGet(session.Handle(), kDrainBatch, buffer.data())) > 0;)
+        d.packets += got;
     d.seconds = static_cast<double>(RawNowNs() - t0) / 1e9;
     return d;
 }
@@ -298,7 +310,8 @@ CallTimes RunNativeCalls(int cycles) {
         WTEnable(h, 1);
         t.enableMs.push_back(MsSince(s));
         driver.Serial().WaitReading(5000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 + PassOffsetMs(cycles - 1 - i, cycles)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(100 + PassOffsetMs(cycles - 1 - i, cycles)));
         s = RawNowNs();
         WTClose(h);
         t.closeMs.push_back(MsSince(s));

@@ -109,9 +109,9 @@ bool CPadLine::Stream(const std::vector<padsim::EncodedFrame>& frames, std::uint
     return true;
 }
 
-bool CPadLine::StreamUsb(const std::vector<padsim::EncodedFrame>& frames,
-                         std::uint64_t periodNs, std::vector<std::uint64_t>* writeNs,
-                         std::string* error, double latencyMs) {
+bool CPadLine::StreamUsb(const std::vector<padsim::EncodedFrame>& frames, std::uint64_t periodNs,
+                         std::vector<std::uint64_t>* writeNs, std::string* error,
+                         double latencyMs) {
     writeNs->assign(frames.size(), 0);
     padsim::UsbAdapter adapter;
     adapter.latencyMs = latencyMs;
@@ -143,8 +143,8 @@ bool CPadLine::StreamUsb(const std::vector<padsim::EncodedFrame>& frames,
     return send();
 }
 
-std::vector<padsim::EncodedFrame> BenchFrames(padsim::EFrameKind kind, std::size_t count,
-                                              int xSpan, int ySpan) {
+std::vector<padsim::EncodedFrame> BenchFrames(padsim::EFrameKind kind, std::size_t count, int xSpan,
+                                              int ySpan) {
     padsim::CFrameEncoder encoder(kind);
     std::vector<padsim::EncodedFrame> frames(count);
     // Triangle waves: 6 units a frame along X, 2 along Y, never a jump.

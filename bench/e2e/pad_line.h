@@ -37,8 +37,7 @@ public:
     // packets (padsim --usb); writeNs[i] is then the time of the packet
     // that carries frame i's header.
     bool Stream(const std::vector<padsim::EncodedFrame>& frames, std::uint64_t periodNs,
-                std::vector<std::uint64_t>* writeNs, std::string* error,
-                double usbLatencyMs = 0);
+                std::vector<std::uint64_t>* writeNs, std::string* error, double usbLatencyMs = 0);
 
 private:
     bool Write(const std::uint8_t* p, std::size_t n, std::string* error);
@@ -53,5 +52,5 @@ private:
 // Frames for a benchmark stroke: the pen presses throughout and moves in
 // small steps, so that every frame passes the pressure and speed gates and
 // becomes one packet. xSpan and ySpan bound the device coordinates.
-std::vector<padsim::EncodedFrame> BenchFrames(padsim::EFrameKind kind, std::size_t count,
-                                              int xSpan, int ySpan);
+std::vector<padsim::EncodedFrame> BenchFrames(padsim::EFrameKind kind, std::size_t count, int xSpan,
+                                              int ySpan);

@@ -19,7 +19,7 @@ std::string g_dumpDir;
 void SetDumpDir(const std::string& dir) { g_dumpDir = dir; }
 
 padsim::EFrameKind KindOf(int mode) {
-    return mode == 0 ? padsim::EFrameKind::LongScrambled
+    return mode == 0   ? padsim::EFrameKind::LongScrambled
            : mode == 1 ? padsim::EFrameKind::LongPlain
                        : padsim::EFrameKind::Short;
 }
@@ -57,7 +57,8 @@ std::int32_t DeviceX(const StreamOutcome& o, const ClientPacket& p) {
     return p.pkX - static_cast<std::int32_t>(o.rangeInX / 2);
 }
 std::int32_t DeviceY(const StreamOutcome& o, const ClientPacket& p) {
-    return static_cast<std::int32_t>(o.rangeInY) - p.pkY - static_cast<std::int32_t>(o.rangeInY / 2);
+    return static_cast<std::int32_t>(o.rangeInY) - p.pkY -
+           static_cast<std::int32_t>(o.rangeInY / 2);
 }
 
 void PrintHeader(const char* where) {
@@ -92,7 +93,8 @@ bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame
         if (firstHeader == n) firstHeader = k;
         lastHeader = k;
         latencyUs.push_back((static_cast<double>(o.packets[k].arrivalNs) -
-                             static_cast<double>(o.writeNs[static_cast<std::size_t>(f)])) / 1e3);
+                             static_cast<double>(o.writeNs[static_cast<std::size_t>(f)])) /
+                            1e3);
     }
     if (!g_dumpDir.empty()) {
         std::ofstream csv(g_dumpDir + "/" + plan.name + ".csv");
@@ -102,42 +104,50 @@ bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame
             csv << k << "," << f << ",";
             if (f >= 0)
                 csv << (static_cast<double>(o.packets[k].arrivalNs) -
-                        static_cast<double>(o.writeNs[static_cast<std::size_t>(f)])) / 1e3;
+                        static_cast<double>(o.writeNs[static_cast<std::size_t>(f)])) /
+                           1e3;
             csv << "," << static_cast<double>(o.packets[k].callNs) / 1e3 << "\n";
         }
     }
-    const double streamS = o.writeNs.size() > 1
-        ? static_cast<double>(o.writeNs.back() - o.writeNs.front()) / 1e9 : 0;
+    const double streamS =
+        o.writeNs.size() > 1 ? static_cast<double>(o.writeNs.back() - o.writeNs.front()) / 1e9 : 0;
     const double offeredFps = streamS > 0 ? static_cast<double>(o.writeNs.size() - 1) / streamS : 0;
     double deliveredPps = 0;
     if (lastHeader > firstHeader && firstHeader < n) {
         const double s = static_cast<double>(o.packets[lastHeader].arrivalNs -
-                                             o.packets[firstHeader].arrivalNs) / 1e9;
+                                             o.packets[firstHeader].arrivalNs) /
+                         1e9;
         deliveredPps = static_cast<double>(lastHeader - firstHeader) / s;
     }
     const double windowS = static_cast<double>(o.windowEndNs - o.windowStartNs) / 1e9;
-    const double workerMs = o.workerBefore.valid && o.workerAfter.valid
-        ? static_cast<double>(o.workerAfter.cpuNs - o.workerBefore.cpuNs) / 1e6 : -1;
+    const double workerMs =
+        o.workerBefore.valid && o.workerAfter.valid
+            ? static_cast<double>(o.workerAfter.cpuNs - o.workerBefore.cpuNs) / 1e6
+            : -1;
     const double workerMsPerS = windowS > 0 && workerMs >= 0 ? workerMs / windowS : -1;
     double callMsPerS = 0;
     for (double c : callUs) callMsPerS += c / 1e3;
     callMsPerS = windowS > 0 ? callMsPerS / windowS : 0;
-    const double switchesPerS = windowS > 0 && o.workerAfter.valid
-        ? static_cast<double>(o.workerAfter.Switches() - o.workerBefore.Switches()) / windowS : -1;
+    const double switchesPerS =
+        windowS > 0 && o.workerAfter.valid
+            ? static_cast<double>(o.workerAfter.Switches() - o.workerBefore.Switches()) / windowS
+            : -1;
 
-    std::printf("%-18s mode=%d baud=%u frames=%zu expected=%zu got=%zu lost=%ld changed=%zu "
-                "offered_fps=%.0f delivered_pps=%.0f line_bytes_per_s=%.0f",
-                plan.name.c_str(), plan.mode, plan.speed, frames.size(), expected.size(),
-                o.packets.size(), lost, changed, offeredFps, deliveredPps,
-                offeredFps * static_cast<double>(frames.empty() ? 0 : frames[0].bytes.size()));
+    std::printf(
+        "%-18s mode=%d baud=%u frames=%zu expected=%zu got=%zu lost=%ld changed=%zu "
+        "offered_fps=%.0f delivered_pps=%.0f line_bytes_per_s=%.0f",
+        plan.name.c_str(), plan.mode, plan.speed, frames.size(), expected.size(), o.packets.size(),
+        lost, changed, offeredFps, deliveredPps,
+        offeredFps * static_cast<double>(frames.empty() ? 0 : frames[0].bytes.size()));
     if (plan.latency)
         std::printf(" lat_p50_us=%.0f lat_p99_us=%.0f lat_max_us=%.0f frame_period_us=%.0f",
                     Percentile(latencyUs, 50), Percentile(latencyUs, 99),
                     Percentile(latencyUs, 100), static_cast<double>(plan.periodNs) / 1e3);
-    std::printf(" worker_cpu_ms_per_s=%.2f worker_core_pct=%.2f call_%s_ms_per_s=%.3f "
-                "call_%s_us_p50=%.2f driver_core_pct=%.2f worker_switches_per_s=%.0f\n",
-                workerMsPerS, workerMsPerS / 10.0, o.callClock, callMsPerS, o.callClock,
-                Percentile(callUs, 50), (workerMsPerS + callMsPerS) / 10.0, switchesPerS);
+    std::printf(
+        " worker_cpu_ms_per_s=%.2f worker_core_pct=%.2f call_%s_ms_per_s=%.3f "
+        "call_%s_us_p50=%.2f driver_core_pct=%.2f worker_switches_per_s=%.0f\n",
+        workerMsPerS, workerMsPerS / 10.0, o.callClock, callMsPerS, o.callClock,
+        Percentile(callUs, 50), (workerMsPerS + callMsPerS) / 10.0, switchesPerS);
     if (o.serverCpuNs >= 0 && windowS > 0)
         std::printf("%-18s wineserver_cpu_ms_per_s=%.2f\n", "",
                     static_cast<double>(o.serverCpuNs) / 1e6 / windowS);
@@ -151,16 +161,18 @@ bool ReportIdle(const IdleOutcome& o, const char* how) {
         return false;
     }
     const double cpuMs = static_cast<double>(o.after.cpuNs - o.before.cpuNs) / 1e6;
-    std::printf("%-18s seconds=%.1f worker_cpu_ms_per_s=%.3f worker_core_pct=%.3f "
-                "wakeups_per_s=%.1f voluntary_per_s=%.1f nonvoluntary_per_s=%.1f",
-                "idle-port-open", o.seconds, cpuMs / o.seconds, cpuMs / o.seconds / 10.0,
-                static_cast<double>(o.after.Switches() - o.before.Switches()) / o.seconds,
-                static_cast<double>(o.after.voluntary - o.before.voluntary) / o.seconds,
-                static_cast<double>(o.after.nonvoluntary - o.before.nonvoluntary) / o.seconds);
+    std::printf(
+        "%-18s seconds=%.1f worker_cpu_ms_per_s=%.3f worker_core_pct=%.3f "
+        "wakeups_per_s=%.1f voluntary_per_s=%.1f nonvoluntary_per_s=%.1f",
+        "idle-port-open", o.seconds, cpuMs / o.seconds, cpuMs / o.seconds / 10.0,
+        static_cast<double>(o.after.Switches() - o.before.Switches()) / o.seconds,
+        static_cast<double>(o.after.voluntary - o.before.voluntary) / o.seconds,
+        static_cast<double>(o.after.nonvoluntary - o.before.nonvoluntary) / o.seconds);
     if (o.readPasses >= 0)
         std::printf(" read_passes_per_s=%.1f", static_cast<double>(o.readPasses) / o.seconds);
     if (o.serverCpuNs >= 0)
-        std::printf(" wineserver_cpu_ms_per_s=%.3f", static_cast<double>(o.serverCpuNs) / 1e6 / o.seconds);
+        std::printf(" wineserver_cpu_ms_per_s=%.3f",
+                    static_cast<double>(o.serverCpuNs) / 1e6 / o.seconds);
     std::printf(" measured_by=\"%s\"\n", how);
     std::fflush(stdout);
     return true;
@@ -191,9 +203,10 @@ bool ReportDrain(const DrainOutcome& d) {
         return false;
     }
     const double perPacketNs = d.packets ? d.seconds * 1e9 / static_cast<double>(d.packets) : 0;
-    std::printf("%-18s expected=%ld got=%ld lost=%ld batch=%d packets_per_s=%.0f ns_per_packet=%.0f\n",
-                "drain", d.expected, d.packets, d.expected - d.packets, kDrainBatch,
-                d.seconds > 0 ? static_cast<double>(d.packets) / d.seconds : 0, perPacketNs);
+    std::printf(
+        "%-18s expected=%ld got=%ld lost=%ld batch=%d packets_per_s=%.0f ns_per_packet=%.0f\n",
+        "drain", d.expected, d.packets, d.expected - d.packets, kDrainBatch,
+        d.seconds > 0 ? static_cast<double>(d.packets) / d.seconds : 0, perPacketNs);
     std::fflush(stdout);
     return d.packets == d.expected;
 }

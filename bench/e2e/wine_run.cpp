@@ -66,7 +66,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -109,10 +110,12 @@ public:
     }
 
     bool MapPort(const std::string& slave, std::string* error) {
-        const std::string link = fs::absolute(m_w.prefix).string() + "/dosdevices/com" + std::to_string(m_w.com);
+        const std::string link =
+            fs::absolute(m_w.prefix).string() + "/dosdevices/com" + std::to_string(m_w.com);
         std::error_code ec;
         // Replace only an old link, never a file someone else put there.
-        if (fs::exists(fs::symlink_status(link, ec)) && !fs::is_symlink(fs::symlink_status(link, ec))) {
+        if (fs::exists(fs::symlink_status(link, ec)) &&
+            !fs::is_symlink(fs::symlink_status(link, ec))) {
             *error = link + " exists and is not a symbolic link";
             return false;
         }
@@ -123,9 +126,10 @@ public:
     }
 
     bool Start(const std::vector<std::string>& options, std::string* error) {
-        std::vector<std::string> args = {"wine", m_w.client, "--sync", WinPath(m_dir + "/sync"),
+        std::vector<std::string> args = {"wine",     m_w.client,
+                                         "--sync",   WinPath(m_dir + "/sync"),
                                          "--record", WinPath(m_dir + "/record.txt"),
-                                         "--port", std::to_string(m_w.com)};
+                                         "--port",   std::to_string(m_w.com)};
         args.insert(args.end(), options.begin(), options.end());
         m_startNs = RawNowNs();
         m_pid = Spawn(args, WineEnv(m_w, "wintab32=n"), m_dir + "/client.log");
@@ -142,7 +146,8 @@ public:
             int status = 0;
             if (Exited(m_pid, &status)) {
                 m_exited = true;
-                *error = "the client ended before '" + name + "': " + LastLine(m_dir + "/client.log");
+                *error =
+                    "the client ended before '" + name + "': " + LastLine(m_dir + "/client.log");
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -242,7 +247,8 @@ bool ReadRecord(const std::string& path, Record* r, std::string* error) {
 
 // The client's counter and this clock must be one clock for the latencies
 // to mean anything: its first reading lies between its start and "ready".
-bool ClocksAgree(const Record& r, std::uint64_t spawnNs, std::uint64_t readyNs, std::string* error) {
+bool ClocksAgree(const Record& r, std::uint64_t spawnNs, std::uint64_t readyNs,
+                 std::string* error) {
     if (r.startNs >= spawnNs && r.startNs <= readyNs) return true;
     *error = "the client's QueryPerformanceCounter does not follow CLOCK_MONOTONIC_RAW here";
     return false;
@@ -386,10 +392,14 @@ CallTimes RunWineCalls(const WineSetup& w, int cycles) {
     Record r;
     if (!run.WaitExit(&t.error) || !ReadRecord(run.RecordPath(), &r, &t.error)) return t;
     for (const auto& [name, ms] : r.calls) {
-        if (name == "open") t.openMs.push_back(ms);
-        else if (name == "disable") t.disableMs.push_back(ms);
-        else if (name == "enable") t.enableMs.push_back(ms);
-        else if (name == "close") t.closeMs.push_back(ms);
+        if (name == "open")
+            t.openMs.push_back(ms);
+        else if (name == "disable")
+            t.disableMs.push_back(ms);
+        else if (name == "enable")
+            t.enableMs.push_back(ms);
+        else if (name == "close")
+            t.closeMs.push_back(ms);
     }
     if (t.openMs.empty()) t.error = "the client recorded no calls";
     return t;

@@ -15,8 +15,8 @@
 #include "core/line.h"
 #include "core/line_list.h"
 #include "entry/module.h"
-#include "support/module_queue.h"
 #include "support/fake_registry.h"
+#include "support/module_queue.h"
 #include "wintab/wintab_api.h"
 
 namespace {

@@ -28,8 +28,9 @@ std::string LargeFile(long values) {
         if (i % 50 == 0) text += "; group " + std::to_string(i / 50) + "\r\n";
         text += "\"value" + std::to_string(i % 700) + "\"=\"" + std::to_string(i) + "\"\r\n";
     }
-    text += "\r\n[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\r\n\"protocolMode\"=\"1\"\r\n"
-            "\"bsPortNumber\"=\"COM3\"\r\n";
+    text +=
+        "\r\n[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\r\n\"protocolMode\"=\"1\"\r\n"
+        "\"bsPortNumber\"=\"COM3\"\r\n";
     return text;
 }
 

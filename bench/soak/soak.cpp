@@ -10,8 +10,8 @@
 // accepts is what the client must receive: every point exactly once, in
 // order, with its mapped position and pressure. That reference keeps its own
 // copy of the worker's pen rules on purpose, not the driver's sampling step:
-// an oracle that shared the code under test would agree with its faults. Optionally the client stops
-// fetching for a while, and the queue's growth is measured.
+// an oracle that shared the code under test would agree with its faults. Optionally the client
+// stops fetching for a while, and the queue's growth is measured.
 //
 //   soak --seconds N [--pause-at S --pause-for P] [--quiet]
 //
@@ -40,8 +40,8 @@
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "entry/module.h"
-#include "support/module_queue.h"
 #include "frame_encoder.h"
+#include "support/module_queue.h"
 #include "support/pty_pad.h"
 #include "wintab/wintab_api.h"
 
@@ -53,8 +53,8 @@ constexpr int kPort = 8;
 constexpr double kBaud = 115200;
 constexpr double kFramesPerSecond = kBaud / 10 / 10;  // 8N1: 10 bits a byte, 10 bytes a frame
 constexpr std::uint8_t kKey[kKeyLength] = {0x13, 0x57, 0x1F, 0x2E, 0x44};
-constexpr std::int32_t kSumLen = 4;      // the averaging default
-constexpr std::int32_t kThreshold = 5;   // the pressure default
+constexpr std::int32_t kSumLen = 4;     // the averaging default
+constexpr std::int32_t kThreshold = 5;  // the pressure default
 // WTPacketsGet's buffer: 64 packets of the layout below.
 constexpr WTPKT kPktData = PK_X | PK_Y | PK_NORMAL_PRESSURE;
 constexpr int kBatch = 64;
@@ -75,8 +75,8 @@ bool ParseNumber(const char* s, double* out) {
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        double* target = a == "--seconds" ? &o->seconds
-                         : a == "--pause-at" ? &o->pauseAt
+        double* target = a == "--seconds"     ? &o->seconds
+                         : a == "--pause-at"  ? &o->pauseAt
                          : a == "--pause-for" ? &o->pauseFor
                                               : nullptr;
         if (a == "--quiet") {
@@ -327,8 +327,8 @@ int main(int argc, char** argv) {
                 padsim::EncodedFrame f;
                 std::string why;
                 if (!encoder.Encode(PenAt(i), padsim::EFault::None, &f, &why)) {
-                    std::fprintf(stderr, "soak: frame %llu: %s\n", static_cast<unsigned long long>(i),
-                                 why.c_str());
+                    std::fprintf(stderr, "soak: frame %llu: %s\n",
+                                 static_cast<unsigned long long>(i), why.c_str());
                     std::exit(2);
                 }
                 for (std::uint8_t b : f.bytes) reference.Byte(b);
@@ -364,11 +364,11 @@ int main(int argc, char** argv) {
                 if (!expected.Pop(&want) || want.x != got.x || want.y != got.y ||
                     want.pressure != got.pressure) {
                     if (++mismatched <= 5)
-                        std::fprintf(stderr,
-                                     "soak: point %llu: got (%ld,%ld,%u), expected (%ld,%ld,%u)\n",
-                                     static_cast<unsigned long long>(received), static_cast<long>(got.x),
-                                     static_cast<long>(got.y), got.pressure, static_cast<long>(want.x),
-                                     static_cast<long>(want.y), want.pressure);
+                        std::fprintf(
+                            stderr, "soak: point %llu: got (%ld,%ld,%u), expected (%ld,%ld,%u)\n",
+                            static_cast<unsigned long long>(received), static_cast<long>(got.x),
+                            static_cast<long>(got.y), got.pressure, static_cast<long>(want.x),
+                            static_cast<long>(want.y), want.pressure);
                 }
             }
             if (n < kBatch) return;
@@ -432,7 +432,8 @@ int main(int argc, char** argv) {
         closeSeconds * 1000);
     if (pause.measured) {
         const double points = pause.pointsAfter - pause.pointsBefore;
-        const double bytes = static_cast<double>(pause.heapAfter) - static_cast<double>(pause.heapBefore);
+        const double bytes =
+            static_cast<double>(pause.heapAfter) - static_cast<double>(pause.heapBefore);
         std::printf(
             "soak: client paused %.2f s: queue %d -> %d points (%.0f points/s), heap +%.0f bytes "
             "(%.0f bytes/s, %.1f bytes a point)\n",

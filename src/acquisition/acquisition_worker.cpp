@@ -95,8 +95,8 @@ private:
     void Apply(SamplingOutcome outcome) {
         switch (outcome.pen) {
             case PenChange::kDown: {
-                const EStrokePoint where = outcome.enterProximity ? EStrokePoint::kStrokeStart
-                                                                  : EStrokePoint::kStrokeMove;
+                const EStrokePoint where =
+                    outcome.enterProximity ? EStrokePoint::kStrokeStart : EStrokePoint::kStrokeMove;
                 std::unique_ptr<CLine> point = outcome.TakePoint();
                 m_w.m_bPenUp.store(m_step.PenUp());
                 Deliver(std::move(point), where);
@@ -106,8 +106,7 @@ private:
                 Deliver(outcome.TakePoint(), EStrokePoint::kStrokeEnd);
                 m_w.m_bPenUp.store(m_step.PenUp());
                 break;
-            case PenChange::kNone:
-                break;
+            case PenChange::kNone: break;
         }
     }
 
@@ -163,8 +162,7 @@ private:
     }
 
     bool LingerOver() const {
-        return m_nLingerSerial != 0 &&
-               platform::Clock().NowMs() - m_nLingerSinceMs >= m_nLingerMs;
+        return m_nLingerSerial != 0 && platform::Clock().NowMs() - m_nLingerSinceMs >= m_nLingerMs;
     }
 
     void OnRun(const CAcquisitionWorker::Demand& demand) {

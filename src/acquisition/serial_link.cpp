@@ -86,9 +86,7 @@ platform::Port OpenNamedPort(const char* name, const DriverState& settings, plat
     // that the caller who asked for it need not sit out 600 ms: the port
     // closes again (with the line out of break) and the open counts as
     // failed.
-    auto interrupted = [&](std::uint32_t ms) {
-        return clock.PauseUnless(ms, quit, stop);
-    };
+    auto interrupted = [&](std::uint32_t ms) { return clock.PauseUnless(ms, quit, stop); };
     const char* cut = "the open (a stop or quit came)";
     if (interrupted(kSettleMs)) return Fail(port, name, cut);
 
@@ -104,7 +102,8 @@ platform::Port OpenNamedPort(const char* name, const DriverState& settings, plat
     }
     if (TraceOn())
         TraceLine("port %s open at %u bit/s, protocol mode %d", name,
-                  static_cast<unsigned>(settings.nPortSpeed), static_cast<int>(settings.nProtocolMode));
+                  static_cast<unsigned>(settings.nPortSpeed),
+                  static_cast<int>(settings.nProtocolMode));
     return port;
 }
 

@@ -13,7 +13,9 @@
 
 namespace {
 
-DWORD MakeLong(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16); }
+DWORD MakeLong(WORD low, WORD high) {
+    return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16);
+}
 
 }  // namespace
 

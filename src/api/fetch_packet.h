@@ -38,4 +38,3 @@ private:
     int m_nWritten = 0;
     bool m_bTipWasDown;  // a peek's own copy
 };
-

@@ -25,8 +25,7 @@ struct InfoItem {
 };
 
 UINT Copy(LPVOID out, const void* block, const InfoItem& item) {
-    if (item.written)
-        std::memcpy(out, static_cast<const BYTE*>(block) + item.offset, item.written);
+    if (item.written) std::memcpy(out, static_cast<const BYTE*>(block) + item.offset, item.written);
     return item.returned;
 }
 
@@ -44,16 +43,12 @@ UINT InterfaceInfo(UINT nIndex, LPVOID out) {
             std::memcpy(out, kWintabId, sizeof kWintabId);
             return sizeof kWintabId - 1;
         case IFC_SPECVERSION:
-        case IFC_IMPLVERSION:
-            return CopyValue(out, &version, sizeof version);
+        case IFC_IMPLVERSION: return CopyValue(out, &version, sizeof version);
         case IFC_NDEVICES:
         case IFC_NCURSORS:
-        case IFC_NCONTEXTS:
-            return CopyValue(out, &one, sizeof one);
-        case IFC_CTXOPTIONS:
-            return CopyValue(out, &options, sizeof options);
-        default:
-            return 0;
+        case IFC_NCONTEXTS: return CopyValue(out, &one, sizeof one);
+        case IFC_CTXOPTIONS: return CopyValue(out, &options, sizeof options);
+        default: return 0;
     }
 }
 
@@ -71,11 +66,14 @@ UINT DeviceAnswer(UINT nIndex, LPVOID out) {
         return Copy(out, &d, {0, len + 1, static_cast<UINT>(len)});
     }
     if (nIndex >= DVC_HARDWARE && nIndex <= DVC_ZMARGIN)
-        return Copy(out, &d, {offsetof(DeviceInfoBlock, dvcHardware) +
-                                  std::size_t{nIndex - DVC_HARDWARE} * 4, 4, 4});
+        return Copy(
+            out, &d,
+            {offsetof(DeviceInfoBlock, dvcHardware) + std::size_t{nIndex - DVC_HARDWARE} * 4, 4,
+             4});
     if (nIndex >= DVC_X && nIndex <= DVC_TPRESSURE)
-        return Copy(out, &d, {offsetof(DeviceInfoBlock, dvcX) +
-                                  std::size_t{nIndex - DVC_X} * sizeof(AXIS), 16, 16});
+        return Copy(
+            out, &d,
+            {offsetof(DeviceInfoBlock, dvcX) + std::size_t{nIndex - DVC_X} * sizeof(AXIS), 16, 16});
     if (nIndex == DVC_ORIENTATION) return CopyValue(out, d.dvcOrientation, sizeof d.dvcOrientation);
     if (nIndex == DVC_ROTATION) return CopyValue(out, d.dvcRotation, sizeof d.dvcRotation);
     return 0;  // DVC_PNPID and above
@@ -84,19 +82,19 @@ UINT DeviceAnswer(UINT nIndex, LPVOID out) {
 // The cursor items by index (0 is the whole block); all of them zero.
 constexpr InfoItem kCursorItems[] = {
     {0, kCursorInfoSize, kCursorInfoSize},  // 0: the whole block
-    {0, 1, 0},        // CSR_NAME: an empty string
-    {40, 4, 4},       // CSR_ACTIVE
-    {44, 4, 4},       // CSR_PKTDATA
-    {48, 1, 1},       // CSR_BUTTONS
-    {49, 1, 1},       // CSR_BUTTONBITS
-    {50, 256, 256},   // CSR_BTNNAMES
-    {306, 32, 32},    // CSR_BUTTONMAP
-    {338, 32, 32},    // CSR_SYSBTNMAP
-    {370, 1, 1},      // CSR_NPBUTTON
-    {372, 2, 2},      // CSR_NPBTNMARKS: one 16-bit value
-    {0, 0, 0},        // CSR_NPRESPONSE
-    {388, 1, 1},      // CSR_TPBUTTON
-    {392, 2, 2},      // CSR_TPBTNMARKS
+    {0, 1, 0},                              // CSR_NAME: an empty string
+    {40, 4, 4},                             // CSR_ACTIVE
+    {44, 4, 4},                             // CSR_PKTDATA
+    {48, 1, 1},                             // CSR_BUTTONS
+    {49, 1, 1},                             // CSR_BUTTONBITS
+    {50, 256, 256},                         // CSR_BTNNAMES
+    {306, 32, 32},                          // CSR_BUTTONMAP
+    {338, 32, 32},                          // CSR_SYSBTNMAP
+    {370, 1, 1},                            // CSR_NPBUTTON
+    {372, 2, 2},                            // CSR_NPBTNMARKS: one 16-bit value
+    {0, 0, 0},                              // CSR_NPRESPONSE
+    {388, 1, 1},                            // CSR_TPBUTTON
+    {392, 2, 2},                            // CSR_TPBTNMARKS
 };
 
 UINT CursorAnswer(UINT nIndex, LPVOID out) {
@@ -108,12 +106,9 @@ UINT CursorAnswer(UINT nIndex, LPVOID out) {
 
 UINT ClassicInfo(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
     switch (wCategory) {
-        case 0:
-            return kAnySize;
-        case WTI_INTERFACE:
-            return InterfaceInfo(nIndex, lpOutput);
-        case WTI_STATUS:
-            return StatusAnswer(nIndex, lpOutput);
+        case 0: return kAnySize;
+        case WTI_INTERFACE: return InterfaceInfo(nIndex, lpOutput);
+        case WTI_STATUS: return StatusAnswer(nIndex, lpOutput);
         case WTI_DEFCONTEXT:
         case WTI_DEFSYSCTX: {
             // Built afresh in a record of this call's own.
@@ -122,12 +117,9 @@ UINT ClassicInfo(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
             std::memcpy(lpOutput, &ctx, size);
             return size;
         }
-        case WTI_DEVICES:
-            return DeviceAnswer(nIndex, lpOutput);
-        case WTI_CURSORS:
-            return CursorAnswer(nIndex, lpOutput);
-        default:
-            return 0;  // extensions, DDCTXS, DSCTXS and anything else
+        case WTI_DEVICES: return DeviceAnswer(nIndex, lpOutput);
+        case WTI_CURSORS: return CursorAnswer(nIndex, lpOutput);
+        default: return 0;  // extensions, DDCTXS, DSCTXS and anything else
     }
 }
 

@@ -49,17 +49,19 @@ std::int64_t ScaleStandard(LONG v, LONG lines, LONG inOrg, LONG inExt, LONG outE
     const std::int64_t extent = Magnitude(outExt);
     // Outside the input area is the area's edge; clamping first also keeps
     // the product below 2^62.
-    const std::int64_t along = std::clamp<std::int64_t>(
-        static_cast<std::int64_t>(v) + lines / 2 - inOrg, std::min<LONG>(0, inExt),
-        std::max<LONG>(0, inExt));
+    const std::int64_t along =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(v) + lines / 2 - inOrg,
+                                 std::min<LONG>(0, inExt), std::max<LONG>(0, inExt));
     return along * extent / inExt;
 }
 
 }  // namespace
 
 MappedPoint MapToContext(const LOGCONTEXTA& ctx, LONG x, LONG y) {
-    const ClassicAxis ax = ScaleClassic(x, ctx.lcInOrgX, ctx.lcInExtX, ctx.lcOutOrgX, ctx.lcOutExtX);
-    const ClassicAxis ay = ScaleClassic(y, ctx.lcInOrgY, ctx.lcInExtY, ctx.lcOutOrgY, ctx.lcOutExtY);
+    const ClassicAxis ax =
+        ScaleClassic(x, ctx.lcInOrgX, ctx.lcInExtX, ctx.lcOutOrgX, ctx.lcOutExtX);
+    const ClassicAxis ay =
+        ScaleClassic(y, ctx.lcInOrgY, ctx.lcInExtY, ctx.lcOutOrgY, ctx.lcOutExtY);
     const std::int64_t px = ax.mirrored ? ax.extent - ax.q : ax.q;
     const std::int64_t py = ay.mirrored ? ay.q : static_cast<std::int64_t>(ctx.lcOutExtY) - ay.q;
     return {Wrap32(px), Wrap32(py)};

@@ -45,8 +45,7 @@ int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     return call.Returns(c.pQueue->PeekHead(cMaxPkts, writer));
 }
 
-int WINAPI WTDataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts,
-                     int* lpNPkts) {
+int WINAPI WTDataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, int* lpNPkts) {
     ApiTrace("WTDataGet");
     CTraceCall call("WTDataGet", "hCtx %p, wBegin %u, wEnd %u, cMaxPkts %d, lpPkts %p, lpNPkts %p",
                     static_cast<void*>(hCtx), wBegin, wEnd, cMaxPkts, lpPkts,

@@ -63,10 +63,13 @@ UINT Device(UINT nIndex, LPVOID out) {
     if (nIndex == 0) return Value(out, d);
     if (nIndex == DVC_NAME) return Text(out, d.dvcName, sizeof d.dvcName);
     if (nIndex >= DVC_HARDWARE && nIndex <= DVC_ZMARGIN)
-        return Bytes(out, Item(d, offsetof(DeviceInfoBlock, dvcHardware) +
-                                      std::size_t{nIndex - DVC_HARDWARE} * 4), 4);
+        return Bytes(out,
+                     Item(d, offsetof(DeviceInfoBlock, dvcHardware) +
+                                 std::size_t{nIndex - DVC_HARDWARE} * 4),
+                     4);
     if (nIndex >= DVC_X && nIndex <= DVC_TPRESSURE)
-        return Bytes(out, Item(d, offsetof(DeviceInfoBlock, dvcX) + (nIndex - DVC_X) * sizeof(AXIS)),
+        return Bytes(out,
+                     Item(d, offsetof(DeviceInfoBlock, dvcX) + (nIndex - DVC_X) * sizeof(AXIS)),
                      sizeof(AXIS));
     if (nIndex == DVC_ORIENTATION) return Value(out, d.dvcOrientation);
     if (nIndex == DVC_ROTATION) return Value(out, d.dvcRotation);

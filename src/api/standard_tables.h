@@ -8,9 +8,9 @@
 #include "wintab/wintab.h"
 
 // The fields every packet carries real values in.
-inline constexpr WTPKT kDeliveredPacketData = PK_CONTEXT | PK_STATUS | PK_TIME |
-                                              PK_SERIAL_NUMBER | PK_CURSOR | PK_BUTTONS | PK_X |
-                                              PK_Y | PK_NORMAL_PRESSURE;
+inline constexpr WTPKT kDeliveredPacketData = PK_CONTEXT | PK_STATUS | PK_TIME | PK_SERIAL_NUMBER |
+                                              PK_CURSOR | PK_BUTTONS | PK_X | PK_Y |
+                                              PK_NORMAL_PRESSURE;
 
 inline constexpr UINT kStandardCursorCount = 3;
 inline constexpr UINT kPenCursor = 1;  // pkCursor % 3 == 1 is a pen to clients

@@ -18,13 +18,13 @@ void TextToWide(const char* from, std::size_t count, WCHAR* to) {
 
 void ContextToWide(const LOGCONTEXTA& from, LOGCONTEXTW* to) {
     TextToWide(from.lcName, LC_NAMELEN, to->lcName);
-    std::memcpy(reinterpret_cast<char*>(to) + kTailW,
-                reinterpret_cast<const char*>(&from) + kTailA, kTailSize);
+    std::memcpy(reinterpret_cast<char*>(to) + kTailW, reinterpret_cast<const char*>(&from) + kTailA,
+                kTailSize);
 }
 
 void ContextFromWide(const LOGCONTEXTW& from, LOGCONTEXTA* to) {
     for (int i = 0; i < LC_NAMELEN; ++i)
         to->lcName[i] = from.lcName[i] < 0x100 ? static_cast<char>(from.lcName[i]) : '?';
-    std::memcpy(reinterpret_cast<char*>(to) + kTailA,
-                reinterpret_cast<const char*>(&from) + kTailW, kTailSize);
+    std::memcpy(reinterpret_cast<char*>(to) + kTailA, reinterpret_cast<const char*>(&from) + kTailW,
+                kTailSize);
 }

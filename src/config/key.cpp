@@ -64,8 +64,8 @@ BOOL CKey::WriteText(const char* name, const char* text) {
     if (!m_hKey || !text) return 0;
     const auto n = static_cast<std::uint32_t>(std::strlen(text) + 1);  // with the zero
     return platform::Registry().SetValue(m_hKey, name, platform::kRegSz,
-                                         reinterpret_cast<const std::uint8_t*>(text), n) ==
-           platform::kRegSuccess;
+                                         reinterpret_cast<const std::uint8_t*>(text),
+                                         n) == platform::kRegSuccess;
 }
 
 BOOL CKey::WriteString(const char* name, const std::string& value) {
@@ -75,8 +75,8 @@ BOOL CKey::WriteString(const char* name, const std::string& value) {
 BOOL CKey::WriteIntQuad(const char* name, std::int32_t a, std::int32_t b, std::int32_t c,
                         std::int32_t d) {
     char text[64];
-    std::snprintf(text, sizeof text, "%" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 " ", a, b,
-                  c, d);
+    std::snprintf(text, sizeof text, "%" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 " ", a, b, c,
+                  d);
     return WriteString(name, text);
 }
 
@@ -121,9 +121,8 @@ bool CKey::QueryBytes(const char* name, std::string* bytes, std::uint32_t* store
     bytes->assign(size, '\0');
     std::uint32_t got = size;
     char one = 0;
-    platform::Registry().QueryValue(m_hKey, name, &type,
-                                    reinterpret_cast<std::uint8_t*>(size ? bytes->data() : &one),
-                                    &got);
+    platform::Registry().QueryValue(
+        m_hKey, name, &type, reinterpret_cast<std::uint8_t*>(size ? bytes->data() : &one), &got);
     if (storedType) *storedType = type;
     return true;
 }
@@ -160,8 +159,10 @@ std::int32_t TextToLong(const char* text, std::size_t length) {
     for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
         if (v <= kLimit) v = v * 10 + (text[i] - '0');
     if (negative) v = -v;
-    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    if (v > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(v);
 }
 

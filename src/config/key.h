@@ -24,14 +24,14 @@ public:
     static const CRuntimeClass classCKey;
 
     // Every key lives under HKEY_CURRENT_USER, the one root the driver uses.
-    BOOL OpenKey(const char* path);  // RegOpenKeyA, after EnsureKey
+    BOOL OpenKey(const char* path);           // RegOpenKeyA, after EnsureKey
     void EnsureKey(const std::string& path);  // RegCreateKeyA into m_hCreatedKey
     void CloseKey();
     bool IsOpen() const { return m_hKey != nullptr; }
 
     // Virtual operations in the class's slot order (after CObject's five).
-    virtual BOOL WriteIntQuad(const char* name, std::int32_t a, std::int32_t b,
-                              std::int32_t c, std::int32_t d);
+    virtual BOOL WriteIntQuad(const char* name, std::int32_t a, std::int32_t b, std::int32_t c,
+                              std::int32_t d);
     virtual BOOL WriteBinary(const char* name, const BYTE* data, DWORD count);
     virtual BOOL WriteDouble(const char* name, double value);
     virtual BOOL WriteText(const char* name, const char* text);

@@ -26,15 +26,13 @@ const SettingDefault SettingDefaults[] = {
 };
 
 const NamedLevel PressureLevels[] = {
-    {"Hoch", 1},
-    {"Normal", 5},
-    {"Gering", 15},
-    {"Niedrig", 30},
-    {nullptr, 0},
+    {"Hoch", 1}, {"Normal", 5}, {"Gering", 15}, {"Niedrig", 30}, {nullptr, 0},
 };
 
 const NamedLevel AveragingLevels[] = {
-    {"H\xF6" "chste", 19},  // Latin-1 o with diaeresis
+    {"H\xF6"
+     "chste",
+     19},  // Latin-1 o with diaeresis
     {"Hoch", 14},
     {"Mild", 8},
     {"Exakt", 4},

@@ -9,10 +9,10 @@ constexpr std::uint32_t VT_I4 = 3;
 constexpr std::uint32_t VT_BSTR = 8;
 
 struct SettingDefault {
-    const char* name;  // registry value name; null ends the table
-    std::uint32_t kind;  // VT_I4 or VT_BSTR
-    std::int32_t intValue;   // VT_I4 rows
-    const char* textValue;   // VT_BSTR rows
+    const char* name;       // registry value name; null ends the table
+    std::uint32_t kind;     // VT_I4 or VT_BSTR
+    std::int32_t intValue;  // VT_I4 rows
+    const char* textValue;  // VT_BSTR rows
 };
 
 struct NamedLevel {

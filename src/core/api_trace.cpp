@@ -52,7 +52,8 @@ void Append(const char* text, std::size_t length) {
     platform::LockGuard guard(g_lock);
     if (g_file == nullptr) return;
     if (platform::LogFileSize(g_file) + n > g_limit.load()) BeginNewFile(n);
-    if (g_file != nullptr) (void)platform::AppendLogFile(g_file, line, static_cast<std::uint32_t>(n));
+    if (g_file != nullptr)
+        (void)platform::AppendLogFile(g_file, line, static_cast<std::uint32_t>(n));
 }
 
 }  // namespace
@@ -73,11 +74,11 @@ void TraceLine(const char* format, ...) {
     const int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (n < 0) return;
-    std::size_t length = static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n)
-                                                                    : sizeof text - 1;
+    std::size_t length =
+        static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1;
     // One line each: the decoders' texts end in " \n".
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                          text[length - 1] == ' '))
+    while (length > 0 &&
+           (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
         --length;
     for (std::size_t i = 0; i < length; ++i)
         if (text[i] == '\n' || text[i] == '\r') text[i] = ' ';
@@ -85,8 +86,7 @@ void TraceLine(const char* format, ...) {
 }
 
 // The buffers are filled only while the log is on.
-CTraceCall::CTraceCall(const char* name, const char* format, ...)
-    : m_on(TraceOn()), m_name(name) {
+CTraceCall::CTraceCall(const char* name, const char* format, ...) : m_on(TraceOn()), m_name(name) {
     if (!m_on) return;
     m_result[0] = '\0';
     va_list args;

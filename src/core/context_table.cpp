@@ -59,9 +59,8 @@ void CContextTable::DiffLocked(const Statuses& before, OverlapChanges* changes,
     }
 }
 
-ContextRef CContextTable::Open(const CProfilePolicy& policy, HWND owner,
-                               const LOGCONTEXTA& record, bool enabled,
-                               OverlapChanges* changes) {
+ContextRef CContextTable::Open(const CProfilePolicy& policy, HWND owner, const LOGCONTEXTA& record,
+                               bool enabled, OverlapChanges* changes) {
     platform::LockGuard guard(m_lock);
     const Statuses before = StatusesLocked();
     const bool oneAtATime = !policy.SeveralContexts();
@@ -145,8 +144,7 @@ bool CContextTable::SetRecord(const ContextRef& context, const LOGCONTEXTA& reco
     return true;
 }
 
-bool CContextTable::SetEnabled(const ContextRef& context, bool enabled,
-                               OverlapChanges* changes) {
+bool CContextTable::SetEnabled(const ContextRef& context, bool enabled, OverlapChanges* changes) {
     if (!context) return false;
     platform::LockGuard guard(m_lock);
     const bool changed = context->m_bEnabled != enabled;
@@ -216,8 +214,8 @@ ContextRef CContextTable::StrokeTarget(LONG x, LONG y, LONG xLines, LONG yLines)
     }
     // The input area is in the pad's own units: the device value plus half
     // the lines.
-    const std::optional<std::size_t> chosen = ChooseStrokeTarget(
-        std::span<const RouteCandidate>(candidates, n), x + xLines / 2, y + yLines / 2,
-        std::nullopt);
+    const std::optional<std::size_t> chosen =
+        ChooseStrokeTarget(std::span<const RouteCandidate>(candidates, n), x + xLines / 2,
+                           y + yLines / 2, std::nullopt);
     return chosen ? m_open[*chosen] : nullptr;
 }

@@ -141,8 +141,8 @@ private:
     const BoundRule m_bounded;
     platform::Lock m_lock;
     CLineList m_list;
-    int m_nSize = kDefaultSize;        // under the lock
-    std::uint32_t m_nNextSerial;       // under the lock
+    int m_nSize = kDefaultSize;   // under the lock
+    std::uint32_t m_nNextSerial;  // under the lock
     // Set under the lock, taken by the packet calls while they may hold it.
     std::atomic<bool> m_bOverflow{false};
 };

@@ -18,9 +18,8 @@ LPARAM AsLParam(HCTX handle) { return reinterpret_cast<LPARAM>(handle); }
 }  // namespace
 
 void CPointDispatcher::Post(const ContextView& view, UINT offset, WPARAM wParam, LPARAM lParam) {
-    platform::PostToWindow(view.owner,
-                           view.policy->ReaderMessage(view.record.lcMsgBase, offset), wParam,
-                           lParam);
+    platform::PostToWindow(view.owner, view.policy->ReaderMessage(view.record.lcMsgBase, offset),
+                           wParam, lParam);
 }
 
 void CPointDispatcher::PostPacket(const ContextView& view, std::uint32_t serial) {
@@ -36,8 +35,7 @@ void CPointDispatcher::PostEnter(const ContextView& view) {
     m_bProximityPosted = true;
     // A context that asks for cursor messages hears once, as the pen first
     // enters it, that the pen is the cursor now.
-    if (!m_target->m_bCursorAnnounced &&
-        view.policy->CursorChangeMessage(view.record.lcOptions)) {
+    if (!m_target->m_bCursorAnnounced && view.policy->CursorChangeMessage(view.record.lcOptions)) {
         m_target->m_bCursorAnnounced = true;
         Post(view, kOffsetCsrChange, kPacketWParam, AsLParam(view.handle));
     }

@@ -5,8 +5,9 @@ namespace {
 // Mode 3 (key learning) still opens the port: it reads mode 0's names.
 constexpr SettingsFamily kPlainNames = {"lPresureTreshold", "SumLen", "PortSpeed", "PortNr"};
 constexpr SettingsFamily kMode1Names = {"bslPresureTreshold", "bsSumLen", "bsPortSpeed",
-                                     "bsPortNumber"};
-constexpr SettingsFamily kMode2Names = {"elPresureTreshold", "eSumLen", "ePortSpeed", "ePortNumber"};
+                                        "bsPortNumber"};
+constexpr SettingsFamily kMode2Names = {"elPresureTreshold", "eSumLen", "ePortSpeed",
+                                        "ePortNumber"};
 
 // The large pad sends 400 points a second (a 2.5 ms step), the small one 100
 // (10 ms).
@@ -22,7 +23,8 @@ constexpr ProtocolMode kModes[] = {
     // 1: long frames, plain
     {FrameKind::kLong, Descrambling::kOff, false, &kMode1Names, true, kLargePadStep, kLargePad},
     // 2: short frames, the small pad
-    {FrameKind::kShort, Descrambling::kUntouched, false, &kMode2Names, true, kSmallPadStep, kSmallPad},
+    {FrameKind::kShort, Descrambling::kUntouched, false, &kMode2Names, true, kSmallPadStep,
+     kSmallPad},
     // 3: key learning on long frames; the descrambling switch stays as it was
     {FrameKind::kLong, Descrambling::kUntouched, true, &kPlainNames, false, kLargePadStep,
      kLargePad},
@@ -30,8 +32,8 @@ constexpr ProtocolMode kModes[] = {
 
 // Any other value reads this row: short frames, no settings, break pulses,
 // and the large pad's step and geometry. The mix is kept as it is on purpose.
-constexpr ProtocolMode kOtherModes = {FrameKind::kShort, Descrambling::kUntouched, false, nullptr,
-                                      true, kLargePadStep, kLargePad};
+constexpr ProtocolMode kOtherModes = {
+    FrameKind::kShort, Descrambling::kUntouched, false, nullptr, true, kLargePadStep, kLargePad};
 
 }  // namespace
 

@@ -38,7 +38,7 @@ struct ProtocolMode {
     bool learnsKey;  // each frame teaches the device key; no samples are made
     // Null: the mode reads no family and the four fields keep their values.
     const SettingsFamily* settings;
-    bool breakPulses;  // the port's open wakes the pad with two break pulses
+    bool breakPulses;               // the port's open wakes the pad with two break pulses
     std::uint32_t stampStepHalfMs;  // nominal interval of the points' time stamps
     PadGeometry geometry;
 };

@@ -16,8 +16,8 @@ bool InputAreaHolds(const RouteCandidate& c, LONG padX, LONG padY) {
     return AxisHolds(padX, c.inOrgX, c.inExtX) && AxisHolds(padY, c.inOrgY, c.inExtY);
 }
 
-std::optional<std::size_t> ChooseStrokeTarget(std::span<const RouteCandidate> candidates,
-                                              LONG padX, LONG padY,
+std::optional<std::size_t> ChooseStrokeTarget(std::span<const RouteCandidate> candidates, LONG padX,
+                                              LONG padY,
                                               std::optional<std::uint32_t> foregroundProcess) {
     std::optional<std::size_t> best;
     auto rank = [&](const RouteCandidate& c) {

@@ -31,6 +31,6 @@ bool InputAreaHolds(const RouteCandidate& candidate, LONG padX, LONG padY);
 
 // The index of the candidate that gets a stroke starting at the point, or
 // none. Ties in the overlap order go to the earlier candidate.
-std::optional<std::size_t> ChooseStrokeTarget(std::span<const RouteCandidate> candidates,
-                                              LONG padX, LONG padY,
+std::optional<std::size_t> ChooseStrokeTarget(std::span<const RouteCandidate> candidates, LONG padX,
+                                              LONG padY,
                                               std::optional<std::uint32_t> foregroundProcess);

@@ -16,9 +16,22 @@ std::int32_t DecodeCoordinate(std::int32_t low, BYTE high) {
 }
 
 CFrameDecoder::CFrameDecoder()
-    : m_buffer{}, m_length(0), m_frameValid(0), m_lastHeaderValid(0), m_sumX(0), m_sumY(0),
-      m_sumWidth(0), m_sumSpeed(0), m_histX{}, m_histY{}, m_histWidth{}, m_histSpeed{},
-      m_window(0), m_count(0), m_diagnosticFormat(nullptr), m_diagnosticCount(0),
+    : m_buffer{},
+      m_length(0),
+      m_frameValid(0),
+      m_lastHeaderValid(0),
+      m_sumX(0),
+      m_sumY(0),
+      m_sumWidth(0),
+      m_sumSpeed(0),
+      m_histX{},
+      m_histY{},
+      m_histWidth{},
+      m_histSpeed{},
+      m_window(0),
+      m_count(0),
+      m_diagnosticFormat(nullptr),
+      m_diagnosticCount(0),
       m_diagnostic{} {
     // Not through the virtual table: the derived part does not exist yet.
     CFrameDecoder::Reset();

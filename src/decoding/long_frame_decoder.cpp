@@ -11,8 +11,14 @@ constexpr std::int32_t kMinFreePlaces = 20;
 }  // namespace
 
 CLongFrameDecoder::CLongFrameDecoder(const BYTE key[kKeyLength])
-    : m_key{}, m_runKey{}, m_learnCount(0), m_frameStart(0), m_framePending(0),
-      m_headerAtStart(0), m_prevFrameNumber(0), m_descramble(0) {
+    : m_key{},
+      m_runKey{},
+      m_learnCount(0),
+      m_frameStart(0),
+      m_framePending(0),
+      m_headerAtStart(0),
+      m_prevFrameNumber(0),
+      m_descramble(0) {
     std::memcpy(m_key, key, kKeyLength);
 }
 
@@ -65,7 +71,8 @@ BOOL CLongFrameDecoder::CheckFrameNumber(CLine* line) {
 
 void CLongFrameDecoder::ConsumeFrame() {
     if (m_framePending) {
-        for (std::int32_t i = m_frameStart; i < m_length; ++i) m_buffer[i - m_frameStart] = m_buffer[i];
+        for (std::int32_t i = m_frameStart; i < m_length; ++i)
+            m_buffer[i - m_frameStart] = m_buffer[i];
     }
     m_headerAtStart = m_framePending;
     m_length -= m_frameStart;

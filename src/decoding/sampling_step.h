@@ -43,8 +43,8 @@ class CSamplingStep {
 public:
     // The protocol mode's decoder (and its descrambling switch); in the
     // key-learning mode the passes learn the key instead of sampling.
-    void SelectMode(std::int32_t mode, std::int32_t pressureThreshold,
-                    CFrameDecoder& shortDecoder, CLongFrameDecoder& longDecoder);
+    void SelectMode(std::int32_t mode, std::int32_t pressureThreshold, CFrameDecoder& shortDecoder,
+                    CLongFrameDecoder& longDecoder);
     // Sample passes from the given decoder, as it stands.
     void SampleFrom(CFrameDecoder& decoder, std::int32_t pressureThreshold);
     // Learning passes from the given decoder.
@@ -83,8 +83,8 @@ private:
     CLongFrameDecoder* m_learner = nullptr;  // set in the key-learning mode
     std::int32_t m_pressureThreshold = 0;
     BOOL m_frameReady = 0;
-    std::uint32_t m_lastReadCount = 0;      // bytes the latest read gave
-    std::uint32_t m_readCountAtPass = 0;    // the latest read count when the last pass ran
+    std::uint32_t m_lastReadCount = 0;    // bytes the latest read gave
+    std::uint32_t m_readCountAtPass = 0;  // the latest read count when the last pass ran
     BOOL m_penUp = 1;
     std::int32_t m_lastX = 0;  // X 0, Y 0 until the first pen-down point
     std::int32_t m_lastY = 0;

@@ -21,10 +21,10 @@ std::int32_t CFrameDecoder::Distance(std::int32_t x1, std::int32_t y1, std::int3
                                      std::int32_t y2) {
     // 32-bit differences, wrapping as the pad's arithmetic does, then the root
     // in double precision truncated toward zero.
-    const auto dx = static_cast<std::int32_t>(static_cast<std::uint32_t>(x2) -
-                                              static_cast<std::uint32_t>(x1));
-    const auto dy = static_cast<std::int32_t>(static_cast<std::uint32_t>(y2) -
-                                              static_cast<std::uint32_t>(y1));
+    const auto dx =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(x2) - static_cast<std::uint32_t>(x1));
+    const auto dy =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(y2) - static_cast<std::uint32_t>(y1));
     const double fx = dx;
     const double fy = dy;
     const double d = std::sqrt(fx * fx + fy * fy);

@@ -136,10 +136,9 @@ BOOL CloseCurrentContext(CDriver& driver, HCTX hCtx, const ContextRef& context) 
     const bool closed = driver.Contexts().Close(context);
     if (othersOpen) driver.UpdateSourceDemand();
     if (closed) {
-        platform::SendToWindow(view.owner,
-                               view.policy->ContextCallMessage(view.record.lcMsgBase,
-                                                               kOffsetCtxClose),
-                               AsWParam(hCtx), static_cast<LPARAM>(view.record.lcStatus));
+        platform::SendToWindow(
+            view.owner, view.policy->ContextCallMessage(view.record.lcMsgBase, kOffsetCtxClose),
+            AsWParam(hCtx), static_cast<LPARAM>(view.record.lcStatus));
     }
     return 1;
 }

@@ -21,7 +21,7 @@ void DestroyDriverObjects() {
 }
 
 const char* CompatibilityName(ECompatibility c) {
-    return c == ECompatibility::Classic ? "classic"
+    return c == ECompatibility::Classic    ? "classic"
            : c == ECompatibility::Standard ? "standard"
                                            : "auto";
 }
@@ -29,12 +29,13 @@ const char* CompatibilityName(ECompatibility c) {
 // The load's settings in the log's first line.
 void TraceLoad(const DriverState& s) {
     if (!TraceOn()) return;
-    TraceLine("driver %s loaded (%d-bit): protocol mode %d, port COM%d at %u bit/s, pressure "
-              "threshold %d, averaging %d, compatibility %s",
-              INKSLAB_DRIVER_VERSION, static_cast<int>(8 * sizeof(void*)),
-              static_cast<int>(s.nProtocolMode), static_cast<int>(s.nPortNumber),
-              static_cast<unsigned>(s.nPortSpeed), static_cast<int>(s.nPressureThreshold),
-              static_cast<int>(s.nSumLen), CompatibilityName(s.eCompatibility));
+    TraceLine(
+        "driver %s loaded (%d-bit): protocol mode %d, port COM%d at %u bit/s, pressure "
+        "threshold %d, averaging %d, compatibility %s",
+        INKSLAB_DRIVER_VERSION, static_cast<int>(8 * sizeof(void*)),
+        static_cast<int>(s.nProtocolMode), static_cast<int>(s.nPortNumber),
+        static_cast<unsigned>(s.nPortSpeed), static_cast<int>(s.nPressureThreshold),
+        static_cast<int>(s.nSumLen), CompatibilityName(s.eCompatibility));
 }
 }  // namespace
 

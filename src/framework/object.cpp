@@ -10,8 +10,7 @@ int g_classCount = 0;
 
 }  // namespace
 
-const CRuntimeClass CObject::classCObject = {"CObject", kNoSchema, nullptr,
-                                             nullptr};
+const CRuntimeClass CObject::classCObject = {"CObject", kNoSchema, nullptr, nullptr};
 
 const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
 
@@ -23,8 +22,7 @@ CObject* CRuntimeClass::CreateObject() const {
 
 const CRuntimeClass* CRuntimeClass::FromName(const char* name) {
     for (int i = 0; i < g_classCount; ++i)
-        if (std::strcmp(g_classes[i]->m_lpszClassName, name) == 0)
-            return g_classes[i];
+        if (std::strcmp(g_classes[i]->m_lpszClassName, name) == 0) return g_classes[i];
     return nullptr;
 }
 

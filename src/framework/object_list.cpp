@@ -16,7 +16,8 @@ CObList::~CObList() {
 CObList::CNode* CObList::NewNode() {
     if (!m_pNodeFree) {
         // One allocation for a whole block; its nodes go on the free list.
-        void* mem = ::operator new(sizeof(CBlock) + sizeof(CNode) * static_cast<std::size_t>(m_nBlockSize));
+        void* mem =
+            ::operator new(sizeof(CBlock) + sizeof(CNode) * static_cast<std::size_t>(m_nBlockSize));
         CBlock* block = static_cast<CBlock*>(mem);
         block->pNext = m_pBlocks;
         m_pBlocks = block;

@@ -18,10 +18,8 @@ struct HWND__;
 #else
 struct HWND__ {  // NOLINT(bugprone-reserved-identifier): the tag Windows uses
     virtual ~HWND__() = default;
-    virtual bool Post(std::uint32_t msg, std::uintptr_t wParam,
-                      std::intptr_t lParam) = 0;
-    virtual std::intptr_t Send(std::uint32_t msg, std::uintptr_t wParam,
-                               std::intptr_t lParam) = 0;
+    virtual bool Post(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    virtual std::intptr_t Send(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) = 0;
 };
 #endif
 
@@ -102,8 +100,7 @@ IClock& Clock();
 void InstallClock(IClock* clock);  // nullptr restores the real clock
 
 // ---- window messages -------------------------------------------------------
-bool PostToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam,
-                  std::intptr_t lParam);
+bool PostToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
 std::intptr_t SendToWindow(Window w, std::uint32_t msg, std::uintptr_t wParam,
                            std::intptr_t lParam);
 
@@ -161,7 +158,7 @@ public:
     virtual bool SetTimeouts(Port p, const LineTimeouts& t) = 0;
     virtual bool SetQueueSizes(Port p, std::uint32_t in, std::uint32_t out) = 0;
     virtual bool SetEventMask(Port p, std::uint32_t mask) = 0;
-    virtual bool PurgeReceive(Port p) = 0;  // PurgeComm(PURGE_RXCLEAR)
+    virtual bool PurgeReceive(Port p) = 0;       // PurgeComm(PURGE_RXCLEAR)
     virtual bool SetBreak(Port p, bool on) = 0;  // SETBREAK / CLRBREAK
     // ClearCommError; *waiting (when not null) gets COMSTAT.cbInQue, the
     // bytes received and not yet read.
@@ -201,8 +198,8 @@ public:
     virtual long CreateKey(const char* path, RegKey* key) = 0;
     virtual long OpenKey(const char* path, RegKey* key) = 0;
     // RegQueryValueExA: data may be null for a size query; *size is in/out.
-    virtual long QueryValue(RegKey key, const char* name, std::uint32_t* type,
-                            std::uint8_t* data, std::uint32_t* size) = 0;
+    virtual long QueryValue(RegKey key, const char* name, std::uint32_t* type, std::uint8_t* data,
+                            std::uint32_t* size) = 0;
     // RegSetValueExA.
     virtual long SetValue(RegKey key, const char* name, std::uint32_t type,
                           const std::uint8_t* data, std::uint32_t size) = 0;
@@ -275,8 +272,7 @@ int ReadChannel(Channel channel, std::uint8_t* buffer, std::uint32_t size, std::
 // Writes all the bytes, waiting at most ms for room; false (and the channel
 // broken from then on) when they could not all go: a peer that does not read
 // never holds the writer for long.
-bool WriteChannel(Channel channel, const std::uint8_t* data, std::uint32_t size,
-                  std::uint32_t ms);
+bool WriteChannel(Channel channel, const std::uint8_t* data, std::uint32_t size, std::uint32_t ms);
 // Breaks the channel from any thread: a read waiting on it returns -1 at
 // once, and so does every later call. The object stays until CloseChannel.
 void ShutdownChannel(Channel channel);

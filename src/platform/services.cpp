@@ -28,9 +28,7 @@ IRegistry& Registry() {
     IRegistry* r = g_registry.load(std::memory_order_acquire);
     return r ? *r : RealRegistry();
 }
-void InstallRegistry(IRegistry* registry) {
-    g_registry.store(registry, std::memory_order_release);
-}
+void InstallRegistry(IRegistry* registry) { g_registry.store(registry, std::memory_order_release); }
 
 void FailNthEventCreation(int n) { g_eventFailCountdown.store(n > 0 ? n : 0); }
 

@@ -89,11 +89,11 @@ std::string Hex(std::uint32_t value) {
 
 std::string MessageName(std::uint32_t msg) {
     switch (msg) {
-    case WT_PACKET: return "PACKET";
-    case WT_CTXOPEN: return "CTXOPEN";
-    case WT_CTXCLOSE: return "CTXCLOSE";
-    case WT_PROXIMITY: return "PROXIMITY";
-    default: return Hex(msg);
+        case WT_PACKET: return "PACKET";
+        case WT_CTXOPEN: return "CTXOPEN";
+        case WT_CTXCLOSE: return "CTXCLOSE";
+        case WT_PROXIMITY: return "PROXIMITY";
+        default: return Hex(msg);
     }
 }
 
@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--key") {
             settings.push_back({"PadSKey", "", e2e::StoredPadKey(ParseHex(value()))});
         } else if (arg == "--out") {
-            if (std::sscanf(value().c_str(), "%dx%d", &outX, &outY) != 2 || outX <= 0 || outY <= 0) {
+            if (std::sscanf(value().c_str(), "%dx%d", &outX, &outY) != 2 || outX <= 0 ||
+                outY <= 0) {
                 Die("usage: --out needs WxH");
             }
         } else if (arg == "--wtpacket") {
@@ -230,16 +231,14 @@ int main(int argc, char** argv) {
                 return;
             }
             char text[256];
-            std::snprintf(text, sizeof text,
-                          "PKT %s %u %lu %lu %u %u %s %ld %ld %ld %u %u %d %d %d @%lu",
-                          record.Name(p.pkContext).c_str(), p.pkStatus,
-                          static_cast<unsigned long>(p.pkTime),
-                          static_cast<unsigned long>(p.pkChanged), p.pkSerialNumber,
-                          p.pkCursor, Hex(p.pkButtons).c_str(), static_cast<long>(p.pkX),
-                          static_cast<long>(p.pkY), static_cast<long>(p.pkZ),
-                          p.pkNormalPressure, p.pkTangentPressure,
-                          p.pkOrientation.orAzimuth, p.pkOrientation.orAltitude,
-                          p.pkOrientation.orTwist, static_cast<unsigned long>(host::NowMs()));
+            std::snprintf(
+                text, sizeof text, "PKT %s %u %lu %lu %u %u %s %ld %ld %ld %u %u %d %d %d @%lu",
+                record.Name(p.pkContext).c_str(), p.pkStatus, static_cast<unsigned long>(p.pkTime),
+                static_cast<unsigned long>(p.pkChanged), p.pkSerialNumber, p.pkCursor,
+                Hex(p.pkButtons).c_str(), static_cast<long>(p.pkX), static_cast<long>(p.pkY),
+                static_cast<long>(p.pkZ), p.pkNormalPressure, p.pkTangentPressure,
+                p.pkOrientation.orAzimuth, p.pkOrientation.orAltitude, p.pkOrientation.orTwist,
+                static_cast<unsigned long>(host::NowMs()));
             record.Line(text);
         } else if (msg == WT_PROXIMITY || msg == WT_CTXOPEN || msg == WT_CTXCLOSE) {
             record.Line("MSG " + MessageName(msg) + " " + record.Name(w) + " " +

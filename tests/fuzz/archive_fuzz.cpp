@@ -20,9 +20,9 @@ void Check(bool ok) {
 }
 
 bool SameArchivedFields(const CLine& a, const CLine& b) {
-    return a.m_x == b.m_x && a.m_y == b.m_y && a.m_width == b.m_width &&
-           a.m_speed == b.m_speed && a.m_aux1 == b.m_aux1 && a.m_aux2 == b.m_aux2 &&
-           a.m_x2 == b.m_x2 && a.m_y2 == b.m_y2 && a.m_width2 == b.m_width2;
+    return a.m_x == b.m_x && a.m_y == b.m_y && a.m_width == b.m_width && a.m_speed == b.m_speed &&
+           a.m_aux1 == b.m_aux1 && a.m_aux2 == b.m_aux2 && a.m_x2 == b.m_x2 && a.m_y2 == b.m_y2 &&
+           a.m_width2 == b.m_width2;
 }
 
 void CheckOldLayoutDerivation(const CLine& line) {
@@ -106,18 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++data;
     --size;
     switch (selector) {
-        case 0:
-            FuzzObjects(data, size);
-            break;
-        case 1:
-            FuzzDirect(1, data, size);
-            break;
-        case 2:
-            FuzzDirect(2, data, size);
-            break;
-        default:
-            FuzzDirect(CArchive::kNoObjectSchema, data, size);
-            break;
+        case 0: FuzzObjects(data, size); break;
+        case 1: FuzzDirect(1, data, size); break;
+        case 2: FuzzDirect(2, data, size); break;
+        default: FuzzDirect(CArchive::kNoObjectSchema, data, size); break;
     }
     return 0;
 }

@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             events.push_back({Op::kReopen, {}, fdp.ConsumeIntegralInRange<std::int32_t>(-5, 130)});
         } else {
             events.push_back(
-                {Op::kBytes, fdp.ConsumeBytes<std::uint8_t>(fdp.ConsumeIntegralInRange<int>(1, 64)), 0});
+                {Op::kBytes, fdp.ConsumeBytes<std::uint8_t>(fdp.ConsumeIntegralInRange<int>(1, 64)),
+                 0});
         }
     }
 
@@ -108,12 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 case Op::kBytes:
                     for (auto b : e.bytes) w.Byte(b);
                     break;
-                case Op::kSilence:
-                    w.Silence();
-                    break;
-                case Op::kReopen:
-                    w.Open(e.window);
-                    break;
+                case Op::kSilence: w.Silence(); break;
+                case Op::kReopen: w.Open(e.window); break;
             }
         }
         w.Silence();

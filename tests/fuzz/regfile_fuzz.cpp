@@ -28,9 +28,8 @@ bool OthersKept(const RegDocument& before, const RegDocument& after, std::string
 }
 
 void CheckEdits(const RegDocument& doc, std::size_t size) {
-    const std::string key = doc.sections.empty()
-                                ? std::string("HKEY_CURRENT_USER\\New")
-                                : doc.sections[size % doc.sections.size()].key;
+    const std::string key = doc.sections.empty() ? std::string("HKEY_CURRENT_USER\\New")
+                                                 : doc.sections[size % doc.sections.size()].key;
     const RegValue value{size % 3 ? "fuzz" : "", platform::kRegSz, {'1', 0}};
     const RegDocument set = Parse(Encode(WithValue(doc, key, value), doc.encoding));
     const RegEntry* got = FindValue(set, key, value.name);

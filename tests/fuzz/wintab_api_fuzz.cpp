@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "api/device_info.h"
-#include "core/driver.h"
 #include "core/context_save.h"
-#include "core/profile_policy.h"
+#include "core/driver.h"
 #include "core/line_list.h"
 #include "core/profile.h"
+#include "core/profile_policy.h"
 #include "wintab/wintab_api.h"
 
 namespace {
@@ -28,7 +28,8 @@ public:
     CInput(const std::uint8_t* data, std::size_t size) : m_p(data), m_end(data + size) {}
     std::uint32_t U32() {
         std::uint32_t v = 0;
-        for (int i = 0; i < 4 && m_p < m_end; ++i) v |= static_cast<std::uint32_t>(*m_p++) << (8 * i);
+        for (int i = 0; i < 4 && m_p < m_end; ++i)
+            v |= static_cast<std::uint32_t>(*m_p++) << (8 * i);
         return v;
     }
     std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
@@ -158,7 +159,9 @@ public:
         m_serials.push_back(m_next++);
     }
     int Count() const { return static_cast<int>(m_serials.size()); }
-    bool Holds(UINT s) const { return std::find(m_serials.begin(), m_serials.end(), s) != m_serials.end(); }
+    bool Holds(UINT s) const {
+        return std::find(m_serials.begin(), m_serials.end(), s) != m_serials.end();
+    }
     UINT At(std::size_t i) const { return m_serials[i]; }
     // The serials from s on: a queued one, its neighbours, the ends and
     // anything at all.
@@ -169,8 +172,14 @@ public:
         if (how == 2) s += static_cast<UINT>(in.I8() % 3);  // -2 .. 2 away
         return s;
     }
-    void Drop(std::size_t n) { m_serials.erase(m_serials.begin(), m_serials.begin() + static_cast<long>(n)); }
-    void DropThrough(UINT s) { Drop(static_cast<std::size_t>(std::find(m_serials.begin(), m_serials.end(), s) - m_serials.begin()) + 1); }
+    void Drop(std::size_t n) {
+        m_serials.erase(m_serials.begin(), m_serials.begin() + static_cast<long>(n));
+    }
+    void DropThrough(UINT s) {
+        Drop(static_cast<std::size_t>(std::find(m_serials.begin(), m_serials.end(), s) -
+                                      m_serials.begin()) +
+             1);
+    }
     // The queued serials from first to last (serial order), oldest first.
     std::vector<UINT> Range(UINT first, UINT last) const {
         std::vector<UINT> out;
@@ -180,9 +189,11 @@ public:
         return out;
     }
     void Remove(const std::vector<UINT>& gone) {
-        m_serials.erase(std::remove_if(m_serials.begin(), m_serials.end(),
-                                       [&](UINT s) { return std::find(gone.begin(), gone.end(), s) != gone.end(); }),
-                        m_serials.end());
+        m_serials.erase(
+            std::remove_if(
+                m_serials.begin(), m_serials.end(),
+                [&](UINT s) { return std::find(gone.begin(), gone.end(), s) != gone.end(); }),
+            m_serials.end());
     }
     void Clear() { m_serials.clear(); }
     void SetSize(int n) { m_size = n; }
@@ -224,7 +235,8 @@ private:
 
 // The packets written carry the serials the model expects (standard) or 1
 // (classic).
-void CheckSerials(const CExactBuffer& buf, WTPKT pktData, bool standard, const std::vector<UINT>& want) {
+void CheckSerials(const CExactBuffer& buf, WTPKT pktData, bool standard,
+                  const std::vector<UINT>& want) {
     if (!buf.Data() || !(pktData & PK_SERIAL_NUMBER)) return;
     for (std::size_t i = 0; i < want.size(); ++i)
         Check(buf.Serial(static_cast<int>(i), pktData) == (standard ? want[i] : 1u));
@@ -277,7 +289,9 @@ void FuzzQueueCalls(CInput& in) {
             }
             case 1: {  // WTPacket
                 const UINT s = model.PickSerial(in);
-                const bool takes = !opened ? false : standard ? model.Holds(s) : !nullBuffer && queued > 0;
+                const bool takes = !opened    ? false
+                                   : standard ? model.Holds(s)
+                                              : !nullBuffer && queued > 0;
                 CExactBuffer buf(nullBuffer, takes ? 1 : 0, pktData);
                 Check(WTPacket(h, s, buf.Data()) == (takes ? 1 : 0));
                 if (!takes) break;
@@ -295,7 +309,8 @@ void FuzzQueueCalls(CInput& in) {
                 const bool acts = opened && cMax > 0 && (standard ? true : get && !nullBuffer);
                 const int n = acts ? std::min(cMax, queued) : 0;
                 CExactBuffer buf(nullBuffer, n, pktData);
-                const int got = get ? WTPacketsGet(h, cMax, buf.Data()) : WTPacketsPeek(h, cMax, buf.Data());
+                const int got =
+                    get ? WTPacketsGet(h, cMax, buf.Data()) : WTPacketsPeek(h, cMax, buf.Data());
                 Check(got == n);
                 std::vector<UINT> want;
                 for (int i = 0; i < n; ++i) want.push_back(model.At(static_cast<std::size_t>(i)));
@@ -310,16 +325,19 @@ void FuzzQueueCalls(CInput& in) {
                 const UINT last = in.U8() & 1 ? model.PickSerial(in) : first + in.U8() % 8;
                 const int cMax = PickCount(in);
                 const bool wantCount = !(op & 0x20);
-                std::vector<UINT> range = standard && opened ? model.Range(first, last) : std::vector<UINT>{};
+                std::vector<UINT> range =
+                    standard && opened ? model.Range(first, last) : std::vector<UINT>{};
                 const int max = nullBuffer || cMax <= 0 ? 0 : cMax;
                 const std::size_t ncopy = std::min(static_cast<std::size_t>(max), range.size());
-                const std::vector<UINT> copied(range.begin(), range.begin() + static_cast<long>(ncopy));
+                const std::vector<UINT> copied(range.begin(),
+                                               range.begin() + static_cast<long>(ncopy));
                 CExactBuffer buf(nullBuffer, static_cast<int>(copied.size()), pktData);
                 int count = -12345;
                 auto call = get ? &WTDataGet : &WTDataPeek;
                 Check(call(h, first, last, cMax, buf.Data(), wantCount ? &count : nullptr) ==
                       static_cast<int>(range.size()));
-                Check(count == (range.empty() || !wantCount ? -12345 : static_cast<int>(copied.size())));
+                Check(count ==
+                      (range.empty() || !wantCount ? -12345 : static_cast<int>(copied.size())));
                 CheckSerials(buf, pktData, standard, copied);
                 if (get) model.Remove(copied);
                 break;
@@ -327,9 +345,11 @@ void FuzzQueueCalls(CInput& in) {
             case 6: {  // WTQueuePacketsEx and WTQueuePackets
                 UINT oldest = 0xA5A5A5A5u, newest = 0xA5A5A5A5u;
                 const bool any = standard && opened && queued > 0;
-                Check(WTQueuePacketsEx(h, nullBuffer ? nullptr : &oldest, &newest) == (any ? 1 : 0));
+                Check(WTQueuePacketsEx(h, nullBuffer ? nullptr : &oldest, &newest) ==
+                      (any ? 1 : 0));
                 const UINT wantOld = nullBuffer || !any ? 0xA5A5A5A5u : model.At(0);
-                const UINT wantNew = any ? model.At(static_cast<std::size_t>(queued - 1)) : 0xA5A5A5A5u;
+                const UINT wantNew =
+                    any ? model.At(static_cast<std::size_t>(queued - 1)) : 0xA5A5A5A5u;
                 Check(oldest == wantOld && newest == wantNew);
                 const DWORD packed = any ? (model.At(0) & 0xFFFFu) | (wantNew << 16) : 0;
                 Check(WTQueuePackets(h) == packed);
@@ -346,8 +366,7 @@ void FuzzQueueCalls(CInput& in) {
                 Check(WTQueueSizeGet(h) == (standard && opened ? model.Size() : 0));
                 break;
             }
-            default:
-                break;
+            default: break;
         }
         Check(queue.Count() == model.Count());
     }

@@ -17,9 +17,9 @@
 
 class CFakeRegistry : public platform::IRegistry {
 public:
-    static constexpr long kFileNotFound = 2;    // ERROR_FILE_NOT_FOUND
-    static constexpr long kInvalidHandle = 6;   // ERROR_INVALID_HANDLE
-    static constexpr long kMoreData = 234;      // ERROR_MORE_DATA
+    static constexpr long kFileNotFound = 2;   // ERROR_FILE_NOT_FOUND
+    static constexpr long kInvalidHandle = 6;  // ERROR_INVALID_HANDLE
+    static constexpr long kMoreData = 234;     // ERROR_MORE_DATA
 
     enum class Op { CreateKey, OpenKey, QueryValue, SetValue, CloseKey, DeleteValue };
 
@@ -54,8 +54,8 @@ public:
         return platform::kRegSuccess;
     }
 
-    long QueryValue(platform::RegKey key, const char* name, std::uint32_t* type,
-                    std::uint8_t* data, std::uint32_t* size) override {
+    long QueryValue(platform::RegKey key, const char* name, std::uint32_t* type, std::uint8_t* data,
+                    std::uint32_t* size) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         Count(Op::QueryValue);
         if (auto f = Failure(Op::QueryValue)) return *f;
@@ -182,7 +182,8 @@ private:
 
     platform::RegKey NewHandle(const std::string& path) {
         // Handles are opaque cookies; each open gets a fresh one, as Win32 does.
-        auto h = reinterpret_cast<platform::RegKey>(static_cast<std::uintptr_t>(++m_nextHandle * 8));
+        auto h =
+            reinterpret_cast<platform::RegKey>(static_cast<std::uintptr_t>(++m_nextHandle * 8));
         m_handles[h] = path;
         return h;
     }

@@ -184,8 +184,8 @@ bool CScriptedSerial::ReadWaiting(platform::Port p, std::uint8_t* buffer, std::u
                                   std::uint32_t* count) {
     std::lock_guard<std::mutex> g(m_mutex);
     if (count) *count = 0;
-    const bool ok = CheckPort(p) && buffer != nullptr && count != nullptr &&
-                    !Failing(ESerialOp::ReadWaiting);
+    const bool ok =
+        CheckPort(p) && buffer != nullptr && count != nullptr && !Failing(ESerialOp::ReadWaiting);
     if (ok) {
         const std::uint32_t now = m_clock.NowMs();
         while (*count < size && !m_script.empty() && m_script.front().atMs <= now) {
@@ -206,8 +206,8 @@ bool CScriptedSerial::ReadByte(platform::Port p, std::uint8_t* byte, std::uint32
     }
     ++m_reads;
     if (count) *count = 0;
-    const bool ok = CheckPort(p) && byte != nullptr && count != nullptr &&
-                    !Failing(ESerialOp::ReadByte);
+    const bool ok =
+        CheckPort(p) && byte != nullptr && count != nullptr && !Failing(ESerialOp::ReadByte);
     if (ok) {
         std::uint32_t now = m_clock.NowMs();
         if (!m_script.empty() && m_script.front().atMs <= now + kReadTimeoutMs) {
@@ -314,9 +314,9 @@ bool CScriptedSerial::WaitForReads(std::uint64_t totalReads, int timeoutMs) cons
 bool CScriptedSerial::WaitForOp(ESerialOp op, std::size_t occurrences, int timeoutMs) const {
     std::unique_lock<std::mutex> lk(m_mutex);
     return m_changed.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] {
-        return static_cast<std::size_t>(std::count_if(
-                   m_calls.begin(), m_calls.end(),
-                   [&](const SerialCall& c) { return c.op == op; })) >= occurrences;
+        return static_cast<std::size_t>(
+                   std::count_if(m_calls.begin(), m_calls.end(),
+                                 [&](const SerialCall& c) { return c.op == op; })) >= occurrences;
     });
 }
 
@@ -335,8 +335,8 @@ std::vector<ESerialOp> CScriptedSerial::Ops() const {
 
 std::size_t CScriptedSerial::CountOps(ESerialOp op) const {
     std::lock_guard<std::mutex> g(m_mutex);
-    return static_cast<std::size_t>(std::count_if(
-        m_calls.begin(), m_calls.end(), [&](const SerialCall& c) { return c.op == op; }));
+    return static_cast<std::size_t>(std::count_if(m_calls.begin(), m_calls.end(),
+                                                  [&](const SerialCall& c) { return c.op == op; }));
 }
 
 void CScriptedSerial::ClearRecord() {

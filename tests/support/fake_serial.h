@@ -50,14 +50,14 @@ const char* SerialOpName(ESerialOp op);
 // One recorded call. Only the fields that belong to the operation are set.
 struct SerialCall {
     ESerialOp op = ESerialOp::Open;
-    bool ok = true;              // what the call returned (Open: a port)
-    std::uint32_t timeMs = 0;    // manual clock when the call was made
+    bool ok = true;            // what the call returned (Open: a port)
+    std::uint32_t timeMs = 0;  // manual clock when the call was made
     platform::Port port = nullptr;
-    std::string name;            // Open
-    std::uint32_t dcbLengthIn = 0;   // GetSettings: DCBlength the caller set
-    platform::LineSettings settings{};  // GetSettings result, SetSettings value
-    bool dtr = false, rts = false;      // SetSettings: lines the flags ask for
-    platform::LineTimeouts timeouts{};  // SetTimeouts
+    std::string name;                         // Open
+    std::uint32_t dcbLengthIn = 0;            // GetSettings: DCBlength the caller set
+    platform::LineSettings settings{};        // GetSettings result, SetSettings value
+    bool dtr = false, rts = false;            // SetSettings: lines the flags ask for
+    platform::LineTimeouts timeouts{};        // SetTimeouts
     std::uint32_t inQueue = 0, outQueue = 0;  // SetQueueSizes
     std::uint32_t mask = 0;                   // SetEventMask
     bool breakOn = false;                     // SetBreak
@@ -129,8 +129,8 @@ public:
     bool Rts() const;
     bool BreakOn() const;
     platform::LineSettings LineNow() const;
-    std::uint64_t Reads() const;       // every ReadByte call
-    std::uint64_t EmptyReads() const;  // ReadByte calls that returned no byte
+    std::uint64_t Reads() const;         // every ReadByte call
+    std::uint64_t EmptyReads() const;    // ReadByte calls that returned no byte
     std::uint64_t WaitingReads() const;  // ReadWaiting calls that gave bytes
     // Calls made with a handle that is not the open one (never expected).
     std::uint64_t BadHandleCalls() const;

@@ -17,12 +17,12 @@
 #include "core/driver.h"
 #include "core/line_list.h"
 #include "decoding/key_masks.h"
-#include "support/module_queue.h"
 #include "entry/module.h"
 #include "support/fake_registry.h"
 #include "support/fake_serial.h"
 #include "support/gated_clock.h"
 #include "support/held_serial.h"
+#include "support/module_queue.h"
 #include "support/pad_key.h"
 #include "support/recording_window.h"
 
@@ -61,7 +61,8 @@ public:
             m_registry.SetBinary(kSettingsKeyPath, "PadSKey",
                                  StoredPadKey({s.padKey, s.padKey + kKeyLength}));
         }
-        if (s.compatibility) m_registry.SetString(kSettingsKeyPath, "Compatibility", s.compatibility);
+        if (s.compatibility)
+            m_registry.SetString(kSettingsKeyPath, "Compatibility", s.compatibility);
         if (s.traceFile) m_registry.SetString(kSettingsKeyPath, "TraceFile", s.traceFile);
         m_loaded = DriverLoad();
         if (!m_loaded) return;
@@ -154,8 +155,12 @@ constexpr std::uint32_t kProximityLeave = 0x00010000;
 
 // What the worker posts, by the context handle.
 inline RecordedMessage PacketMsg(HCTX h) { return Posted(WT_PACKET, 1, AsLParam(h)); }
-inline RecordedMessage EnterMsg(HCTX h) { return Posted(WT_PROXIMITY, AsWParam(h), kProximityEnter); }
-inline RecordedMessage LeaveMsg(HCTX h) { return Posted(WT_PROXIMITY, AsWParam(h), kProximityLeave); }
+inline RecordedMessage EnterMsg(HCTX h) {
+    return Posted(WT_PROXIMITY, AsWParam(h), kProximityEnter);
+}
+inline RecordedMessage LeaveMsg(HCTX h) {
+    return Posted(WT_PROXIMITY, AsWParam(h), kProximityLeave);
+}
 // What WTOpenA sends and posts when it starts a worker, and WTClose sends.
 inline RecordedMessage OpenMsg(HCTX h, UINT base = 0, UINT status = 0) {
     return Sent(base + WT_CTXOPEN, AsWParam(h), static_cast<LPARAM>(status));

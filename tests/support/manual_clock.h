@@ -12,10 +12,19 @@ public:
     explicit CManualClock(std::uint32_t start = 1000) : m_now(start) {}
 
     std::uint32_t NowMs() override { return m_now.load(); }
-    void BeginPeriod() override { ++m_periodDepth; ++m_beginCalls; }
-    void EndPeriod() override { --m_periodDepth; ++m_endCalls; }
+    void BeginPeriod() override {
+        ++m_periodDepth;
+        ++m_beginCalls;
+    }
+    void EndPeriod() override {
+        --m_periodDepth;
+        ++m_endCalls;
+    }
     // Sleeping advances the clock instead of waiting.
-    void Sleep(std::uint32_t ms) override { m_now.fetch_add(ms); m_slept.fetch_add(ms); }
+    void Sleep(std::uint32_t ms) override {
+        m_now.fetch_add(ms);
+        m_slept.fetch_add(ms);
+    }
     // Cut short when either event is set before the pause or by its end
     // (a held sleep lets a test set one meanwhile); a cut pause takes no
     // time.

@@ -53,8 +53,8 @@ inline Bytes LongFrame(int x, int y, int pressure, int number, int aux = 0, bool
     PutCoordinate(xy, y);
     const std::uint8_t payload[5] = {xy[0], xy[1], xy[2], xy[3],
                                      static_cast<std::uint8_t>(pressure)};
-    return LongFrameFromPayload(static_cast<std::uint8_t>(kHeader | (valid ? kValid : 0)),
-                                payload, number, aux, key);
+    return LongFrameFromPayload(static_cast<std::uint8_t>(kHeader | (valid ? kValid : 0)), payload,
+                                number, aux, key);
 }
 
 // A key frame: the key under the learning mask, key-frame bit set; the
@@ -62,10 +62,12 @@ inline Bytes LongFrame(int x, int y, int pressure, int number, int aux = 0, bool
 inline Bytes KeyFrame(const std::uint8_t key[5], const std::uint8_t mask[5], int number,
                       bool valid = true, bool keyBit = true) {
     return LongFrameFromPayload(
-        static_cast<std::uint8_t>(kHeader | (valid ? kValid : 0) | (keyBit ? kKeyFrame : 0)),
-        key, number, 0, mask);
+        static_cast<std::uint8_t>(kHeader | (valid ? kValid : 0) | (keyBit ? kKeyFrame : 0)), key,
+        number, 0, mask);
 }
 
-inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+inline void Append(Bytes& out, const Bytes& more) {
+    out.insert(out.end(), more.begin(), more.end());
+}
 
 }  // namespace padframes

@@ -18,9 +18,9 @@ inline OutputRect SetUpCaptureContext(LOGCONTEXTA* ctx, const char* name, LONG w
     ctx->lcOptions |= CXO_MESSAGES;
     ctx->lcPktData = kCapturePacketData;
     ctx->lcPktMode = 0;
-    const OutputRect rect{width, static_cast<LONG>(static_cast<long long>(width) *
-                                                   (ctx->lcInExtY - ctx->lcInOrgY) /
-                                                   (ctx->lcInExtX - ctx->lcInOrgX))};
+    const OutputRect rect{
+        width, static_cast<LONG>(static_cast<long long>(width) * (ctx->lcInExtY - ctx->lcInOrgY) /
+                                 (ctx->lcInExtX - ctx->lcInOrgX))};
     ctx->lcOutOrgX = 0;
     ctx->lcOutOrgY = 0;
     ctx->lcOutExtX = rect.width;

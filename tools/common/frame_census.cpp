@@ -50,8 +50,8 @@ int ModeOf(EFrameKind kind) {
             : kind == EFrameKind::Short
                 ? m.frames == FrameKind::kShort
                 : m.frames == FrameKind::kLong &&
-                      m.descrambling == (kind == EFrameKind::Scrambled ? Descrambling::kOn
-                                                                        : Descrambling::kOff);
+                      m.descrambling ==
+                          (kind == EFrameKind::Scrambled ? Descrambling::kOn : Descrambling::kOff);
         if (matches) return mode;
     }
     return -1;
@@ -132,8 +132,8 @@ LineVerdict Judge(const LineCensus& census) {
     // The best share of accepted frames wins; on a tie the earlier kind.
     // Plain frames fail the scrambled test and the other way round (a zero
     // key is not tried), so a tie is between kinds that both failed.
-    static const EFrameKind kOrder[] = {EFrameKind::Plain, EFrameKind::Scrambled,
-                                        EFrameKind::Short, EFrameKind::Key};
+    static const EFrameKind kOrder[] = {EFrameKind::Plain, EFrameKind::Scrambled, EFrameKind::Short,
+                                        EFrameKind::Key};
     const FrameCount* best = nullptr;
     for (EFrameKind k : kOrder) {
         const FrameCount& c = census.Of(k);

@@ -15,7 +15,9 @@ enum class EFrameKind { Short, Plain, Scrambled, Key };
 struct FrameCount {
     std::size_t frames = 0;  // frames the kind's decoder completed
     std::size_t valid = 0;   // of those, frames it accepted
-    double Fraction() const { return frames ? static_cast<double>(valid) / static_cast<double>(frames) : 0.0; }
+    double Fraction() const {
+        return frames ? static_cast<double>(valid) / static_cast<double>(frames) : 0.0;
+    }
 };
 
 struct LineCensus {

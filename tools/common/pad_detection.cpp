@@ -18,7 +18,8 @@ constexpr std::uint32_t kListenMs = 1000;  // at each speed
 std::uint32_t DefaultSpeedOf(int mode) {
     const SettingsFamily* family = ProtocolModeOf(mode).settings;
     for (const SettingDefault* d = SettingDefaults; family && d->name; ++d)
-        if (std::string(d->name) == family->portSpeed) return static_cast<std::uint32_t>(d->intValue);
+        if (std::string(d->name) == family->portSpeed)
+            return static_cast<std::uint32_t>(d->intValue);
     return 0;
 }
 
@@ -37,7 +38,7 @@ Judged Best(const PortListen& port, const BYTE key[kKeyLength]) {
         LineCensus census = TakeCensus(heard.bytes, key);
         LineVerdict v = Judge(census);
         auto rank = [](const LineVerdict& x) {
-            return x.what == LineVerdict::EWhat::Pad ? 3.0 + x.count.Fraction()
+            return x.what == LineVerdict::EWhat::Pad                  ? 3.0 + x.count.Fraction()
                    : x.what == LineVerdict::EWhat::LongFramesOtherKey ? 2.0
                    : x.what == LineVerdict::EWhat::Unrecognised       ? 1.0
                                                                       : 0.0;
@@ -81,16 +82,14 @@ PortFinding Find(const PortListen& heard, const BYTE key[kKeyLength],
     f.port = heard.port;
     const std::string name = heard.port.name + ": ";
     switch (heard.state) {
-        case PortListen::EState::Absent:
-            f.line = name + "absent";
-            return f;
+        case PortListen::EState::Absent: f.line = name + "absent"; return f;
         case PortListen::EState::Busy:
             f.state = PortFinding::EState::Busy;
-            f.line = name + "busy: it exists but does not open (another program holds it, or it "
-                            "is no serial port)";
+            f.line = name +
+                     "busy: it exists but does not open (another program holds it, or it "
+                     "is no serial port)";
             return f;
-        case PortListen::EState::Open:
-            break;
+        case PortListen::EState::Open: break;
     }
     const Judged j = Best(heard, key);
     const LineVerdict& v = j.verdict;
@@ -105,26 +104,25 @@ PortFinding Find(const PortListen& heard, const BYTE key[kKeyLength],
             return f;
         case LineVerdict::EWhat::Unrecognised:
             f.state = PortFinding::EState::NoPadFrames;
-            f.line = name + Format("data but no pad frames (%zu bytes at %u bit/s; at best %.0f%% "
-                                   "valid %s)",
-                                   j.census.bytes, speed, 100 * v.count.Fraction(),
-                                   KindName(v.kind));
+            f.line = name + Format(
+                                "data but no pad frames (%zu bytes at %u bit/s; at best %.0f%% "
+                                "valid %s)",
+                                j.census.bytes, speed, 100 * v.count.Fraction(), KindName(v.kind));
             return f;
         case LineVerdict::EWhat::LongFramesOtherKey:
             f.state = PortFinding::EState::OtherKey;
-            f.line = name + Format("long frames at %u bit/s whose checksums fail, plain and with "
-                                   "the stored device key: a pad that scrambles with another "
-                                   "key? (inkslab config set-key)",
-                                   speed);
+            f.line = name + Format(
+                                "long frames at %u bit/s whose checksums fail, plain and with "
+                                "the stored device key: a pad that scrambles with another "
+                                "key? (inkslab config set-key)",
+                                speed);
             return f;
-        case LineVerdict::EWhat::Pad:
-            break;
+        case LineVerdict::EWhat::Pad: break;
     }
     f.state = PortFinding::EState::Pad;
     f.mode = v.mode;
-    f.line = name + Format("protocol mode %d (%s) at %u bit/s: %.0f%% of %zu frames valid",
-                           v.mode, KindName(v.kind), speed, 100 * v.count.Fraction(),
-                           v.count.frames);
+    f.line = name + Format("protocol mode %d (%s) at %u bit/s: %.0f%% of %zu frames valid", v.mode,
+                           KindName(v.kind), speed, 100 * v.count.Fraction(), v.count.frames);
     if (v.kind == EFrameKind::Key && j.census.keyConfirmed)
         f.line += std::string("; the pad's key ") +
                   (j.census.keyMatchesStored ? "is" : "differs from") + " the stored device key";

@@ -23,19 +23,18 @@ struct PortFinding {
         OtherKey,     // long frames whose checksums fail plain and with the stored key
         Pad,          // a pad: mode, speed and validPercent tell how
     } state = EState::Absent;
-    int mode = -1;             // Pad: the protocol mode
-    std::uint32_t speed = 0;   // Pad, OtherKey, NoPadFrames: the line speed that made most sense
-    int validPercent = 0;      // Pad, NoPadFrames: the share of valid frames
-    std::string line;          // what inkslab detect prints for the port, "COM3: silent at ..."
+    int mode = -1;            // Pad: the protocol mode
+    std::uint32_t speed = 0;  // Pad, OtherKey, NoPadFrames: the line speed that made most sense
+    int validPercent = 0;     // Pad, NoPadFrames: the share of valid frames
+    std::string line;         // what inkslab detect prints for the port, "COM3: silent at ..."
 };
 
 // Listens on the ports and judges each, with the device key stored in the
 // settings (read through the installed registry). onPortDone, when given,
 // hears each port on the calling thread, in the list's order, as soon as it
 // is judged.
-std::vector<PortFinding> DetectPads(
-    const std::vector<SystemPort>& ports,
-    const std::function<void(const PortFinding&)>& onPortDone = {});
+std::vector<PortFinding> DetectPads(const std::vector<SystemPort>& ports,
+                                    const std::function<void(const PortFinding&)>& onPortDone = {});
 
 // The speeds detect listens at, from the settings' defaults: each protocol
 // mode family's default port speed, once each.

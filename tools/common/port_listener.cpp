@@ -26,8 +26,8 @@ void Listen(PortListen* job, const std::vector<std::uint32_t>* speeds, std::uint
     clock.BeginPeriod();
     platform::Port port = OpenNamedPort(name.c_str(), &line);
     if (port == nullptr) {
-        job->state = serial.Exists(name.c_str()) ? PortListen::EState::Busy
-                                                 : PortListen::EState::Absent;
+        job->state =
+            serial.Exists(name.c_str()) ? PortListen::EState::Busy : PortListen::EState::Absent;
         return;
     }
     job->state = PortListen::EState::Open;

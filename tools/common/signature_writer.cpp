@@ -38,27 +38,30 @@ std::string SignatureSvg(const std::vector<CStrokeRecorder::Stroke>& strokes, Ou
 
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-           std::to_string(rect.width) + " " + std::to_string(rect.height) + "\" width=\"" +
-           std::to_string(rect.width) + "\" height=\"" + std::to_string(rect.height) + "\">\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(rect.width) +
+           " " + std::to_string(rect.height) + "\" width=\"" + std::to_string(rect.width) +
+           "\" height=\"" + std::to_string(rect.height) + "\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    svg += "<g fill=\"none\" stroke=\"#102a6b\" stroke-linecap=\"round\" "
-           "stroke-linejoin=\"round\">\n";
+    svg +=
+        "<g fill=\"none\" stroke=\"#102a6b\" stroke-linecap=\"round\" "
+        "stroke-linejoin=\"round\">\n";
     for (const auto& stroke : strokes) {
         svg += "<g class=\"stroke\">\n";
         if (stroke.size() == 1) {
             const auto& p = stroke.front();
-            svg += Format("<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" "
-                          "stroke-width=\"%.1f\"/>\n",
-                          p.pkX, svgY(p.pkY), p.pkX, svgY(p.pkY), width(p.pkNormalPressure));
+            svg += Format(
+                "<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" "
+                "stroke-width=\"%.1f\"/>\n",
+                p.pkX, svgY(p.pkY), p.pkX, svgY(p.pkY), width(p.pkNormalPressure));
         }
         for (std::size_t i = 1; i < stroke.size(); ++i) {
             const auto& a = stroke[i - 1];
             const auto& b = stroke[i];
-            svg += Format("<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" "
-                          "stroke-width=\"%.1f\"/>\n",
-                          a.pkX, svgY(a.pkY), b.pkX, svgY(b.pkY),
-                          width((a.pkNormalPressure + b.pkNormalPressure) / 2));
+            svg += Format(
+                "<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" "
+                "stroke-width=\"%.1f\"/>\n",
+                a.pkX, svgY(a.pkY), b.pkX, svgY(b.pkY),
+                width((a.pkNormalPressure + b.pkNormalPressure) / 2));
         }
         svg += "</g>\n";
     }

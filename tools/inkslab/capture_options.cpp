@@ -107,14 +107,14 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
             o->quiet = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--port",  "--samples", "--shape", "--seconds",
-                                                 "--strokes", "--idle",  "--svg",   "--csv",
-                                                 "--width", "--registry", "--ready"};
+        static const char* const kWithValue[] = {"--port",    "--samples",  "--shape", "--seconds",
+                                                 "--strokes", "--idle",     "--svg",   "--csv",
+                                                 "--width",   "--registry", "--ready"};
         bool known = std::any_of(std::begin(kWithValue), std::end(kWithValue),
                                  [&](const char* name) { return arg == name; });
         if (!known) {
             return CaptureUsage(arg.rfind('-', 0) == 0 ? "unknown option '" + arg + "'"
-                                                : "unexpected argument '" + arg + "'");
+                                                       : "unexpected argument '" + arg + "'");
         }
         if (i + 1 >= argc) return CaptureUsage(arg + " needs a value");
         std::string value = argv[++i];
@@ -128,13 +128,14 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
             o->shape = value;
         } else if (arg == "--seconds") {
             if (!ParseNumber(value, 0.1, 86400, &number)) {
-                return CaptureUsage("--seconds needs a number from 0.1 to 86400, not '" + value + "'");
+                return CaptureUsage("--seconds needs a number from 0.1 to 86400, not '" + value +
+                                    "'");
             }
             o->seconds = number;
         } else if (arg == "--strokes") {
             if (!ParseWhole(value, 1, 1000000, &o->strokeLimit)) {
-                return CaptureUsage("--strokes needs a whole number from 1 to 1000000, not '" + value +
-                             "'");
+                return CaptureUsage("--strokes needs a whole number from 1 to 1000000, not '" +
+                                    value + "'");
             }
         } else if (arg == "--idle") {
             if (!ParseNumber(value, 0.1, 86400, &o->idleSeconds)) {
@@ -146,8 +147,8 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
             o->csvPath = value;
         } else if (arg == "--width") {
             if (!ParseWhole(value, 16, 100000, &o->width)) {
-                return CaptureUsage("--width needs a whole number from 16 to 100000, not '" + value +
-                             "'");
+                return CaptureUsage("--width needs a whole number from 16 to 100000, not '" +
+                                    value + "'");
             }
         } else if (arg == "--registry") {
             o->registry = value;
@@ -155,7 +156,8 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
             o->readyPath = value;
         }
     }
-    if (o->simulate && !o->port.empty()) return CaptureUsage("--port and --simulate exclude each other");
+    if (o->simulate && !o->port.empty())
+        return CaptureUsage("--port and --simulate exclude each other");
     if (!o->simulate && (!o->samplesFile.empty() || !o->shape.empty())) {
         return CaptureUsage("--samples and --shape need --simulate");
     }
@@ -165,7 +167,6 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
     if (o->svgPath == o->csvPath) return CaptureUsage("--svg and --csv name the same file");
     return 0;
 }
-
 
 const char* CaptureStopReason(const CaptureOptions& o, const CStrokeRecorder& recorder,
                               CaptureClock::time_point now, CaptureClock::time_point end,
@@ -192,10 +193,11 @@ int FinishCapture(const CaptureOptions& o, CStatusLine& status, const CStrokeRec
         return CaptureFail(
             status, "no packets in " +
                         std::to_string(static_cast<int>(SecondsSince(start, stopped))) + " s: " +
-                        (ProtocolModeOf(mode).learnsKey ? "protocol mode 3 only learns the device key and gives no "
-                                     "packets"
-                                   : "check the port, its speed and the protocol mode "
-                                     "(inkslab config show, inkslab detect)"));
+                        (ProtocolModeOf(mode).learnsKey
+                             ? "protocol mode 3 only learns the device key and gives no "
+                               "packets"
+                             : "check the port, its speed and the protocol mode "
+                               "(inkslab config show, inkslab detect)"));
     }
     // Each file whole or not at all: a full disk leaves the previous ones.
     std::string writeError;

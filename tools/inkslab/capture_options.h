@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "inkslab/capture_status.h"
 #include "common/signature_writer.h"
 #include "common/stroke_recorder.h"
+#include "inkslab/capture_status.h"
 
 constexpr const char kCaptureName[] = "inkslab capture";
 
@@ -18,7 +18,7 @@ struct CaptureOptions {
     std::string samplesFile;
     std::string shape;
     std::optional<double> seconds;
-    long strokeLimit = 0;  // 0: none
+    long strokeLimit = 0;    // 0: none
     double idleSeconds = 0;  // 0: never
     std::string svgPath = "signature.svg";
     std::string csvPath = "signature.csv";

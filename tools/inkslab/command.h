@@ -8,7 +8,7 @@
 
 struct InkslabCommand {
     const char* name;
-    const char* summary;  // one line for `inkslab --help`
+    const char* summary;                // one line for `inkslab --help`
     int (*run)(int argc, char** argv);  // argv[0] is the subcommand's name
 };
 

@@ -51,7 +51,8 @@ constexpr const char kUsage[] =
     "\n"
     "Levels: pressure thresholds (lPresureTreshold, bslPresureTreshold,\n"
     "elPresureTreshold) are 1 Hoch, 5 Normal, 15 Gering or 30 Niedrig; averaging\n"
-    "lengths (SumLen, bsSumLen, eSumLen) 19 H\xC3\xB6" "chste, 14 Hoch, 8 Mild or 4 Exakt.\n"
+    "lengths (SumLen, bsSumLen, eSumLen) 19 H\xC3\xB6"
+    "chste, 14 Hoch, 8 Mild or 4 Exakt.\n"
     "The driver takes any other value as Normal or Exakt. Port names (PortNr,\n"
     "bsPortNumber, ePortNumber) are COM1 to COM256; the driver reads any other as\n"
     "COM1. Port speeds (PortSpeed, bsPortSpeed, ePortSpeed) are whole numbers of\n"
@@ -172,7 +173,8 @@ std::string StoredForm(std::uint32_t type, const std::string& bytes) {
     }
     out += ":";
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(buf, sizeof buf, "%s%02x", i ? "," : "", static_cast<unsigned char>(bytes[i]));
+        std::snprintf(buf, sizeof buf, "%s%02x", i ? "," : "",
+                      static_cast<unsigned char>(bytes[i]));
         out += buf;
     }
     return out;
@@ -231,9 +233,9 @@ int Show(CToolRegistry& store) {
         }
     } closeRaw{raw};
     const std::string log = TraceFileSetting();
-    std::printf("diagnostic log: %s\n",
-                log.empty() ? "off (set TraceFile to a file; inkslab log prints it)"
-                            : (log + " (inkslab log prints it)").c_str());
+    std::printf("diagnostic log: %s\n", log.empty()
+                                            ? "off (set TraceFile to a file; inkslab log prints it)"
+                                            : (log + " (inkslab log prints it)").c_str());
     origin("nProtocolMode", "protocolMode");
     if (!family) {
         std::printf("protocol mode %d reads no other setting: the other fields stay 0\n",
@@ -244,10 +246,11 @@ int Show(CToolRegistry& store) {
     origin("nSumLen", family->sumLen);
     origin("nPortNumber", family->portName);
     origin("nPortSpeed", family->portSpeed);
-    std::printf("pressure thresholds are %s (else 5);\naveraging lengths %s (else 4);\n"
-                "port names are COM1 to COM256 (else COM1)\n",
-                LevelList(*LevelSetOf("lPresureTreshold")).c_str(),
-                LevelList(*LevelSetOf("SumLen")).c_str());
+    std::printf(
+        "pressure thresholds are %s (else 5);\naveraging lengths %s (else 4);\n"
+        "port names are COM1 to COM256 (else COM1)\n",
+        LevelList(*LevelSetOf("lPresureTreshold")).c_str(),
+        LevelList(*LevelSetOf("SumLen")).c_str());
     return 0;
 }
 
@@ -302,17 +305,17 @@ int RunConfig(int argc, char** argv) {
         if (IsSettingOf(name, &SettingsFamily::portSpeed) && type != "binary") {
             // A dword is checked by its number, a text as the driver reads it.
             const auto number = type == "dword" ? ParseDword(value) : std::nullopt;
-            const bool ok = type == "dword"
-                                ? number && *number >= 1 && *number <= kMaxLineSpeed
-                                : LineSpeedOf(value.c_str()) != 0;
+            const bool ok = type == "dword" ? number && *number >= 1 && *number <= kMaxLineSpeed
+                                            : LineSpeedOf(value.c_str()) != 0;
             if (!ok)
                 return Usage("'" + value + "' is no line speed for " + name +
                              ": a whole number of bits per second from 1 to 2147483647");
         }
         if (IsSettingOf(name, &SettingsFamily::portName) && type == "sz" &&
             !platform::ComPortNumber(value.c_str()))
-            std::fprintf(stderr, "%s: note: %s is no port from COM1 to COM256: the driver uses "
-                                 "COM1\n",
+            std::fprintf(stderr,
+                         "%s: note: %s is no port from COM1 to COM256: the driver uses "
+                         "COM1\n",
                          kName, value.c_str());
         if (const LevelSet* set = LevelSetOf(name.c_str()); set && type != "binary") {
             auto number = ParseDword(value);
@@ -344,8 +347,7 @@ int RunConfig(int argc, char** argv) {
             platform::RegKey k = nullptr;
             platform::IRegistry& reg = store.Registry();
             ok = reg.OpenKey(kSettingsKeyPath, &k) == platform::kRegSuccess &&
-                 reg.SetValue(k, name.c_str(), platform::kRegDword, le, 4) ==
-                     platform::kRegSuccess;
+                 reg.SetValue(k, name.c_str(), platform::kRegDword, le, 4) == platform::kRegSuccess;
             if (k) reg.CloseKey(k);
             if (ok)
                 std::fprintf(stderr,
@@ -370,7 +372,8 @@ int RunConfig(int argc, char** argv) {
             reg.QueryValue(k, words[1].c_str(), nullptr, nullptr, &size) == platform::kRegSuccess;
         if (k) reg.CloseKey(k);
         if (!present) return Fail(words[1] + " is not set");
-        if (!key.DeleteValue(words[1].c_str())) return Fail(WriteError(store, "remove " + words[1]));
+        if (!key.DeleteValue(words[1].c_str()))
+            return Fail(WriteError(store, "remove " + words[1]));
         return 0;
     }
     if (command == "set-key") {

@@ -84,8 +84,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 value = argv[++i];
             }
             if (arg == "--mode" || arg == "--threshold" || arg == "--window") {
-                std::int32_t* target =
-                    arg == "--mode" ? &o->mode : arg == "--threshold" ? &o->threshold : &o->window;
+                std::int32_t* target = arg == "--mode"        ? &o->mode
+                                       : arg == "--threshold" ? &o->threshold
+                                                              : &o->window;
                 // The two limited settings also take their level names.
                 const LevelSet* levels = arg == "--threshold" ? LevelSetOf("lPresureTreshold")
                                          : arg == "--window"  ? LevelSetOf("SumLen")

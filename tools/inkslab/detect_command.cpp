@@ -57,8 +57,8 @@ int Usage(const std::string& message) { return UsageError(kName, message); }
 
 int CannotStore(CToolRegistry& store, const std::string& what) {
     const std::string why = what.empty() ? store.LastError() : what;
-    std::fprintf(stderr, "%s: cannot store the settings in %s%s%s\n", kName,
-                 store.Where().c_str(), why.empty() ? "" : ": ", why.c_str());
+    std::fprintf(stderr, "%s: cannot store the settings in %s%s%s\n", kName, store.Where().c_str(),
+                 why.empty() ? "" : ": ", why.c_str());
     return 1;
 }
 
@@ -114,8 +114,9 @@ int RunDetect(int argc, char** argv) {
     std::vector<SystemPort> ports;
     if (only) {
         const std::optional<SystemPort> named = NamedPort(*only);
-        if (!named) return Usage("--port needs a port (COM1 to COM256) or a serial device, not '" +
-                                 *only + "'");
+        if (!named)
+            return Usage("--port needs a port (COM1 to COM256) or a serial device, not '" + *only +
+                         "'");
         ports.push_back(*named);
     } else {
         ports = ListSystemPorts();

@@ -23,7 +23,7 @@ struct Row {
     UINT index;
     const char* name;
     Kind kind;
-    const char* meaning;  // fixed part of the explanation, may be empty
+    const char* meaning;             // fixed part of the explanation, may be empty
     const char* standard = nullptr;  // the standard profile's, when it differs
 };
 
@@ -96,9 +96,9 @@ const Row kCursor[] = {
 
 // Items only the standard profile answers.
 const Row kCursorStandard[] = {
-    {15, "CSR_PHYSID", Kind::Dword, ""},       {16, "CSR_MODE", Kind::Dword, ""},
-    {17, "CSR_MINPKTDATA", Kind::Hex, ""},     {18, "CSR_MINBUTTONS", Kind::Dword, ""},
-    {19, "CSR_CAPABILITIES", Kind::Hex, ""},   {20, "CSR_TYPE", Kind::Hex, ""},
+    {15, "CSR_PHYSID", Kind::Dword, ""},     {16, "CSR_MODE", Kind::Dword, ""},
+    {17, "CSR_MINPKTDATA", Kind::Hex, ""},   {18, "CSR_MINBUTTONS", Kind::Dword, ""},
+    {19, "CSR_CAPABILITIES", Kind::Hex, ""}, {20, "CSR_TYPE", Kind::Hex, ""},
 };
 
 template <std::size_t N>
@@ -148,8 +148,9 @@ const char* UnitName(std::uint32_t u) {
 }
 
 std::string AxisRaw(const BYTE* p) {
-    return Format("{%" PRId32 ", %" PRId32 ", %" PRIu32 ", 0x%08" PRIX32 "}", static_cast<std::int32_t>(Le32(p)),
-                  static_cast<std::int32_t>(Le32(p + 4)), Le32(p + 8), Le32(p + 12));
+    return Format("{%" PRId32 ", %" PRId32 ", %" PRIu32 ", 0x%08" PRIX32 "}",
+                  static_cast<std::int32_t>(Le32(p)), static_cast<std::int32_t>(Le32(p + 4)),
+                  Le32(p + 8), Le32(p + 12));
 }
 
 std::string AxisMeaning(const BYTE* p) {
@@ -176,18 +177,14 @@ void PrintRow(CInfoDriver& driver, UINT category, const Row& row) {
         raw = "-";
     } else {
         switch (row.kind) {
-            case Kind::Text:
-                raw = Format("\"%s\"", reinterpret_cast<const char*>(buf));
-                break;
+            case Kind::Text: raw = Format("\"%s\"", reinterpret_cast<const char*>(buf)); break;
             case Kind::Word: {
                 const unsigned v = buf[0] | (buf[1] << 8);
                 raw = Format("0x%04X", v);
                 if (row.index == 2 || row.index == 3) add(Format("%u.%u", v >> 8, v & 0xFF));
                 break;
             }
-            case Kind::Dword:
-                raw = Format("%" PRIu32, Le32(buf));
-                break;
+            case Kind::Dword: raw = Format("%" PRIu32, Le32(buf)); break;
             case Kind::Hex:
                 raw = Format("0x%08" PRIX32, Le32(buf));
                 if (row.index == 20 && Le32(buf) == 0x0802) add("a stylus");
@@ -203,9 +200,7 @@ void PrintRow(CInfoDriver& driver, UINT category, const Row& row) {
                 raw = zero ? "3 x {0, 0, 0, 0}" : AxisRaw(buf) + " ...";
                 break;
             }
-            case Kind::Byte:
-                raw = Format("%u", buf[0]);
-                break;
+            case Kind::Byte: raw = Format("%u", buf[0]); break;
             case Kind::Zeros: {
                 bool zero = true;
                 for (UINT i = 0; i < size; ++i) zero = zero && buf[i] == 0;
@@ -213,7 +208,8 @@ void PrintRow(CInfoDriver& driver, UINT category, const Row& row) {
                     raw = Format("%u zero bytes", size);
                     break;
                 }
-                for (UINT i = 0; i < size && i < 8; ++i) raw += Format("%s%02X", i ? " " : "", buf[i]);
+                for (UINT i = 0; i < size && i < 8; ++i)
+                    raw += Format("%s%02X", i ? " " : "", buf[i]);
                 if (size > 8) raw += " ...";
                 break;
             }
@@ -224,18 +220,24 @@ void PrintRow(CInfoDriver& driver, UINT category, const Row& row) {
                 break;
         }
     }
-    std::printf("  %5u  %-16s %5u  %-34s %s\n", row.index, row.name, size, raw.c_str(), meaning.c_str());
+    std::printf("  %5u  %-16s %5u  %-34s %s\n", row.index, row.name, size, raw.c_str(),
+                meaning.c_str());
 }
 
 void PrintDefaultContext(CInfoDriver& driver, UINT category) {
     LOGCONTEXTA c{};
     const UINT size = driver.Info(category, 0, &c);
     if (!g_bStandard)
-        std::printf("\nDefault context (WTI_DEFCONTEXT, 3; WTI_DEFSYSCTX, 4 is the same): %u bytes\n", size);
+        std::printf(
+            "\nDefault context (WTI_DEFCONTEXT, 3; WTI_DEFSYSCTX, 4 is the same): %u bytes\n",
+            size);
     else if (category == 3)
-        std::printf("\nDefault context (WTI_DEFCONTEXT, 3; WTI_DDCTXS, 400 is the same): %u bytes\n", size);
+        std::printf(
+            "\nDefault context (WTI_DEFCONTEXT, 3; WTI_DDCTXS, 400 is the same): %u bytes\n", size);
     else
-        std::printf("\nDefault system context (WTI_DEFSYSCTX, 4; WTI_DSCTXS, 500 is the same): %u bytes\n", size);
+        std::printf(
+            "\nDefault system context (WTI_DEFSYSCTX, 4; WTI_DSCTXS, 500 is the same): %u bytes\n",
+            size);
     const bool st = g_bStandard;
     std::printf("  %-22s %-34s %s\n", "field", "raw", "meaning");
     auto line = [](const char* field, const std::string& raw, const std::string& meaning) {
@@ -257,39 +259,42 @@ void PrintDefaultContext(CInfoDriver& driver, UINT category) {
     line("lcBtnDnMask", Format("0x%08X", c.lcBtnDnMask), "all buttons");
     line("lcBtnUpMask", Format("0x%08X", c.lcBtnUpMask), "all buttons");
     line("lcInOrg X, Y, Z", Format("%d, %d, %d", c.lcInOrgX, c.lcInOrgY, c.lcInOrgZ), "");
-    line("lcInExt X, Y, Z", Format("%d, %d, %d", c.lcInExtX, c.lcInExtY, c.lcInExtZ), "device lines");
+    line("lcInExt X, Y, Z", Format("%d, %d, %d", c.lcInExtX, c.lcInExtY, c.lcInExtZ),
+         "device lines");
     line("lcOutOrg X, Y, Z", Format("%d, %d, %d", c.lcOutOrgX, c.lcOutOrgY, c.lcOutOrgZ), "");
     line("lcOutExt X, Y, Z", Format("%d, %d, %d", c.lcOutExtX, c.lcOutExtY, c.lcOutExtZ),
-         !st                 ? "the application sets its own output rectangle"
-         : category == 3     ? "output = input; a negative Y extent puts the pad's top edge at Y 0"
-                             : "output = the system rectangle (the screen's pixels); a negative "
-                               "Y extent puts the top at Y 0");
+         !st             ? "the application sets its own output rectangle"
+         : category == 3 ? "output = input; a negative Y extent puts the pad's top edge at Y 0"
+                         : "output = the system rectangle (the screen's pixels); a negative "
+                           "Y extent puts the top at Y 0");
     line("lcSens X, Y, Z", Format("0x%X, 0x%X, 0x%X", c.lcSensX, c.lcSensY, c.lcSensZ),
          FixText(c.lcSensX) + " each");
     line("lcSysMode", Format("%d", c.lcSysMode), "");
     line("lcSysOrg X, Y", Format("%d, %d", c.lcSysOrgX, c.lcSysOrgY), "");
     line("lcSysExt X, Y", Format("%d, %d", c.lcSysExtX, c.lcSysExtY),
          st ? "the virtual screen (the pad's lines where there is none)" : "");
-    line("lcSysSens X, Y", Format("0x%X, 0x%X", c.lcSysSensX, c.lcSysSensY), FixText(c.lcSysSensX) + " each");
+    line("lcSysSens X, Y", Format("0x%X, 0x%X", c.lcSysSensX, c.lcSysSensY),
+         FixText(c.lcSysSensX) + " each");
 }
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: inkslab info [--registry FILE] [--profile classic|standard]\n\n"
-                 "Prints what WTInfoA answers an application (interface, status, device,\n"
-                 "cursor and default context) for the protocol mode in the settings. On\n"
-                 "Windows it loads wintab32.dll as an application does (the copy beside\n"
-                 "inkslab.exe first, else the system folder's).\n\n"
-                 "options:\n"
-                 "  --profile P       classic (the default): the answers applications written\n"
-                 "                    for this driver see; standard: the answers Qt, GTK,\n"
-                 "                    Krita, Blender and Java applications see (Compatibility\n"
-                 "                    standard, or auto once a wide entry point was called)\n"
-                 "  --registry FILE   (Linux) read the settings from this registry file instead of\n"
-                 "                    $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
-                 "                    else ~/.config/inkslab/registry.reg\n"
-                 "  -h, --help        this text\n\n"
-                 "exit codes: 0 printed, 1 the driver did not load, 2 bad usage\n");
+    std::fprintf(
+        out,
+        "usage: inkslab info [--registry FILE] [--profile classic|standard]\n\n"
+        "Prints what WTInfoA answers an application (interface, status, device,\n"
+        "cursor and default context) for the protocol mode in the settings. On\n"
+        "Windows it loads wintab32.dll as an application does (the copy beside\n"
+        "inkslab.exe first, else the system folder's).\n\n"
+        "options:\n"
+        "  --profile P       classic (the default): the answers applications written\n"
+        "                    for this driver see; standard: the answers Qt, GTK,\n"
+        "                    Krita, Blender and Java applications see (Compatibility\n"
+        "                    standard, or auto once a wide entry point was called)\n"
+        "  --registry FILE   (Linux) read the settings from this registry file instead of\n"
+        "                    $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
+        "                    else ~/.config/inkslab/registry.reg\n"
+        "  -h, --help        this text\n\n"
+        "exit codes: 0 printed, 1 the driver did not load, 2 bad usage\n");
 }
 
 int RunInfo(int argc, char** argv) {
@@ -316,7 +321,8 @@ int RunInfo(int argc, char** argv) {
             g_bStandard = !std::strcmp(p, "standard");
             continue;
         }
-        std::fprintf(stderr, "inkslab info: unexpected argument '%s' (see inkslab info --help)\n", argv[i]);
+        std::fprintf(stderr, "inkslab info: unexpected argument '%s' (see inkslab info --help)\n",
+                     argv[i]);
         return kExitUsage;
     }
     std::string error;
@@ -338,16 +344,18 @@ int RunInfo(int argc, char** argv) {
     }
     const int mode = driver.ProtocolMode();
     const PadGeometry& pad = ProtocolModeOf(mode).geometry;
-    std::printf("inkSlab driver answers for protocol mode %d (%s, %ld x %ld pad geometry), %s profile\n",
-                mode, pad.name, static_cast<long>(pad.nXLines), static_cast<long>(pad.nYLines),
-                g_bStandard ? "standard" : "classic");
+    std::printf(
+        "inkSlab driver answers for protocol mode %d (%s, %ld x %ld pad geometry), %s profile\n",
+        mode, pad.name, static_cast<long>(pad.nXLines), static_cast<long>(pad.nYLines),
+        g_bStandard ? "standard" : "classic");
     if (g_bStandard)
         std::printf("A query with a null buffer answers the size of its answer.\n");
     else
         std::printf("Any query with a null buffer answers %u (the size that holds every answer).\n",
                     driver.Info(0, 0, nullptr));
     auto header = [](const char* title) {
-        std::printf("\n%s\n  %5s  %-16s %5s  %-34s %s\n", title, "index", "item", "size", "raw", "meaning");
+        std::printf("\n%s\n  %5s  %-16s %5s  %-34s %s\n", title, "index", "item", "size", "raw",
+                    "meaning");
     };
     for (const Section& s : kSections) {
         if (g_bStandard && s.category == 200) break;  // the three cursors follow
@@ -366,6 +374,7 @@ int RunInfo(int argc, char** argv) {
     return 0;
 }
 
-const InkslabCommandRegistration g_register({"info", "print the driver's WTInfoA answers", RunInfo});
+const InkslabCommandRegistration g_register({"info", "print the driver's WTInfoA answers",
+                                             RunInfo});
 
 }  // namespace

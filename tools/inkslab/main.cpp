@@ -24,8 +24,9 @@ void PrintHelp(std::FILE* out) {
                  "The inkSlab signature pad driver's tools (%s).\n\ncommands:\n",
                  kBuild);
     for (const auto& c : Commands()) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
-    std::fprintf(out, "\n'inkslab COMMAND --help' describes a command's options;"
-                      " 'inkslab --version' prints the version.\n");
+    std::fprintf(out,
+                 "\n'inkslab COMMAND --help' describes a command's options;"
+                 " 'inkslab --version' prints the version.\n");
 }
 }  // namespace
 

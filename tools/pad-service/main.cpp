@@ -15,8 +15,8 @@
 #include "pad-service/pad_acquisition.h"
 #include "pad-service/pad_server.h"
 #include "pad-service/scripted_source.h"
-#include "service/service_handshake.h"
 #include "pad-service/stroke_router.h"
+#include "service/service_handshake.h"
 
 namespace {
 
@@ -154,8 +154,7 @@ int main(int argc, char** argv) {
     };
     CPadServer server(*source, std::move(router), &platform::ForegroundProcessId, settings);
     switch (server.Open()) {
-        case EServerOpen::kOpen:
-            break;
+        case EServerOpen::kOpen: break;
         case EServerOpen::kAnotherRuns:
             // Two clients may start the service at once: the second one
             // finds the first and leaves quietly.

@@ -101,6 +101,6 @@ private:
     Client* m_strokeClient = nullptr;
     std::uint64_t m_strokeContext = 0;
     bool m_padPresent = true;
-    bool m_wantRun = false;   // under m_lock
-    bool m_running = false;   // under m_runLock
+    bool m_wantRun = false;  // under m_lock
+    bool m_running = false;  // under m_runLock
 };

@@ -9,8 +9,7 @@ constexpr std::uint32_t kAcceptTickMs = 100;
 }  // namespace
 
 CPadServer::CPadServer(IPointSource& source, HubRouter router,
-                       std::function<std::uint32_t()> foreground,
-                       const PadServerSettings& settings)
+                       std::function<std::uint32_t()> foreground, const PadServerSettings& settings)
     : m_source(source),
       m_hub(source, std::move(router), std::move(foreground), settings.hub),
       m_settings(settings) {}

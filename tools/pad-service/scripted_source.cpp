@@ -19,8 +19,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>* steps, std::s
         bool ok = true;
         if (word == "point") {
             long long x = 0, y = 0, p = 0;
-            ok = static_cast<bool>(words >> x >> y >> p) && x >= -2047 && x <= 2048 &&
-                 y >= -2047 && y <= 2048 && p >= 0 && p <= 255;
+            ok = static_cast<bool>(words >> x >> y >> p) && x >= -2047 && x <= 2048 && y >= -2047 &&
+                 y <= 2048 && p >= 0 && p <= 255;
             step = {ScriptStep::EKind::kPoint, static_cast<std::int32_t>(x),
                     static_cast<std::int32_t>(y), static_cast<std::uint16_t>(p), 0};
         } else if (word == "wait") {
@@ -104,12 +104,8 @@ void CScriptedSource::Play() {
             case ScriptStep::EKind::kWait:
                 if (clock.PauseUnless(step.waitMs, m_endEvent, nullptr)) return;
                 break;
-            case ScriptStep::EKind::kGone:
-                m_sink->OnPenEvent(EPenEvent::kPadGone);
-                break;
-            case ScriptStep::EKind::kBack:
-                m_sink->OnPenEvent(EPenEvent::kPadBack);
-                break;
+            case ScriptStep::EKind::kGone: m_sink->OnPenEvent(EPenEvent::kPadGone); break;
+            case ScriptStep::EKind::kBack: m_sink->OnPenEvent(EPenEvent::kPadBack); break;
             case ScriptStep::EKind::kPoint: {
                 if (step.pressure == 0 && !penDown) break;
                 const bool start = step.pressure > 0 && !penDown;
@@ -121,8 +117,8 @@ void CScriptedSource::Play() {
                 lastX = point->m_x;
                 lastY = point->m_y;
                 m_sink->OnPoint(std::move(point), start ? EStrokePoint::kStrokeStart
-                                                        : end ? EStrokePoint::kStrokeEnd
-                                                              : EStrokePoint::kStrokeMove);
+                                                  : end ? EStrokePoint::kStrokeEnd
+                                                        : EStrokePoint::kStrokeMove);
                 break;
             }
         }

@@ -9,9 +9,12 @@ Expected CDecodeExpectation::Next(const Sample& sent, const EncodedFrame& frame)
     const EFault f = frame.fault;
     const bool broken = f == EFault::ResyncByte || f == EFault::MissingByte;
     if (m_kind == EFrameKind::Short) {
-        if (broken) e.reason = "incomplete";
-        else if (f == EFault::NoValidBit) e.reason = "invalid";
-        else e.decoded = true;
+        if (broken)
+            e.reason = "incomplete";
+        else if (f == EFault::NoValidBit)
+            e.reason = "invalid";
+        else
+            e.decoded = true;
     } else if (m_kind == EFrameKind::Key) {
         // Key frames give no samples; LearnKey takes them.
         e.reason = "key";
@@ -21,9 +24,12 @@ Expected CDecodeExpectation::Next(const Sample& sent, const EncodedFrame& frame)
         // The 14-bit number wraps: 0 follows 16383.
         const bool inSequence = frame.frameNumber == (m_prev + 1) % (kMaxFrameNumber + 1);
         m_prev = frame.frameNumber;
-        if (!inSequence) e.reason = "frame-number";
-        else if (f == EFault::NoValidBit) e.reason = "invalid";
-        else e.decoded = true;
+        if (!inSequence)
+            e.reason = "frame-number";
+        else if (f == EFault::NoValidBit)
+            e.reason = "invalid";
+        else
+            e.decoded = true;
     }
     if (e.decoded) e.sample = sent;
     return e;

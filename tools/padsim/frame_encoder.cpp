@@ -177,7 +177,7 @@ bool CFrameEncoder::Encode(const Sample& s, EFault fault, EncodedFrame* out, std
     if (fault == EFault::SkipFrameNumber) number = (number + 1) & kMaxFrameNumber;
 
     Bytes f;
-    bool ok = isShort                        ? EncodeShort(s, valid, &f, error)
+    bool ok = isShort                     ? EncodeShort(s, valid, &f, error)
               : m_kind == EFrameKind::Key ? EncodeKey(number, valid, &f, error)
                                           : EncodeLong(s, number, valid, &f, error);
     if (!ok) return false;

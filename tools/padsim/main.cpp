@@ -138,11 +138,12 @@ int ParseOptions(int argc, char** argv, Options* o) {
             o->fast = true;
         } else if (a == "--usb") {
             o->usb = true;
-        } else if (a == "--mode" || a == "--frames" || a == "--key" || a == "--key-file" || a == "--first-frame" ||
-                   a == "--aux" || a == "--fault" || a == "--shape" || a == "--csv" ||
-                   a == "--spacing" || a == "--pressure" || a == "--repeat" || a == "--rate" ||
-                   a == "--baud" || a == "--out" || a == "--symlink" || a == "--wait-file" ||
-                   a == "--delay" || a == "--hold" || a == "--emit" || a == "--latency") {
+        } else if (a == "--mode" || a == "--frames" || a == "--key" || a == "--key-file" ||
+                   a == "--first-frame" || a == "--aux" || a == "--fault" || a == "--shape" ||
+                   a == "--csv" || a == "--spacing" || a == "--pressure" || a == "--repeat" ||
+                   a == "--rate" || a == "--baud" || a == "--out" || a == "--symlink" ||
+                   a == "--wait-file" || a == "--delay" || a == "--hold" || a == "--emit" ||
+                   a == "--latency") {
             if (!value(&v)) return Usage(a + " needs a value");
             if (a == "--mode") {
                 if (!ParseLong(v, 0, 255, &n)) return Usage("--mode takes 0..255");
@@ -150,11 +151,16 @@ int ParseOptions(int argc, char** argv, Options* o) {
             } else if (a == "--frames") {
                 std::string k = v;
                 o->kindGiven = true;
-                if (k == "short") o->kind = EFrameKind::Short;
-                else if (k == "long") o->kind = EFrameKind::LongPlain;
-                else if (k == "scrambled") o->kind = EFrameKind::LongScrambled;
-                else if (k == "key") o->kind = EFrameKind::Key;
-                else return Usage("unknown frame kind '" + k + "'");
+                if (k == "short")
+                    o->kind = EFrameKind::Short;
+                else if (k == "long")
+                    o->kind = EFrameKind::LongPlain;
+                else if (k == "scrambled")
+                    o->kind = EFrameKind::LongScrambled;
+                else if (k == "key")
+                    o->kind = EFrameKind::Key;
+                else
+                    return Usage("unknown frame kind '" + k + "'");
             } else if (a == "--key") {
                 if (!tools::ParseKey(v, o->key)) return Usage("--key takes 10 hex digits");
             } else if (a == "--key-file") {
@@ -164,9 +170,11 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 if (f) std::fclose(f);
                 if (!ok) return Usage(std::string("cannot read the key from ") + v);
                 text[std::strcspn(text, " \t\r\n")] = '\0';
-                if (!tools::ParseKey(text, o->key)) return Usage("the key file must hold 10 hex digits");
+                if (!tools::ParseKey(text, o->key))
+                    return Usage("the key file must hold 10 hex digits");
             } else if (a == "--first-frame") {
-                if (!ParseLong(v, 0, kMaxFrameNumber, &n)) return Usage("--first-frame takes 0..16383");
+                if (!ParseLong(v, 0, kMaxFrameNumber, &n))
+                    return Usage("--first-frame takes 0..16383");
                 o->firstFrame = static_cast<std::uint32_t>(n);
             } else if (a == "--aux") {
                 if (!ParseLong(v, 0, 127, &n)) return Usage("--aux takes 0..127");
@@ -265,7 +273,7 @@ bool InstallSignals(std::string* error) {
     }
     g_wakeRead = p[0];
     g_wakeWrite = p[1];
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no restart: a blocked call returns at once
@@ -327,7 +335,7 @@ public:
         if (!m_path.empty()) unlink(m_path.c_str());
     }
     bool Make(const std::string& path, const std::string& target) {
-        struct stat st{};
+        struct stat st {};
         // Replace only an old link, never a file someone else put there.
         if (lstat(path.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
@@ -494,8 +502,10 @@ int main(int argc, char** argv) {
         }
     } else {
         std::vector<Stroke> strokes;
-        if (o.shape.empty()) strokes = BuiltinSignature();
-        else Shape(o.shape, &strokes);
+        if (o.shape.empty())
+            strokes = BuiltinSignature();
+        else
+            Shape(o.shape, &strokes);
         PenMotion motion;
         motion.spacing = o.spacing > 0 ? o.spacing : (o.kind == EFrameKind::Short ? 80 : 20);
         motion.pressure = o.pressure;

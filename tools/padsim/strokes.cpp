@@ -71,14 +71,23 @@ std::int32_t Clamp(double v) {
 const std::vector<Stroke>& SignatureGrid() {
     static const std::vector<Stroke> grid = {
         // S
-        {{12, 22}, {9, 26.5}, {3, 25}, {2.5, 19}, {8, 14}, {12.5, 8}, {11, 1}, {5, -1}, {0.5, 2},
+        {{12, 22},
+         {9, 26.5},
+         {3, 25},
+         {2.5, 19},
+         {8, 14},
+         {12.5, 8},
+         {11, 1},
+         {5, -1},
+         {0.5, 2},
          {1, 5}},
         // mith, one movement
-        {{12, 2},  {14, 6},   {15, 9.5}, {15.2, 5}, {15, 0},  {16.5, 7}, {18.5, 10}, {20, 8},
-         {20, 0},  {21.5, 7}, {23.5, 10}, {25, 8},  {25, 2},  {26.5, 0}, {28, 4},    {28.6, 9},
-         {28.4, 3}, {29.5, 0}, {31, 2},  {33, 10},  {34, 16}, {33.3, 6}, {33.5, 1},  {35.5, 0},
-         {37, 4},  {39, 15},  {40, 24},  {38.8, 27}, {37.5, 23}, {38, 12}, {38.2, 0}, {39, 6},
-         {41.5, 10}, {43.5, 8}, {43.5, 2}, {45, 0}, {48, 3}},
+        {{12, 2},    {14, 6},   {15, 9.5}, {15.2, 5},  {15, 0},    {16.5, 7}, {18.5, 10},
+         {20, 8},    {20, 0},   {21.5, 7}, {23.5, 10}, {25, 8},    {25, 2},   {26.5, 0},
+         {28, 4},    {28.6, 9}, {28.4, 3}, {29.5, 0},  {31, 2},    {33, 10},  {34, 16},
+         {33.3, 6},  {33.5, 1}, {35.5, 0}, {37, 4},    {39, 15},   {40, 24},  {38.8, 27},
+         {37.5, 23}, {38, 12},  {38.2, 0}, {39, 6},    {41.5, 10}, {43.5, 8}, {43.5, 2},
+         {45, 0},    {48, 3}},
         // dot of the i
         {{28.8, 14}, {29.3, 14.6}},
         // bar of the t
@@ -116,9 +125,14 @@ bool Shape(const std::string& name, std::vector<Stroke>* strokes) {
     if (name == "line") {
         strokes->push_back({{-1500, 0}, {1500, 0}});
     } else if (name == "square") {
-        strokes->push_back(
-            {{-800, -800}, {800, -800}, {800, -800}, {800, 800}, {800, 800}, {-800, 800},
-             {-800, 800}, {-800, -800}});
+        strokes->push_back({{-800, -800},
+                            {800, -800},
+                            {800, -800},
+                            {800, 800},
+                            {800, 800},
+                            {-800, 800},
+                            {-800, 800},
+                            {-800, -800}});
     } else if (name == "circle") {
         Stroke s;
         for (int i = 0; i <= 48; ++i)
@@ -143,8 +157,8 @@ std::vector<Sample> SampleStrokes(const std::vector<Stroke>& strokes, const PenM
     auto hover = [&](const Point& from, const Point& to) {
         for (int i = 1; i <= motion.hoverSamples; ++i) {
             const double t = static_cast<double>(i) / motion.hoverSamples;
-            out.push_back({Clamp(from.x + (to.x - from.x) * t), Clamp(from.y + (to.y - from.y) * t),
-                           0});
+            out.push_back(
+                {Clamp(from.x + (to.x - from.x) * t), Clamp(from.y + (to.y - from.y) * t), 0});
         }
     };
     for (const Stroke& s : strokes) {
@@ -193,8 +207,10 @@ bool ParseSampleCsv(const std::string& text, std::vector<Sample>* samples, std::
             }
             while (*end == ' ' || *end == '\t') ++end;
             if (i < 2) {
-                if (*end != ',') ok = false;
-                else p = end + 1;
+                if (*end != ',')
+                    ok = false;
+                else
+                    p = end + 1;
             } else if (*end != '\0' && *end != ',') {
                 ok = false;
             }

@@ -23,9 +23,9 @@ std::vector<Stroke> BuiltinSignature();
 bool Shape(const std::string& name, std::vector<Stroke>* strokes);
 
 struct PenMotion {
-    double spacing = 20.0;       // device units between samples along a stroke
+    double spacing = 20.0;         // device units between samples along a stroke
     std::uint32_t pressure = 100;  // peak pressure while writing
-    int hoverSamples = 4;        // pen-up samples before, between and after strokes
+    int hoverSamples = 4;          // pen-up samples before, between and after strokes
 };
 
 // Samples along smooth curves through the control points: pressure rises at

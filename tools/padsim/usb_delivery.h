@@ -45,9 +45,9 @@ private:
 
     UsbAdapter m_adapter;
     std::vector<std::uint8_t> m_held;
-    std::size_t m_offset = 0;     // of the first held byte
-    double m_timerEndMs = 0;      // while bytes are held
-    std::size_t m_packetLength;   // the packet being filled goes up at this length
+    std::size_t m_offset = 0;    // of the first held byte
+    double m_timerEndMs = 0;     // while bytes are held
+    std::size_t m_packetLength;  // the packet being filled goes up at this length
     std::uint32_t m_random = 0x2545F491u;
 };
 

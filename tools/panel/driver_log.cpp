@@ -87,17 +87,15 @@ bool CDriverLog::Take(const std::string& line) {
         m_name = UserName(name);
         m_reason = what.substr(15);
         switch (ErrorNumber(m_reason)) {
-            case 2:   // ERROR_FILE_NOT_FOUND
-            case 3:   // ERROR_PATH_NOT_FOUND
+            case 2:  // ERROR_FILE_NOT_FOUND
+            case 3:  // ERROR_PATH_NOT_FOUND
                 m_port = EPort::Absent;
                 break;
             case 5:   // ERROR_ACCESS_DENIED: another program opened it unshared
             case 32:  // ERROR_SHARING_VIOLATION
                 m_port = EPort::Busy;
                 break;
-            default:
-                m_port = EPort::Failed;
-                break;
+            default: m_port = EPort::Failed; break;
         }
     }
     return m_port != before || m_reason != reasonBefore;

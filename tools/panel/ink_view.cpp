@@ -30,9 +30,9 @@ bool CInkView::Register(HINSTANCE instance) {
 }
 
 bool CInkView::Create(HWND parent, int id, HINSTANCE instance) {
-    m_window = CreateWindowExW(WS_EX_CLIENTEDGE, kClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 10,
-                               10, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                               instance, this);
+    m_window =
+        CreateWindowExW(WS_EX_CLIENTEDGE, kClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
     return m_window != nullptr;
 }
 
@@ -61,11 +61,8 @@ LRESULT CInkView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     switch (msg) {
-        case WM_SIZE:
-            Redraw();
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;  // the bitmap covers the whole window
+        case WM_SIZE: Redraw(); return 0;
+        case WM_ERASEBKGND: return 1;  // the bitmap covers the whole window
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(m_window, &ps);
@@ -80,8 +77,7 @@ LRESULT CInkView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             // The context's owner goes: close it while the window still exists.
             m_session.Close();
             return 0;
-        default:
-            return DefWindowProcW(m_window, msg, wParam, lParam);
+        default: return DefWindowProcW(m_window, msg, wParam, lParam);
     }
 }
 
@@ -118,9 +114,7 @@ void CInkView::Background() {
     const int margin = MulDiv(8, static_cast<int>(GetDpiForWindow(m_window)), 96);
     const double w = std::max<LONG>(m_size.cx - 2 * margin, 1);
     const double h = std::max<LONG>(m_size.cy - 2 * margin, 1);
-    m_scale = area.width > 0 && area.height > 0
-                  ? std::min(w / area.width, h / area.height)
-                  : 1.0;
+    m_scale = area.width > 0 && area.height > 0 ? std::min(w / area.width, h / area.height) : 1.0;
     const int paperW = static_cast<int>(std::lround(area.width * m_scale));
     const int paperH = static_cast<int>(std::lround(area.height * m_scale));
     m_origin = {(m_size.cx - paperW) / 2, (m_size.cy - paperH) / 2};
@@ -170,8 +164,9 @@ HPEN CInkView::PenOfWidth(int width) {
 void CInkView::Segment(const InkPoint& a, const InkPoint& b, RECT* touched) {
     if (!m_memory) return;
     // The segment's width from the pressure of its two ends, as the SVG's.
-    const double w = InkWidth(m_session.Area(), (a.pressure + b.pressure) / 2,
-                              m_session.PressureMax()) * m_scale;
+    const double w =
+        InkWidth(m_session.Area(), (a.pressure + b.pressure) / 2, m_session.PressureMax()) *
+        m_scale;
     const int width = std::clamp(static_cast<int>(std::lround(w)), 1, 64);
     const POINT pa = ToPixel(a), pb = ToPixel(b);
     HGDIOBJ old = SelectObject(m_memory, PenOfWidth(width));
@@ -183,6 +178,6 @@ void CInkView::Segment(const InkPoint& a, const InkPoint& b, RECT* touched) {
     DeleteObject(clip);
     SelectObject(m_memory, old);
     const int pad = width / 2 + 2;
-    *touched = {std::min(pa.x, pb.x) - pad, std::min(pa.y, pb.y) - pad,
-                std::max(pa.x, pb.x) + pad, std::max(pa.y, pb.y) + pad};
+    *touched = {std::min(pa.x, pb.x) - pad, std::min(pa.y, pb.y) - pad, std::max(pa.x, pb.x) + pad,
+                std::max(pa.y, pb.y) + pad};
 }

@@ -33,10 +33,9 @@ StoredValue Snapshot(platform::IRegistry& reg, const std::string& name) {
     std::uint32_t size = 0;
     if (reg.QueryValue(k, name.c_str(), &v.type, nullptr, &size) == platform::kRegSuccess) {
         v.bytes.assign(size, '\0');
-        v.present = size == 0 ||
-                    reg.QueryValue(k, name.c_str(), &v.type,
-                                   reinterpret_cast<std::uint8_t*>(v.bytes.data()),
-                                   &size) == platform::kRegSuccess;
+        v.present = size == 0 || reg.QueryValue(k, name.c_str(), &v.type,
+                                                reinterpret_cast<std::uint8_t*>(v.bytes.data()),
+                                                &size) == platform::kRegSuccess;
         v.bytes.resize(size);
     }
     reg.CloseKey(k);
@@ -47,10 +46,10 @@ bool PutBack(platform::IRegistry& reg, CKey& key, const StoredValue& v) {
     if (!v.present) return key.DeleteValue(v.name.c_str()) != 0;
     platform::RegKey k = nullptr;
     if (reg.OpenKey(kSettingsKeyPath, &k) != platform::kRegSuccess) return false;
-    const bool ok = reg.SetValue(k, v.name.c_str(), v.type,
-                                 reinterpret_cast<const std::uint8_t*>(v.bytes.data()),
-                                 static_cast<std::uint32_t>(v.bytes.size())) ==
-                    platform::kRegSuccess;
+    const bool ok =
+        reg.SetValue(k, v.name.c_str(), v.type,
+                     reinterpret_cast<const std::uint8_t*>(v.bytes.data()),
+                     static_cast<std::uint32_t>(v.bytes.size())) == platform::kRegSuccess;
     reg.CloseKey(k);
     return ok;
 }
@@ -109,7 +108,8 @@ std::vector<PanelWrite> CPanelSettings::Changes(const PanelValues& wanted) const
     if (const SettingsFamily* names = PanelFamilyOf(wanted.mode)) {
         const Family& f = m_families[wanted.mode];
         if (wanted.port != f.port) out.push_back({names->portName, wanted.port});
-        if (wanted.speed != f.speed) out.push_back({names->portSpeed, std::to_string(wanted.speed)});
+        if (wanted.speed != f.speed)
+            out.push_back({names->portSpeed, std::to_string(wanted.speed)});
         if (wanted.threshold != f.threshold)
             out.push_back({names->pressureThreshold, std::to_string(wanted.threshold)});
         if (wanted.smoothing != f.smoothing)

@@ -16,12 +16,12 @@ class CToolRegistry;
 constexpr int kPanelModeCount = 4;
 
 struct PanelValues {
-    int mode = 0;                 // protocolMode
-    std::string port;             // the family's port name, e.g. "COM3"
-    std::uint32_t speed = 0;      // the family's port speed, bit/s
-    std::int32_t threshold = 0;   // the family's pressure threshold, a level value
-    std::int32_t smoothing = 0;   // the family's averaging length, a level value
-    std::string compatibility;    // "auto", "classic" or "standard"
+    int mode = 0;                // protocolMode
+    std::string port;            // the family's port name, e.g. "COM3"
+    std::uint32_t speed = 0;     // the family's port speed, bit/s
+    std::int32_t threshold = 0;  // the family's pressure threshold, a level value
+    std::int32_t smoothing = 0;  // the family's averaging length, a level value
+    std::string compatibility;   // "auto", "classic" or "standard"
 };
 
 // One value the Apply would write (or wrote): its registry name and text.
@@ -45,8 +45,9 @@ public:
     // The values that differ from what was loaded, in the order they are
     // written (the mode first).
     std::vector<PanelWrite> Changes(const PanelValues& wanted) const;
-    // Writes the changes; on success the settings are read again. False with *error set (the value and the store's reason) when a
-    // write fails: the values written before it are put back as they were.
+    // Writes the changes; on success the settings are read again. False with *error set (the value
+    // and the store's reason) when a write fails: the values written before it are put back as they
+    // were.
     bool Apply(const PanelValues& wanted, std::vector<PanelWrite>* written, std::string* error);
     // Where the settings are, for the window ("HKEY_CURRENT_USER\...").
     std::string Where() const;

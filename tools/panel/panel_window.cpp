@@ -18,8 +18,19 @@ constexpr UINT kStatusMs = 250;
 
 // The labels and explanations, by their place after IDC_PANEL_FIRST_NOTE.
 enum ENote {
-    kGroupPad, kLabelPort, kLabelMode, kNoteMode, kLabelSpeed, kNoteSpeed, kLabelThreshold,
-    kNoteThreshold, kLabelSmoothing, kNoteSmoothing, kLabelCompat, kNoteCompat, kGroupTest
+    kGroupPad,
+    kLabelPort,
+    kLabelMode,
+    kNoteMode,
+    kLabelSpeed,
+    kNoteSpeed,
+    kLabelThreshold,
+    kNoteThreshold,
+    kLabelSmoothing,
+    kNoteSmoothing,
+    kLabelCompat,
+    kNoteCompat,
+    kGroupTest
 };
 
 constexpr int Note(ENote n) { return static_cast<int>(IDC_PANEL_FIRST_NOTE) + static_cast<int>(n); }
@@ -27,15 +38,14 @@ constexpr int Note(ENote n) { return static_cast<int>(IDC_PANEL_FIRST_NOTE) + st
 std::wstring SpeedsText(const std::vector<std::uint32_t>& speeds) {
     std::wstring out;
     for (std::size_t i = 0; i < speeds.size(); ++i)
-        out += (i ? (i + 1 == speeds.size() ? L" and " : L", ") : L"") +
-               std::to_wstring(speeds[i]);
+        out += (i ? (i + 1 == speeds.size() ? L" and " : L", ") : L"") + std::to_wstring(speeds[i]);
     return out + L" bit/s";
 }
 
 std::wstring WindowText(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(),
-                                                        static_cast<int>(text.size()))));
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
@@ -51,8 +61,8 @@ void FillChoices(HWND combo, const std::vector<SettingChoice>& choices) {
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     for (const SettingChoice& c : choices) {
         const std::wstring label = Widen(c.label);
-        const LRESULT i = SendMessageW(combo, CB_ADDSTRING, 0,
-                                       reinterpret_cast<LPARAM>(label.c_str()));
+        const LRESULT i =
+            SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
         SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(i), c.value);
     }
 }
@@ -99,11 +109,10 @@ bool CPanelWindow::Register(HINSTANCE instance) {
 bool CPanelWindow::Create(HINSTANCE instance, int show) {
     m_instance = instance;
     const UINT dpi = GetDpiForSystem();
-    m_window = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelWindowClass, L"inkSlab Pad",
-                               WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                               CW_USEDEFAULT, MulDiv(1000, static_cast<int>(dpi), 96),
-                               MulDiv(720, static_cast<int>(dpi), 96), nullptr, nullptr,
-                               instance, this);
+    m_window =
+        CreateWindowExW(WS_EX_CONTROLPARENT, kPanelWindowClass, L"inkSlab Pad", WS_OVERLAPPEDWINDOW,
+                        CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(1000, static_cast<int>(dpi), 96),
+                        MulDiv(720, static_cast<int>(dpi), 96), nullptr, nullptr, instance, this);
     if (!m_window) return false;
     ShowWindow(m_window, show);
     UpdateWindow(m_window);
@@ -124,18 +133,14 @@ LRESULT CALLBACK CPanelWindow::Proc(HWND window, UINT msg, WPARAM wParam, LPARAM
 
 LRESULT CPanelWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_CREATE:
-            OnCreate();
-            return 0;
-        case WM_SIZE:
-            Layout();
-            return 0;
+        case WM_CREATE: OnCreate(); return 0;
+        case WM_SIZE: Layout(); return 0;
         case WM_DPICHANGED: {
             m_dpi = HIWORD(wParam);
             const RECT* r = reinterpret_cast<const RECT*>(lParam);
             SetFonts();
-            SetWindowPos(m_window, nullptr, r->left, r->top, r->right - r->left,
-                         r->bottom - r->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(m_window, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
             Layout();
             m_ink.Redraw();
             return 0;
@@ -145,21 +150,15 @@ LRESULT CPanelWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             info->ptMinTrackSize = {Px(900), Px(680)};
             return 0;
         }
-        case WM_COMMAND:
-            OnCommand(LOWORD(wParam), HIWORD(wParam));
-            return 0;
+        case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_TIMER:
             if (wParam == kStatusTimer) UpdateStatus();
             return 0;
-        case WM_PANEL_PORT_DONE:
-            OnPortFound(reinterpret_cast<PortFinding*>(lParam));
-            return 0;
+        case WM_PANEL_PORT_DONE: OnPortFound(reinterpret_cast<PortFinding*>(lParam)); return 0;
         case WM_PANEL_FIND_DONE:
             OnFindDone(reinterpret_cast<std::vector<PortFinding>*>(lParam));
             return 0;
-        case WM_CLOSE:
-            DestroyWindow(m_window);
-            return 0;
+        case WM_CLOSE: DestroyWindow(m_window); return 0;
         case WM_DESTROY: {
             KillTimer(m_window, kStatusTimer);
             // A detection still listening ends within its listening time;
@@ -176,8 +175,7 @@ LRESULT CPanelWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             PostQuitMessage(0);
             return 0;
         }
-        default:
-            return DefWindowProcW(m_window, msg, wParam, lParam);
+        default: return DefWindowProcW(m_window, msg, wParam, lParam);
     }
 }
 
@@ -185,9 +183,9 @@ int CPanelWindow::Px(int dips) const { return MulDiv(dips, static_cast<int>(m_dp
 
 HWND CPanelWindow::AddControl(const wchar_t* cls, const wchar_t* text, DWORD style, int id,
                               DWORD exStyle) {
-    HWND control = CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10,
-                                   10, m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   m_instance, nullptr);
+    HWND control =
+        CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, m_window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
     m_controls.push_back(control);
     return control;
 }
@@ -265,12 +263,13 @@ void CPanelWindow::SetFonts() {
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
         // The system answers for its own DPI; the window may be on another.
         LOGFONTW lf = metrics.lfMessageFont;
-        lf.lfHeight = MulDiv(lf.lfHeight, static_cast<int>(m_dpi),
-                             static_cast<int>(GetDpiForSystem()));
+        lf.lfHeight =
+            MulDiv(lf.lfHeight, static_cast<int>(m_dpi), static_cast<int>(GetDpiForSystem()));
         font = CreateFontIndirectW(&lf);
     }
     if (!font) return;
-    for (HWND control : m_controls) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    for (HWND control : m_controls)
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (m_font) DeleteObject(m_font);
     m_font = font;
 }
@@ -345,8 +344,8 @@ void CPanelWindow::OnCommand(int id, int code) {
             if (code == CBN_SELCHANGE && !m_filling) {
                 const LRESULT i = SendDlgItemMessageW(m_window, id, CB_GETCURSEL, 0, 0);
                 if (i != CB_ERR)
-                    ShowFamily(static_cast<int>(SendDlgItemMessageW(
-                        m_window, id, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+                    ShowFamily(static_cast<int>(SendDlgItemMessageW(m_window, id, CB_GETITEMDATA,
+                                                                    static_cast<WPARAM>(i), 0)));
             }
             return;
         case IDC_PANEL_PORT:
@@ -367,7 +366,8 @@ void CPanelWindow::OnCommand(int id, int code) {
                     const LRESULT i = SendMessageW(speed, CB_GETCURSEL, 0, 0);
                     if (i != CB_ERR) {
                         std::wstring text(static_cast<std::size_t>(SendMessageW(
-                                              speed, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)) + 1,
+                                              speed, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)) +
+                                              1,
                                           L'\0');
                         SendMessageW(speed, CB_GETLBTEXT, static_cast<WPARAM>(i),
                                      reinterpret_cast<LPARAM>(text.data()));
@@ -399,11 +399,8 @@ void CPanelWindow::OnCommand(int id, int code) {
         case IDOK:
             if (!m_runner.Running() && Apply()) DestroyWindow(m_window);
             return;
-        case IDCANCEL:
-            DestroyWindow(m_window);
-            return;
-        default:
-            return;
+        case IDCANCEL: DestroyWindow(m_window); return;
+        default: return;
     }
 }
 
@@ -445,14 +442,14 @@ void CPanelWindow::ShowValues(const PanelValues& v) {
     SendMessageW(mode, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
     FillPorts(v.port);
     SetDlgItemTextW(m_window, IDC_PANEL_SPEED, v.speed ? std::to_wstring(v.speed).c_str() : L"");
-    SendDlgItemMessageW(m_window, IDC_PANEL_THRESHOLD, CB_SETCURSEL,
-                        static_cast<WPARAM>(ItemOfValue(GetDlgItem(m_window, IDC_PANEL_THRESHOLD),
-                                                        v.threshold)),
-                        0);
-    SendDlgItemMessageW(m_window, IDC_PANEL_SMOOTHING, CB_SETCURSEL,
-                        static_cast<WPARAM>(ItemOfValue(GetDlgItem(m_window, IDC_PANEL_SMOOTHING),
-                                                        v.smoothing)),
-                        0);
+    SendDlgItemMessageW(
+        m_window, IDC_PANEL_THRESHOLD, CB_SETCURSEL,
+        static_cast<WPARAM>(ItemOfValue(GetDlgItem(m_window, IDC_PANEL_THRESHOLD), v.threshold)),
+        0);
+    SendDlgItemMessageW(
+        m_window, IDC_PANEL_SMOOTHING, CB_SETCURSEL,
+        static_cast<WPARAM>(ItemOfValue(GetDlgItem(m_window, IDC_PANEL_SMOOTHING), v.smoothing)),
+        0);
     SendDlgItemMessageW(m_window, IDC_PANEL_COMPAT, CB_SETCURSEL,
                         static_cast<WPARAM>(CompatibilityValue(v.compatibility)), 0);
     const bool family = PanelFamilyOf(v.mode) != nullptr;
@@ -475,10 +472,9 @@ void CPanelWindow::ShowFamily(int mode) {
 bool CPanelWindow::Wanted(PanelValues* v, std::wstring* problem) const {
     HWND mode = GetDlgItem(m_window, IDC_PANEL_MODE);
     const LRESULT modeItem = SendMessageW(mode, CB_GETCURSEL, 0, 0);
-    v->mode = modeItem == CB_ERR
-                  ? m_settings.LoadedMode()
-                  : static_cast<int>(SendMessageW(mode, CB_GETITEMDATA,
-                                                  static_cast<WPARAM>(modeItem), 0));
+    v->mode = modeItem == CB_ERR ? m_settings.LoadedMode()
+                                 : static_cast<int>(SendMessageW(mode, CB_GETITEMDATA,
+                                                                 static_cast<WPARAM>(modeItem), 0));
     const PanelValues loaded = m_settings.LoadedFor(v->mode);
     const LRESULT port = SendDlgItemMessageW(m_window, IDC_PANEL_PORT, CB_GETCURSEL, 0, 0);
     v->port = port == CB_ERR || static_cast<std::size_t>(port) >= m_ports.size()
@@ -496,9 +492,10 @@ bool CPanelWindow::Wanted(PanelValues* v, std::wstring* problem) const {
     if (!PanelFamilyOf(v->mode)) return true;
     const std::string speed = Narrow(WindowText(GetDlgItem(m_window, IDC_PANEL_SPEED)));
     if (!ParseLineSpeed(speed, &v->speed)) {
-        *problem = L"The speed must be a whole number of bits per second from 1 to "
-                   L"2147483647, such as 115200; \u201c" +
-                   Widen(speed) + L"\u201d is not. Nothing was stored.";
+        *problem =
+            L"The speed must be a whole number of bits per second from 1 to "
+            L"2147483647, such as 115200; \u201c" +
+            Widen(speed) + L"\u201d is not. Nothing was stored.";
         return false;
     }
     return true;
@@ -668,9 +665,9 @@ void CPanelWindow::OpenSession() {
     const std::string path = session.LibraryPath();
     const std::string id = session.Identification();
     SetDlgItemTextW(m_window, IDC_PANEL_LIBRARY,
-                    path.empty() ? L"wintab32.dll: not loaded"
-                                 : Widen("Driver: " + path + (id.empty() ? "" : " (" + id + ")"))
-                                       .c_str());
+                    path.empty()
+                        ? L"wintab32.dll: not loaded"
+                        : Widen("Driver: " + path + (id.empty() ? "" : " (" + id + ")")).c_str());
     m_ink.Redraw();
     UpdateStatus();
 }
@@ -709,8 +706,7 @@ void CPanelWindow::UpdateStatus() {
 // The driver's own word on its port, when no packet has come.
 std::wstring CPanelWindow::PortState(const std::wstring& port) const {
     switch (m_log.Port()) {
-        case CDriverLog::EPort::Busy:
-            return L"Port busy: another program holds " + port;
+        case CDriverLog::EPort::Busy: return L"Port busy: another program holds " + port;
         case CDriverLog::EPort::Absent:
             return L"No pad: " + port + L" does not exist (is the pad plugged in?)";
         case CDriverLog::EPort::Failed:
@@ -720,8 +716,7 @@ std::wstring CPanelWindow::PortState(const std::wstring& port) const {
         case CDriverLog::EPort::Open:
             return L"No pad answers on " + port + L" yet (the port is open): write on the pad";
         case CDriverLog::EPort::Unknown:
-        default:
-            return L"Waiting for the driver to open " + port;
+        default: return L"Waiting for the driver to open " + port;
     }
 }
 

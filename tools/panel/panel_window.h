@@ -76,7 +76,7 @@ private:
     HFONT m_font = nullptr;
     UINT m_dpi = 96;
     int m_nextNote = 0;
-    bool m_filling = false;  // controls being set by the program, not the user
+    bool m_filling = false;            // controls being set by the program, not the user
     std::vector<std::string> m_ports;  // the port combo's names, by item
     std::vector<SettingChoice> m_modes, m_thresholds, m_smoothings, m_compats;
     std::string m_sessionError;

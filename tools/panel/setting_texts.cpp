@@ -33,8 +33,8 @@ const char* SmoothingLine(std::int32_t value) {
 std::vector<SettingChoice> LevelChoices(const char* valueName, const char* (*line)(std::int32_t)) {
     std::vector<SettingChoice> out;
     for (const NamedLevel* l = LevelSetOf(valueName)->levels; l->name; ++l)
-        out.push_back({LevelName(*l) + " (" + std::to_string(l->value) + ")", line(l->value),
-                       l->value});
+        out.push_back(
+            {LevelName(*l) + " (" + std::to_string(l->value) + ")", line(l->value), l->value});
     return out;
 }
 
@@ -42,14 +42,22 @@ std::vector<SettingChoice> LevelChoices(const char* valueName, const char* (*lin
 
 std::vector<SettingChoice> ModeChoices() {
     return {
-        {"0: scrambled long frames", "10-byte frames descrambled with the device key; no break "
-                                     "pulses at the port's open (the default).", 0},
-        {"1: plain long frames", "10-byte frames as the pad sends them; two break pulses wake "
-                                 "the pad at the port's open.", 1},
-        {"2: short frames", "6-byte frames of the 1200 x 600 line pad, 100 packets a second; "
-                            "two break pulses at the open.", 2},
-        {"3: key learning", "Learns the pad's device key from its key frames; gives no "
-                            "packets, so nothing draws.", 3},
+        {"0: scrambled long frames",
+         "10-byte frames descrambled with the device key; no break "
+         "pulses at the port's open (the default).",
+         0},
+        {"1: plain long frames",
+         "10-byte frames as the pad sends them; two break pulses wake "
+         "the pad at the port's open.",
+         1},
+        {"2: short frames",
+         "6-byte frames of the 1200 x 600 line pad, 100 packets a second; "
+         "two break pulses at the open.",
+         2},
+        {"3: key learning",
+         "Learns the pad's device key from its key frames; gives no "
+         "packets, so nothing draws.",
+         3},
     };
 }
 
@@ -61,11 +69,15 @@ std::vector<SettingChoice> SmoothingChoices() { return LevelChoices("SumLen", Sm
 
 std::vector<SettingChoice> CompatibilityChoices() {
     return {
-        {"auto", "Classic until an application calls a wide (W) entry point, standard from "
-                 "then on (the default: Qt, GTK and Krita).", 0},
+        {"auto",
+         "Classic until an application calls a wide (W) entry point, standard from "
+         "then on (the default: Qt, GTK and Krita).",
+         0},
         {"classic", "Always the answers that applications written for this driver rely on.", 1},
-        {"standard", "Always Wintab 1.4 as other tablets give it (needed by Blender and Java "
-                     "applications).", 2},
+        {"standard",
+         "Always Wintab 1.4 as other tablets give it (needed by Blender and Java "
+         "applications).",
+         2},
     };
 }
 
@@ -83,7 +95,8 @@ std::int32_t CompatibilityValue(const std::string& word) {
 std::uint32_t DefaultSpeedOfMode(int mode) {
     const SettingsFamily* family = PanelFamilyOf(mode);
     for (const SettingDefault* d = SettingDefaults; family && d->name; ++d)
-        if (std::string(d->name) == family->portSpeed) return static_cast<std::uint32_t>(d->intValue);
+        if (std::string(d->name) == family->portSpeed)
+            return static_cast<std::uint32_t>(d->intValue);
     return 0;
 }
 

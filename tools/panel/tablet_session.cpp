@@ -18,9 +18,7 @@ namespace {
 constexpr LONG kOutputWidth = 2000;
 constexpr char kContextName[] = "inkSlab Pad";
 
-InkPoint ToInk(const CapturePacket& p) {
-    return {p.pkX, p.pkY, p.pkNormalPressure};
-}
+InkPoint ToInk(const CapturePacket& p) { return {p.pkX, p.pkY, p.pkNormalPressure}; }
 
 }  // namespace
 
@@ -156,9 +154,8 @@ void CTabletSession::Clear() {
 }
 
 bool CTabletSession::SaveSvg(const std::string& path, std::string* error) const {
-    return WriteWholeFile(path, SignatureSvg(m->recorder.Strokes(), m->rect,
-                                             m->recorder.MaxPressure()),
-                          error);
+    return WriteWholeFile(
+        path, SignatureSvg(m->recorder.Strokes(), m->rect, m->recorder.MaxPressure()), error);
 }
 
 std::string CTabletSession::LibraryPath() const { return m->library.Path(); }

@@ -22,8 +22,8 @@ struct Options {
     std::string csvPath = "signature.csv";
     std::string dllPath = "wintab32.dll";
     std::string readyPath;
-    double seconds = 30;   // 0: no time limit
-    long strokes = 0;      // 0: no stroke limit
+    double seconds = 30;     // 0: no time limit
+    long strokes = 0;        // 0: no stroke limit
     double idleSeconds = 0;  // 0: do not stop when the pen rests
     long width = 2000;
     bool quiet = false;
@@ -81,7 +81,7 @@ Options ParseOptions(int argc, char** argv) {
             o.quiet = true;
             continue;
         }
-        static const char* const kValueOptions[] = {"--svg",   "--csv",     "--dll",  "--ready",
+        static const char* const kValueOptions[] = {"--svg",     "--csv",     "--dll",  "--ready",
                                                     "--seconds", "--strokes", "--idle", "--width"};
         bool known = false;
         for (const char* name : kValueOptions) {
@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
     if (context.lcInExtX <= context.lcInOrgX || context.lcInExtY <= context.lcInOrgY) {
         return Fail("the default context has an empty input area");
     }
-    const OutputRect rect = SetUpCaptureContext(&context, "wtcapture", static_cast<LONG>(options.width));
+    const OutputRect rect =
+        SetUpCaptureContext(&context, "wtcapture", static_cast<LONG>(options.width));
 
     // A zero message base stands for the default base WT_DEFBASE.
     const UINT base = context.lcMsgBase != 0 ? context.lcMsgBase : WT_DEFBASE;
@@ -238,11 +239,10 @@ int main(int argc, char** argv) {
     if (!WriteFileText(options.csvPath, SignatureCsv(packets))) {
         return Fail("cannot write " + options.csvPath);
     }
-    double seconds = packets.size() > 1
-                         ? (packets.back().pkTime - packets.front().pkTime) / 1000.0
-                         : 0.0;
-    std::printf("wtcapture: stopped on %s: %zu packets, %zu strokes, %.2f s of pen data",
-                reason, packets.size(), strokes.size(), seconds);
+    double seconds =
+        packets.size() > 1 ? (packets.back().pkTime - packets.front().pkTime) / 1000.0 : 0.0;
+    std::printf("wtcapture: stopped on %s: %zu packets, %zu strokes, %.2f s of pen data", reason,
+                packets.size(), strokes.size(), seconds);
     if (seconds > 0) {
         std::printf(", %.0f packets/s", static_cast<double>(packets.size()) / seconds);
     }

@@ -45,8 +45,8 @@ bool CMessageWindow::Create() {
         m_error = "cannot register the window class (" + host::LastErrorText() + ")";
         return false;
     }
-    m_window = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               instance, this);
+    m_window =
+        CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
     if (m_window == nullptr) {
         m_error = "cannot create the message window (" + host::LastErrorText() + ")";
         return false;

@@ -11,8 +11,8 @@ struct HWND__;  // the window handle's tag, as Windows declares it
 
 class CMessageWindow {
 public:
-    using Handler = std::function<void(std::uint32_t msg, std::uintptr_t wParam,
-                                       std::intptr_t lParam)>;
+    using Handler =
+        std::function<void(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)>;
 
     // The handler sees every message in the Wintab range WT_DEFBASE ..
     // WT_DEFBASE + 0x7FFF (so contexts with any message base reach it); it

@@ -1,8 +1,8 @@
 // Win32 side of the client's host services.
 #include "win32_host.h"
 
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +14,7 @@ void* LoadModule(const std::string& path) {
 }
 
 void* FindEntryPoint(void* module, const char* name) {
-    return reinterpret_cast<void*>(
-        GetProcAddress(static_cast<HMODULE>(module), name));
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
 }
 
 void UnloadModule(void* module) {
@@ -33,8 +32,8 @@ std::string ModulePath(void* module) {
 std::string LastErrorText() {
     DWORD code = GetLastError();
     char text[256] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, text, sizeof text, nullptr);
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, text, sizeof text, nullptr);
     while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) {
         text[--n] = '\0';
     }

@@ -86,9 +86,7 @@ BOOL CWintabLibrary::Packet(HCTX context, UINT serial, LPVOID packet) const {
     return m_packet(context, serial, packet);
 }
 
-BOOL CWintabLibrary::Enable(HCTX context, BOOL enable) const {
-    return m_enable(context, enable);
-}
+BOOL CWintabLibrary::Enable(HCTX context, BOOL enable) const { return m_enable(context, enable); }
 
 std::string CWintabLibrary::Identification() const {
     // A null buffer asks for the size that every answer fits in.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_packet.h"
 #include "bench_host.h"
+#include "bench_packet.h"
 #include "message_window.h"
 #include "win32_host.h"
 #include "wintab_library.h"
@@ -44,15 +44,24 @@ int Fail(const std::string& why) {
 bool Parse(int argc, char** argv, Options* o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
-        if (a == "--sync") o->sync = v;
-        else if (a == "--record") o->record = v;
-        else if (a == "--scenario") o->scenario = v;
-        else if (a == "--port") o->port = std::atoi(v.c_str());
-        else if (a == "--mode") o->mode = std::atoi(v.c_str());
-        else if (a == "--speed") o->speed = std::atol(v.c_str());
-        else if (a == "--packets") o->packets = std::atol(v.c_str());
-        else if (a == "--cycles") o->cycles = std::atol(v.c_str());
-        else return false;
+        if (a == "--sync")
+            o->sync = v;
+        else if (a == "--record")
+            o->record = v;
+        else if (a == "--scenario")
+            o->scenario = v;
+        else if (a == "--port")
+            o->port = std::atoi(v.c_str());
+        else if (a == "--mode")
+            o->mode = std::atoi(v.c_str());
+        else if (a == "--speed")
+            o->speed = std::atol(v.c_str());
+        else if (a == "--packets")
+            o->packets = std::atol(v.c_str());
+        else if (a == "--cycles")
+            o->cycles = std::atol(v.c_str());
+        else
+            return false;
     }
     return argc % 2 == 1 && !o->sync.empty() && !o->record.empty() && !o->scenario.empty();
 }
@@ -73,7 +82,8 @@ double MsSince(std::uint64_t startNs) {
 
 int main(int argc, char** argv) {
     Options o;
-    if (!Parse(argc, argv, &o)) return Fail("usage: --sync DIR --record FILE --scenario stream|idle|calls ...");
+    if (!Parse(argc, argv, &o))
+        return Fail("usage: --sync DIR --record FILE --scenario stream|idle|calls ...");
     const std::uint64_t startNs = benchhost::CounterNs();
     if (!StoreSettings(o)) return Fail("cannot store the settings");
 

@@ -21,9 +21,9 @@ bool StoreSetting(const std::string& name, const std::string& text) {
     HKEY key = nullptr;
     if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Corvane\\inkSlab", &key) != ERROR_SUCCESS)
         return false;
-    const LONG rc = RegSetValueExA(key, name.c_str(), 0, REG_SZ,
-                                   reinterpret_cast<const BYTE*>(text.c_str()),
-                                   static_cast<DWORD>(text.size() + 1));
+    const LONG rc =
+        RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
     RegCloseKey(key);
     return rc == ERROR_SUCCESS;
 }

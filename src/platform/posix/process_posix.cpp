@@ -14,7 +14,6 @@
 
 namespace platform {
 
-
 std::uint32_t ForegroundProcessId() { return 0; }
 
 bool StartDetachedProgram(const char* const* argv) {
@@ -60,7 +59,7 @@ bool StartDetachedProgram(const char* const* argv) {
 }
 
 bool DriverModuleFolder(char* out, std::uint32_t size) {
-    Dl_info info {};
+    Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&DriverModuleFolder), &info) == 0 ||
         info.dli_fname == nullptr)
         return false;

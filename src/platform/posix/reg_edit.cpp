@@ -45,8 +45,8 @@ void Insert(std::vector<std::string>& lines, std::size_t pos, const std::string&
 }
 
 // A new section at the end, a blank line before and after it.
-void AppendSection(std::vector<std::string>& lines, std::string_view key,
-                   const std::string& values, const char* nl) {
+void AppendSection(std::vector<std::string>& lines, std::string_view key, const std::string& values,
+                   const char* nl) {
     std::string text;
     if (!lines.empty() && !IsBlankLine(lines.back())) text += nl;
     text += "[" + std::string(key) + "]" + nl + values + nl;

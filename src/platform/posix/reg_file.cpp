@@ -159,7 +159,8 @@ const char* ParseValue(std::string_view line, RegValue* v, bool* deleted) {
             if (Lower(rest[i]) != p[i]) return false;
         return true;
     };
-    constexpr const char* kBadHex = "hex bytes that do not read (pairs of hex digits, commas between)";
+    constexpr const char* kBadHex =
+        "hex bytes that do not read (pairs of hex digits, commas between)";
     if (startsWith("dword:")) {
         std::uint32_t d;
         if (!ParseHexNumber(rest.substr(6), &d)) return "a dword that is not 1 to 8 hex digits";
@@ -221,8 +222,9 @@ public:
             if (content.empty()) continue;
             if (!haveHeader) {
                 if (content != kHeader4 && content != kHeader5) {
-                    Problem(i, "not a registry file: it does not begin with REGEDIT4 or "
-                               "Windows Registry Editor Version 5.00");
+                    Problem(i,
+                            "not a registry file: it does not begin with REGEDIT4 or "
+                            "Windows Registry Editor Version 5.00");
                     return;  // nothing after a bad header can be trusted
                 }
                 m_doc.header = std::string(content);

@@ -328,8 +328,7 @@ std::string CRegFileRegistry::FileTrouble() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     const RegDocument* doc = nullptr;
     std::string error;
-    if (Load(File(), &doc, &error) != kRegSuccess)
-        return error;
+    if (Load(File(), &doc, &error) != kRegSuccess) return error;
     return doc->problems.empty() ? std::string() : File() + ": " + Describe(doc->problems);
 }
 
@@ -432,7 +431,7 @@ long CRegFileRegistry::DeleteValue(RegKey key, const char* name) {
     const std::string& full = h->second;
     return Modify(File(), [&](const RegDocument& doc, std::vector<std::string>* lines) {
         return regfile::WithoutValue(doc, full, name ? name : "", lines) ? kRegSuccess
-                                                                          : kFileNotFound;
+                                                                         : kFileNotFound;
     });
 }
 

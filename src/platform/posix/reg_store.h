@@ -29,13 +29,13 @@ std::string DefaultRegistryFile();
 
 class CRegFileRegistry : public ISettingsFile {
 public:
-    static constexpr long kFileNotFound = 2;     // ERROR_FILE_NOT_FOUND
-    static constexpr long kAccessDenied = 5;     // ERROR_ACCESS_DENIED: a read-only file
-    static constexpr long kInvalidHandle = 6;    // ERROR_INVALID_HANDLE
+    static constexpr long kFileNotFound = 2;   // ERROR_FILE_NOT_FOUND
+    static constexpr long kAccessDenied = 5;   // ERROR_ACCESS_DENIED: a read-only file
+    static constexpr long kInvalidHandle = 6;  // ERROR_INVALID_HANDLE
     static constexpr long kInvalidParameter = 87;
-    static constexpr long kMoreData = 234;       // ERROR_MORE_DATA
-    static constexpr long kBadDb = 1009;         // ERROR_BADDB: the file does not parse
-    static constexpr long kIoFailed = 1016;      // ERROR_REGISTRY_IO_FAILED
+    static constexpr long kMoreData = 234;   // ERROR_MORE_DATA
+    static constexpr long kBadDb = 1009;     // ERROR_BADDB: the file does not parse
+    static constexpr long kIoFailed = 1016;  // ERROR_REGISTRY_IO_FAILED
 
     // An empty path: the file of DefaultRegistryFile(), looked up per call.
     explicit CRegFileRegistry(std::string path = {});

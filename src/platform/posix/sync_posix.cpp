@@ -21,7 +21,7 @@ struct platform::ThreadObject {
     void* arg = nullptr;
     std::atomic<bool> running{true};
     std::atomic<int> priority{kPriorityNormal};
-    std::atomic<int> refs{2};  // the handle and the running thread
+    std::atomic<int> refs{2};         // the handle and the running thread
     std::atomic<bool> parked{false};  // ended by TerminateThread
     bool joined = false;
 };

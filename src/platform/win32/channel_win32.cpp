@@ -3,8 +3,8 @@
 // writes. Only the user can open the pipe (its access list names that user
 // alone), and a client checks that the service at the other end runs as the
 // same user before it says anything.
-#include <windows.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstdio>
@@ -125,10 +125,9 @@ HANDLE NewInstance(ChannelListenerObject* l, bool first) {
     SECURITY_ATTRIBUTES sa = {sizeof sa, l->security, FALSE};
     DWORD mode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
     if (first) mode |= FILE_FLAG_FIRST_PIPE_INSTANCE;
-    return CreateNamedPipeA(l->name, mode,
-                            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
-                                PIPE_REJECT_REMOTE_CLIENTS,
-                            PIPE_UNLIMITED_INSTANCES, kPipeBufferBytes, kPipeBufferBytes, 0, &sa);
+    return CreateNamedPipeA(
+        l->name, mode, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+        PIPE_UNLIMITED_INSTANCES, kPipeBufferBytes, kPipeBufferBytes, 0, &sa);
 }
 
 // Starts the wait for a client on the pending instance; true when one is
@@ -200,9 +199,8 @@ ChannelListener ListenChannel(const char* address) {
     // Full access for the user, nothing for anyone else (no inherited
     // entries).
     if (sid != nullptr) std::snprintf(sddl, sizeof sddl, "D:P(A;;GA;;;%s)", sid);
-    const bool described =
-        sid != nullptr && ConvertStringSecurityDescriptorToSecurityDescriptorA(
-                              sddl, SDDL_REVISION_1, &l->security, nullptr);
+    const bool described = sid != nullptr && ConvertStringSecurityDescriptorToSecurityDescriptorA(
+                                                 sddl, SDDL_REVISION_1, &l->security, nullptr);
     if (sid != nullptr) LocalFree(sid);
     l->connectEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!described || l->connectEvent == nullptr) {
@@ -273,8 +271,8 @@ Channel ConnectChannel(const char* address) {
     const DWORD flags = FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
     HANDLE pipe = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        pipe = CreateFileA(address, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           flags, nullptr);
+        pipe = CreateFileA(address, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags,
+                           nullptr);
         if (pipe != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PIPE_BUSY) break;
         // Every instance is taken for a moment: the service makes another.
         if (!WaitNamedPipeA(address, 500)) break;

@@ -24,8 +24,7 @@ LogFile OpenLogFile(const char* path) {
 bool AppendLogFile(LogFile f, const char* text, std::uint32_t size) {
     if (f == nullptr) return false;
     DWORD written = 0;
-    return WriteFile(reinterpret_cast<HANDLE>(f), text, size, &written, nullptr) &&
-           written == size;
+    return WriteFile(reinterpret_cast<HANDLE>(f), text, size, &written, nullptr) && written == size;
 }
 
 std::uint64_t LogFileSize(LogFile f) {
@@ -60,8 +59,8 @@ void LastErrorText(char* text, std::uint32_t size) {
                                    nullptr, err, 0, message, sizeof message, nullptr);
     // The system's text ends its line; the log's lines are one each.
     std::size_t len = n;
-    while (len > 0 && (message[len - 1] == '\r' || message[len - 1] == '\n' ||
-                       message[len - 1] == ' '))
+    while (len > 0 &&
+           (message[len - 1] == '\r' || message[len - 1] == '\n' || message[len - 1] == ' '))
         --len;
     message[len] = '\0';
     std::snprintf(text, size, "error %lu: %s", static_cast<unsigned long>(err),

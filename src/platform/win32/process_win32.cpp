@@ -11,7 +11,6 @@
 
 namespace platform {
 
-
 std::uint32_t ForegroundProcessId() {
     HWND w = GetForegroundWindow();
     DWORD pid = 0;

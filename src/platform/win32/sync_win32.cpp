@@ -62,8 +62,14 @@ int WaitEitherFor(Event e0, Event e1, std::uint32_t ms) {
     HANDLE list[2];
     int index[2];
     DWORD n = 0;
-    if (e0) { list[n] = EventHandle(e0); index[n++] = 0; }
-    if (e1) { list[n] = EventHandle(e1); index[n++] = 1; }
+    if (e0) {
+        list[n] = EventHandle(e0);
+        index[n++] = 0;
+    }
+    if (e1) {
+        list[n] = EventHandle(e1);
+        index[n++] = 1;
+    }
     if (n == 0) {
         ::Sleep(ms);
         return -1;
@@ -97,9 +103,7 @@ bool IsThreadRunning(Thread t) {
 }
 
 // A null thread is ignored, as the POSIX layer does.
-int GetThreadPriority(Thread t) {
-    return t ? ::GetThreadPriority(t->handle) : kPriorityNormal;
-}
+int GetThreadPriority(Thread t) { return t ? ::GetThreadPriority(t->handle) : kPriorityNormal; }
 void SetThreadPriority(Thread t, int priority) {
     if (t) ::SetThreadPriority(t->handle, priority);
 }

@@ -25,13 +25,19 @@ protected:
 
 TEST_F(PacketClockTest, WorkedSequences) {
     const StampCase cases[] = {
-        {"step 5 burst then catch-up", 5, {0, 0, 0},
+        {"step 5 burst then catch-up",
+         5,
+         {0, 0, 0},
          {1000, 1000, 1000, 1000, 1000, 1012, 1013, 1013, 1013},
          {1000, 1002, 1005, 1007, 1010, 1012, 1014, 1017, 1019}},
-        {"step 20", 20, {0, 0, 0},
+        {"step 20",
+         20,
+         {0, 0, 0},
          {5000, 5000, 5000, 5003, 5040, 5041},
          {5000, 5010, 5020, 5030, 5040, 5050}},
-        {"counter wrap", 5, {0xFFFFFF10u, 0xFFFFFF00u, 0x1234},
+        {"counter wrap",
+         5,
+         {0xFFFFFF10u, 0xFFFFFF00u, 0x1234},
          {50, 50, 51, 300, 301},
          {257, 260, 262, 300, 302}},
     };

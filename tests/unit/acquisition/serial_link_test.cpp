@@ -32,8 +32,8 @@ protected:
     DriverState m_state{};
 };
 
-const std::vector<Op> kConfigure = {Op::Open,          Op::GetSettings,  Op::SetSettings,
-                                    Op::SetTimeouts,   Op::SetQueueSizes, Op::SetEventMask,
+const std::vector<Op> kConfigure = {Op::Open,        Op::GetSettings,   Op::SetSettings,
+                                    Op::SetTimeouts, Op::SetQueueSizes, Op::SetEventMask,
                                     Op::PurgeReceive};
 
 TEST_F(SerialLinkTest, OpenConfiguresTheLine) {
@@ -192,8 +192,10 @@ TEST_F(SerialLinkTest, EveryFailureRow) {
     const std::vector<Op> closeWithLines = {Op::GetSettings, Op::SetSettings, Op::Close};
     auto upTo = [&](std::size_t n, bool linesReadable) {
         std::vector<Op> v(kConfigure.begin(), kConfigure.begin() + n);
-        if (linesReadable) v.insert(v.end(), closeWithLines.begin(), closeWithLines.end());
-        else v.insert(v.end(), {Op::GetSettings, Op::Close});
+        if (linesReadable)
+            v.insert(v.end(), closeWithLines.begin(), closeWithLines.end());
+        else
+            v.insert(v.end(), {Op::GetSettings, Op::Close});
         return v;
     };
     const Row rows[] = {

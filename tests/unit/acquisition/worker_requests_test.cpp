@@ -38,8 +38,8 @@ TEST(WorkerStop, StopWhilePenDownThenRunAgain) {
     EXPECT_FALSE(d.m_line.IsOpen());
     EXPECT_EQ(CLoadedDriver::Worker().PenUp(), 0);
     EXPECT_EQ(QueueCount(), 0);  // WTEnable(0) flushes after the stop
-    std::vector<RecordedMessage> messages = {OpenMsg(h), OpenProximityMsg(h), EnterMsg(h),
-                                             PacketMsg(h), PacketMsg(h), PacketMsg(h),
+    std::vector<RecordedMessage> messages = {OpenMsg(h),   OpenProximityMsg(h), EnterMsg(h),
+                                             PacketMsg(h), PacketMsg(h),        PacketMsg(h),
                                              LeaveMsg(h)};
     EXPECT_EQ(d.m_window.Messages(), messages);
 
@@ -73,7 +73,8 @@ TEST(WorkerRun, RunWhileOpenIsTakenWithoutReopening) {
     EXPECT_TRUE(d.m_line.IsOpen());
     EXPECT_EQ(d.m_line.CountOps(ESerialOp::Open), 1u);
     // Raised while the caller waited, given back afterwards.
-    EXPECT_EQ(platform::GetThreadPriority(CLoadedDriver::Worker().Thread()), platform::kPriorityNormal);
+    EXPECT_EQ(platform::GetThreadPriority(CLoadedDriver::Worker().Thread()),
+              platform::kPriorityNormal);
     EXPECT_EQ(d.m_clock.PeriodDepth(), 1);
     WTClose(h);
     EXPECT_EQ(d.m_clock.PeriodDepth(), 0);

@@ -63,10 +63,15 @@ TEST_P(WorkerModeTest, OneStrokeQueuesItsPointsAndPostsTheSequence) {
     WTClose(h);
     // The context's base moves the open and close messages only; the
     // worker's numbers are fixed.
-    std::vector<RecordedMessage> messages = {
-        OpenMsg(h, kBase, kStatus), OpenProximityMsg(h, kBase), EnterMsg(h),
-        PacketMsg(h), PacketMsg(h), PacketMsg(h),
-        PacketMsg(h), LeaveMsg(h), CloseMsg(h, kBase, kStatus)};
+    std::vector<RecordedMessage> messages = {OpenMsg(h, kBase, kStatus),
+                                             OpenProximityMsg(h, kBase),
+                                             EnterMsg(h),
+                                             PacketMsg(h),
+                                             PacketMsg(h),
+                                             PacketMsg(h),
+                                             PacketMsg(h),
+                                             LeaveMsg(h),
+                                             CloseMsg(h, kBase, kStatus)};
     EXPECT_EQ(d.m_window.Messages(), messages);
 }
 
@@ -135,12 +140,11 @@ TEST_P(WorkerBurstTest, BurstsGiveWhatSingleBytesGive) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, WorkerBurstTest,
-    ::testing::Values(ModeCase{"ScrambledLongFrames", 0, kKey, {}},
-                      ModeCase{"PlainLongFrames", 1, nullptr, {}},
-                      ModeCase{"ShortFrames", 2, nullptr, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, WorkerBurstTest,
+                         ::testing::Values(ModeCase{"ScrambledLongFrames", 0, kKey, {}},
+                                           ModeCase{"PlainLongFrames", 1, nullptr, {}},
+                                           ModeCase{"ShortFrames", 2, nullptr, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The silent line gets one sample pass, one read time-out after the last
 // byte, and no more until a byte comes again. In plain long frames the pass
@@ -157,19 +161,15 @@ TEST(WorkerSilence, OneExtraPassOneTimeOutAfterTheLastByte) {
     ASSERT_TRUE(d.m_window.WaitForCount(12));
 
     std::vector<QueuedPoint> expected = {
-        {10, 20, 50, 2002}, {11, 21, 50, 2004},
-        {12, 22, 50, 2054},  // the pass after silence
-        {12, 22, 0, 3001},   // the pen-up point: no second pass in the gap
-        {30, 40, 50, 3003}, {31, 41, 50, 3006},
-        {32, 42, 50, 3054}};
+        {10, 20, 50, 2002}, {11, 21, 50, 2004}, {12, 22, 50, 2054},  // the pass after silence
+        {12, 22, 0, 3001},  // the pen-up point: no second pass in the gap
+        {30, 40, 50, 3003}, {31, 41, 50, 3006}, {32, 42, 50, 3054}};
     EXPECT_EQ(CLoadedDriver::TakeQueue(), expected);
 
     WTClose(h);
     std::vector<RecordedMessage> messages = {
-        OpenMsg(h), OpenProximityMsg(h),
-        EnterMsg(h), PacketMsg(h), PacketMsg(h), PacketMsg(h),
-        PacketMsg(h), LeaveMsg(h),
-        EnterMsg(h), PacketMsg(h), PacketMsg(h), PacketMsg(h),
+        OpenMsg(h),   OpenProximityMsg(h), EnterMsg(h), PacketMsg(h), PacketMsg(h), PacketMsg(h),
+        PacketMsg(h), LeaveMsg(h),         EnterMsg(h), PacketMsg(h), PacketMsg(h), PacketMsg(h),
         LeaveMsg(h),  // the quit request closes the outstanding enter
         CloseMsg(h)};
     EXPECT_EQ(d.m_window.Messages(), messages);
@@ -199,9 +199,9 @@ TEST(WorkerPenState, PenDownAcrossWorkersEndsWithAPenUpPointAtTheOrigin) {
     std::vector<QueuedPoint> expected = {{0, 0, 0, arrival}, {60, 70, 50, arrival + 51}};
     EXPECT_EQ(CLoadedDriver::TakeQueue(), expected);
     WTClose(h2);
-    std::vector<RecordedMessage> messages = {
-        OpenMsg(h2), OpenProximityMsg(h2), PacketMsg(h2), LeaveMsg(h2),
-        EnterMsg(h2), PacketMsg(h2), LeaveMsg(h2), CloseMsg(h2)};
+    std::vector<RecordedMessage> messages = {OpenMsg(h2),  OpenProximityMsg(h2), PacketMsg(h2),
+                                             LeaveMsg(h2), EnterMsg(h2),         PacketMsg(h2),
+                                             LeaveMsg(h2), CloseMsg(h2)};
     EXPECT_EQ(d.m_window.Messages(), messages);
 }
 
@@ -241,7 +241,7 @@ TEST(SelectDecoder, PicksTheDecoderAndDescramblingByMode) {
         BOOL descrambleAfter;
     };
     const Case cases[] = {
-        {0, true, 0, 1},  {1, true, 1, 0},  {3, true, 1, 1}, {3, true, 0, 0},
+        {0, true, 0, 1},  {1, true, 1, 0},  {3, true, 1, 1},   {3, true, 0, 0},
         {2, false, 1, 1}, {4, false, 0, 0}, {-1, false, 1, 1},
     };
     CFrameDecoder& shortDecoder = CLoadedDriver::Worker().ShortDecoder();

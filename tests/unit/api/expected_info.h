@@ -22,15 +22,16 @@ inline void PutText(std::vector<std::uint8_t>& b, std::size_t at, const char* s)
     std::memcpy(b.data() + at, s, std::strlen(s) + 1);
 }
 
-inline void PutAxis(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t min, std::uint32_t max,
-                    std::uint32_t units, std::uint32_t res) {
+inline void PutAxis(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t min,
+                    std::uint32_t max, std::uint32_t units, std::uint32_t res) {
     Put32(b, at, min);
     Put32(b, at + 4, max);
     Put32(b, at + 8, units);
     Put32(b, at + 12, res);
 }
 
-inline std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t n) {
+inline std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& b, std::size_t at,
+                                       std::size_t n) {
     return {b.begin() + at, b.begin() + at + n};
 }
 
@@ -56,21 +57,21 @@ inline std::vector<std::uint8_t> DefaultContext(int mode) {
     const std::uint32_t inX = small ? 1200 : 4075, inY = small ? 600 : 2415;
     std::vector<std::uint8_t> b(172, 0);
     PutText(b, 0, "TmpCtx");
-    Put32(b, 40, 1);                    // lcOptions
-    Put32(b, 60, small ? 100 : 400);    // lcPktRate
-    Put32(b, 64, 0x180);                // lcPktData
-    Put32(b, 72, 0x180);                // lcMoveMask
-    Put32(b, 76, 0xFFFFFFFF);           // lcBtnDnMask
-    Put32(b, 80, 0xFFFFFFFF);           // lcBtnUpMask
-    Put32(b, 96, inX);                  // lcInExtX
-    Put32(b, 100, inY);                 // lcInExtY
-    Put32(b, 132, 0x10000);             // lcSensX, Y, Z
+    Put32(b, 40, 1);                  // lcOptions
+    Put32(b, 60, small ? 100 : 400);  // lcPktRate
+    Put32(b, 64, 0x180);              // lcPktData
+    Put32(b, 72, 0x180);              // lcMoveMask
+    Put32(b, 76, 0xFFFFFFFF);         // lcBtnDnMask
+    Put32(b, 80, 0xFFFFFFFF);         // lcBtnUpMask
+    Put32(b, 96, inX);                // lcInExtX
+    Put32(b, 100, inY);               // lcInExtY
+    Put32(b, 132, 0x10000);           // lcSensX, Y, Z
     Put32(b, 136, 0x10000);
     Put32(b, 140, 0x10000);
-    Put32(b, 144, 1);                   // lcSysMode
-    Put32(b, 156, inX);                 // lcSysExtX
-    Put32(b, 160, inY);                 // lcSysExtY
-    Put32(b, 164, 0x8000);              // lcSysSensX, Y
+    Put32(b, 144, 1);       // lcSysMode
+    Put32(b, 156, inX);     // lcSysExtX
+    Put32(b, 160, inY);     // lcSysExtY
+    Put32(b, 164, 0x8000);  // lcSysSensX, Y
     Put32(b, 168, 0x8000);
     return b;
 }
@@ -83,18 +84,12 @@ inline Answer Interface(unsigned index) {
             return {sizeof id - 1, {id, id + sizeof id}};
         }
         case 2:
-        case 3:
-            return {2, {0x01, 0x01}};
+        case 3: return {2, {0x01, 0x01}};
         case 4:
         case 5:
-        case 6:
-            Put32(v, 0, 1);
-            return {4, v};
-        case 7:
-            Put32(v, 0, 7);
-            return {4, v};
-        default:
-            return {0, {}};
+        case 6: Put32(v, 0, 1); return {4, v};
+        case 7: Put32(v, 0, 7); return {4, v};
+        default: return {0, {}};
     }
 }
 
@@ -137,7 +132,8 @@ inline Answer Info(int mode, unsigned category, unsigned index) {
 }
 
 // Every category worth asking, the unsupported ones included.
-inline constexpr unsigned kCategories[] = {0, 1, 2, 3, 4, 5, 99, 100, 101, 199, 200, 201, 300, 400, 500, 0xFFFFFFFFu};
+inline constexpr unsigned kCategories[] = {0,   1,   2,   3,   4,   5,   99,  100,
+                                           101, 199, 200, 201, 300, 400, 500, 0xFFFFFFFFu};
 inline constexpr unsigned kMaxIndex = 20;
 
 }  // namespace expected

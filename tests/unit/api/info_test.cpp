@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "api/device_info.h"
-#include "support/installed_driver.h"
 #include "support/api_trace_record.h"
+#include "support/installed_driver.h"
 #include "unit/api/expected_info.h"
 #include "wintab/wintab_api.h"
 
@@ -37,12 +37,14 @@ TEST_P(InfoTest, EveryCategoryAndIndexMatchesTheTablesByteForByte) {
     indexes.push_back(0xFFFFFFFFu);
     for (unsigned category : expected::kCategories) {
         for (unsigned index : indexes) {
-            SCOPED_TRACE("category " + std::to_string(category) + " index " + std::to_string(index));
+            SCOPED_TRACE("category " + std::to_string(category) + " index " +
+                         std::to_string(index));
             const expected::Answer want = expected::Info(GetParam(), category, index);
             std::vector<std::uint8_t> buf(1100, kSentinel);
             EXPECT_EQ(WTInfoA(category, index, buf.data()), want.returned);
             ASSERT_LE(want.bytes.size(), 1000u);
-            EXPECT_EQ(std::vector<std::uint8_t>(buf.begin(), buf.begin() + want.bytes.size()), want.bytes);
+            EXPECT_EQ(std::vector<std::uint8_t>(buf.begin(), buf.begin() + want.bytes.size()),
+                      want.bytes);
             // Nothing past the answer is touched.
             for (std::size_t i = want.bytes.size(); i < buf.size(); ++i)
                 ASSERT_EQ(buf[i], kSentinel) << "byte " << i << " written";

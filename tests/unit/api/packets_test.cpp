@@ -57,8 +57,8 @@ struct Field {
 };
 
 std::vector<std::uint8_t> Le32(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 24)};
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
 }
 
 std::vector<Field> Fields(HCTX h, std::uint32_t time, std::uint16_t width, LONG pkX, LONG pkY) {
@@ -91,8 +91,16 @@ void Append(std::vector<std::uint8_t>& out, const std::vector<Field>& fields, WT
 }
 
 TEST_F(PacketsTest, LayoutFollowsPktDataInAscendingBitOrder) {
-    const WTPKT layouts[] = {0, PK_ROTATION, 0xFFFFE000u, PK_X | PK_Y, 0x1FFF, 0x3FFF, 0xFFFFFFFFu,
-                             PK_CONTEXT | PK_NORMAL_PRESSURE, PK_ORIENTATION | PK_TIME, PK_Y | PK_BUTTONS};
+    const WTPKT layouts[] = {0,
+                             PK_ROTATION,
+                             0xFFFFE000u,
+                             PK_X | PK_Y,
+                             0x1FFF,
+                             0x3FFF,
+                             0xFFFFFFFFu,
+                             PK_CONTEXT | PK_NORMAL_PRESSURE,
+                             PK_ORIENTATION | PK_TIME,
+                             PK_Y | PK_BUTTONS};
     const HCTX h = Handle(0x12345678);
     for (WTPKT pktData : layouts) {
         SCOPED_TRACE("lcPktData " + std::to_string(pktData));
@@ -105,7 +113,8 @@ TEST_F(PacketsTest, LayoutFollowsPktDataInAscendingBitOrder) {
         std::vector<std::uint8_t> buf(200, kSentinel);
         EXPECT_EQ(WTPacketsGet(h, 5, buf.data()), 2);
         EXPECT_EQ(std::vector<std::uint8_t>(buf.begin(), buf.begin() + want.size()), want);
-        for (std::size_t i = want.size(); i < buf.size(); ++i) ASSERT_EQ(buf[i], kSentinel) << "byte " << i;
+        for (std::size_t i = want.size(); i < buf.size(); ++i)
+            ASSERT_EQ(buf[i], kSentinel) << "byte " << i;
         EXPECT_EQ(PacketQueue().Count(), 0);
     }
 }
@@ -116,9 +125,11 @@ TEST_F(PacketsTest, FullLayoutIsSixtyBytesOn32BitWindows) {
     std::vector<std::uint8_t> buf(200, kSentinel);
     ASSERT_EQ(WTPacketsGet(Handle(1), 1, buf.data()), 1);
     const std::size_t size = 56 + sizeof(HCTX);  // 60 where a handle is 4 bytes
-    for (std::size_t i = 0; i < size; ++i) ASSERT_NE(buf[i], kSentinel) << "byte " << i << " not written";
+    for (std::size_t i = 0; i < size; ++i)
+        ASSERT_NE(buf[i], kSentinel) << "byte " << i << " not written";
     EXPECT_EQ(buf[size], kSentinel);
-    EXPECT_EQ(std::vector<std::uint8_t>(buf.begin() + size - 12, buf.begin() + size), std::vector<std::uint8_t>(12, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(buf.begin() + size - 12, buf.begin() + size),
+              std::vector<std::uint8_t>(12, 0));
 }
 
 // Packets as applications declare them, compiled for this build: the
@@ -164,8 +175,10 @@ TEST_F(PacketsTest, StrideIsTheSizeOfTheApplicationsRecord) {
     EXPECT_EQ(cx[0].pkX, 511);
     EXPECT_EQ(cx[1].pkX, 0);
     if (sizeof(HCTX) == 8) {
-        EXPECT_EQ(std::vector<std::uint8_t>(x.begin() + 12, x.begin() + 16), std::vector<std::uint8_t>(4, 0));
-        EXPECT_EQ(std::vector<std::uint8_t>(x.begin() + 28, x.begin() + 32), std::vector<std::uint8_t>(4, 0));
+        EXPECT_EQ(std::vector<std::uint8_t>(x.begin() + 12, x.begin() + 16),
+                  std::vector<std::uint8_t>(4, 0));
+        EXPECT_EQ(std::vector<std::uint8_t>(x.begin() + 28, x.begin() + 32),
+                  std::vector<std::uint8_t>(4, 0));
     }
     fetchTwo(PK_CONTEXT | PK_ORIENTATION, ContextOrientation{});
     auto tx = fetchTwo(PK_CONTEXT | PK_TIME | PK_X, ContextTimeX{});

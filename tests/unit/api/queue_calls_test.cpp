@@ -149,7 +149,7 @@ TEST_F(QueueCallsTest, PeekLeavesTheOverflowAndTheButtonStateToTheGet) {
     EXPECT_EQ(m_buf[1].buttons, 0u);
     Queue(1);
     ASSERT_EQ(WTPacketsPeek(s_h, 1, m_buf), 1);
-    EXPECT_EQ(m_buf[0].status, 0u);  // said once
+    EXPECT_EQ(m_buf[0].status, 0u);   // said once
     EXPECT_EQ(m_buf[0].buttons, 0u);  // the tip was down in the last packet got
 }
 
@@ -163,10 +163,10 @@ TEST_F(QueueCallsTest, DataCallsTakeTheSerialsFromBeginToEnd) {
         {1, 6, 8, 6, {1, 2, 3, 4, 5, 6}},
         {2, 4, 8, 3, {2, 3, 4}},
         {5, 5, 8, 1, {5}},
-        {1, 6, 2, 6, {1, 2}},   // at most max, the oldest
-        {3, 6, 0, 4, {}},       // counted, nothing copied
+        {1, 6, 2, 6, {1, 2}},  // at most max, the oldest
+        {3, 6, 0, 4, {}},      // counted, nothing copied
         {3, 6, -1, 4, {}},
-        {0, 2, 8, 2, {1, 2}},   // the range may stick out of the queue
+        {0, 2, 8, 2, {1, 2}},  // the range may stick out of the queue
         {5, 400, 8, 2, {5, 6}},
     };
     for (const auto& c : cases) {

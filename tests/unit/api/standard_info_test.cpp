@@ -111,7 +111,8 @@ TEST_P(StandardInfoTest, DefaultContextsAreUsable) {
             EXPECT_EQ(c.lcOutExtX, c.lcInExtX);
             EXPECT_EQ(c.lcOutExtY, c.lcInExtY);
         }
-        EXPECT_EQ(c.lcPktData & (PK_X | PK_Y | PK_NORMAL_PRESSURE), PK_X | PK_Y | PK_NORMAL_PRESSURE);
+        EXPECT_EQ(c.lcPktData & (PK_X | PK_Y | PK_NORMAL_PRESSURE),
+                  PK_X | PK_Y | PK_NORMAL_PRESSURE);
         // The system rectangle is the virtual screen, or the pad's where
         // there is none (natively).
         const platform::ScreenRect screen = platform::VirtualScreen();

@@ -37,8 +37,8 @@ protected:
         Sync();
         for (std::uint16_t w : widths) PacketQueue().Append(new CLine(-1000, -1000, w));
         std::vector<Packet> out(widths.size() + 1);
-        out.resize(static_cast<std::size_t>(
-            WTPacketsGet(s_h, static_cast<int>(out.size()), out.data())));
+        out.resize(
+            static_cast<std::size_t>(WTPacketsGet(s_h, static_cast<int>(out.size()), out.data())));
         return out;
     }
 };

@@ -55,9 +55,12 @@ TEST_P(KeyTest, WritesStoreTheirFixedForms) {
              const BYTE b[] = {0, 1, 0xFF, 0};
              k.WriteBinary(n, b, 4);
          },
-         platform::kRegBinary, {0, 1, 0xFF, 0}},
-        {"emptybinary", [](CKey& k, const char* n) { k.WriteBinary(n, nullptr, 0); },
-         platform::kRegBinary, {}},
+         platform::kRegBinary,
+         {0, 1, 0xFF, 0}},
+        {"emptybinary",
+         [](CKey& k, const char* n) { k.WriteBinary(n, nullptr, 0); },
+         platform::kRegBinary,
+         {}},
     };
     CKey key;
     for (const Case& c : cases) {
@@ -82,7 +85,7 @@ TEST_P(KeyTest, TypedReadsOfEveryValueKind) {
         const char* what;
         std::uint32_t type;
         std::vector<std::uint8_t> data;
-        const char* text;  // ReadString
+        const char* text;     // ReadString
         std::int32_t number;  // ReadLong and ReadInt
         double real;
     };
@@ -171,8 +174,8 @@ TEST_P(KeyTest, ReadBoolTakesOnlyTheExactWords) {
         BOOL result;
         BOOL value;
     };
-    const Case cases[] = {{"Yes", 1, 1}, {"No", 1, 0},   {"yes", 0, 7}, {"NO", 0, 7},
-                          {"1", 0, 7},   {"", 0, 7},     {"Yes ", 0, 7}, {"YES", 0, 7}};
+    const Case cases[] = {{"Yes", 1, 1}, {"No", 1, 0}, {"yes", 0, 7},  {"NO", 0, 7},
+                          {"1", 0, 7},   {"", 0, 7},   {"Yes ", 0, 7}, {"YES", 0, 7}};
     CKey key;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

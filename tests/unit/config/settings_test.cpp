@@ -88,11 +88,13 @@ TEST_P(SettingsTest, TheStringAnswerIsSharedAndOverwritten) {
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsTest, INKSLAB_STORES, StoreName);
 
 TEST(SettingTables, RowsInOrder) {
-    const char* names[] = {"protocolMode", "autoZoom", "PressureMap", "lPresureTreshold",
-                           "elPresureTreshold", "bslPresureTreshold", "SpeedTreshold",
-                           "eSpeedTreshold", "bsSpeedTreshold", "SumLen", "eSumLen",
-                           "bsSumLen", "PortNr", "ePortNumber", "bsPortNumber", "PortSpeed",
-                           "ePortSpeed", "bsPortSpeed", "Compatibility"};
+    const char* names[] = {"protocolMode",     "autoZoom",          "PressureMap",
+                           "lPresureTreshold", "elPresureTreshold", "bslPresureTreshold",
+                           "SpeedTreshold",    "eSpeedTreshold",    "bsSpeedTreshold",
+                           "SumLen",           "eSumLen",           "bsSumLen",
+                           "PortNr",           "ePortNumber",       "bsPortNumber",
+                           "PortSpeed",        "ePortSpeed",        "bsPortSpeed",
+                           "Compatibility"};
     int n = 0;
     for (const SettingDefault* d = SettingDefaults; d->name; ++d, ++n) {
         ASSERT_LT(n, 19);

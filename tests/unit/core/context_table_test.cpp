@@ -55,7 +55,7 @@ TEST(ContextTable, StandardContextsStackOnTopUpToTheCapacity) {
     EXPECT_FALSE(table.SetEnabled(open[3], true));  // no change
     EXPECT_EQ(table.StrokeTarget(0, 0, 4075, 2415), open[3]);
     EXPECT_EQ(table.InOverlapOrder().front(), open[3]);  // enabled anew: on top
-    EXPECT_EQ(table.Current(), nullptr);  // no one-at-a-time context
+    EXPECT_EQ(table.Current(), nullptr);                 // no one-at-a-time context
     EXPECT_TRUE(table.Close(open[0]));
     EXPECT_TRUE(table.Open(StandardPolicy(), nullptr, Record(0), false));
 }

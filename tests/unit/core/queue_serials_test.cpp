@@ -133,7 +133,7 @@ TEST_F(QueueSerialsTest, RangesHoldTheSerialsFromFirstToLastBothIncluded) {
         {5, 90, 10, 2, {5, 6}},    // and after the tail
         {0xFFFFFFF0u, 2, 10, 2, {1, 2}},
         {2, 0x80000001u, 10, 5, {2, 3, 4, 5, 6}},  // the widest range from 2
-        {4, 2, 10, 0, {}},  // first after last
+        {4, 2, 10, 0, {}},                         // first after last
         {7, 9, 10, 0, {}},
         {0xFFFFFF00u, 0, 10, 0, {}},
     };

@@ -33,7 +33,8 @@ protected:
     fs::path Write(const Bytes& bytes) {
         const fs::path p = m_dir / "stream.bin";
         std::ofstream f(p, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        f.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
         return p;
     }
 
@@ -45,7 +46,8 @@ protected:
         if (pos != std::string::npos) a.replace(pos, 3, "'" + in.string() + "'");
         const std::string cmd = std::string("'") + INKSLAB_DECODE + "' decode " + a +
                                 (viaStdin ? " < '" + in.string() + "'" : std::string()) + " > '" +
-                                (m_dir / "out").string() + "' 2> '" + (m_dir / "err").string() + "'";
+                                (m_dir / "out").string() + "' 2> '" + (m_dir / "err").string() +
+                                "'";
         const int status = std::system(cmd.c_str());
         return {WEXITSTATUS(status), Slurp(m_dir / "out"), Slurp(m_dir / "err")};
     }
@@ -67,11 +69,11 @@ Bytes LongStream(const std::uint8_t* key) {
 
 const char kLongRows[] =
     "x,y,width,speed,aux1,aux2\n"
-    "0,0,0,0,0,0\n"          // start-up: the first header alone
+    "0,0,0,0,0,0\n"  // start-up: the first header alone
     "100,-200,30,0,1,7\n"
     "-2047,2048,127,0,2,8\n"
     "5,6,0,0,3,9\n"
-    "0,0,0,0,0,0\n";         // silence: the lone header held is dropped
+    "0,0,0,0,0,0\n";  // silence: the lone header held is dropped
 }  // namespace
 
 TEST_F(DecodeCommand, ModesDecodeTheirFrames) {
@@ -152,9 +154,18 @@ TEST_F(DecodeCommand, KeyLearningRows) {
 
 TEST_F(DecodeCommand, BadUsage) {
     const char* cases[] = {
-        "--mode",            "--mode x %in",       "--threshold 1e3 %in", "--window 99999999999 %in",
-        "--key 12345 %in",   "--key 0123456789a %in", "--key 01234567zz %in", "--frobnicate %in",
-        "",                  "%in %in",            "/nonexistent/stream.bin", "--mode= %in",
+        "--mode",
+        "--mode x %in",
+        "--threshold 1e3 %in",
+        "--window 99999999999 %in",
+        "--key 12345 %in",
+        "--key 0123456789a %in",
+        "--key 01234567zz %in",
+        "--frobnicate %in",
+        "",
+        "%in %in",
+        "/nonexistent/stream.bin",
+        "--mode= %in",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
@@ -177,10 +188,10 @@ namespace {
 // An endless input is decoded as it comes, in bounded memory; a read error
 // after rows still ends with a message and a failure.
 TEST_F(DecodeCommand, EndlessInputStreamsAndReadErrorsStillFail) {
-    const std::string probe =
-        std::string("'") + INKSLAB_DECODE + "' decode --mode 2 /dev/zero >/dev/null 2>&1 & pid=$!; "
-        "sleep 1.5; awk '/^VmHWM/ { print $2 }' /proc/$pid/status > '" +
-        (m_dir / "hwm").string() + "'; kill $pid";
+    const std::string probe = std::string("'") + INKSLAB_DECODE +
+                              "' decode --mode 2 /dev/zero >/dev/null 2>&1 & pid=$!; "
+                              "sleep 1.5; awk '/^VmHWM/ { print $2 }' /proc/$pid/status > '" +
+                              (m_dir / "hwm").string() + "'; kill $pid";
     ASSERT_EQ(std::system(probe.c_str()), 0);
     const std::string hwm = Slurp(m_dir / "hwm");
     ASSERT_FALSE(hwm.empty()) << "decode ended early";

@@ -10,8 +10,8 @@ TEST(DecoderSelection, ModesPickTheirDecoder) {
         int mode;
         bool isLong;
         int descrambleAfter;  // starting from 1
-    } cases[] = {{0, true, 1}, {1, true, 0}, {2, false, 1}, {3, true, 1}, {4, false, 1},
-                 {-1, false, 1}, {99, false, 1}};
+    } cases[] = {{0, true, 1},  {1, true, 0},   {2, false, 1}, {3, true, 1},
+                 {4, false, 1}, {-1, false, 1}, {99, false, 1}};
     for (const auto& c : cases) {
         CFrameDecoder s;
         CLongFrameDecoder l(zero);

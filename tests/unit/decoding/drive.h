@@ -17,8 +17,8 @@ struct Sample {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Sample& s) {
-    return os << "{" << s.x << "," << s.y << " w" << s.width << " s" << s.speed << " a"
-              << s.aux1 << "," << s.aux2 << "}";
+    return os << "{" << s.x << "," << s.y << " w" << s.width << " s" << s.speed << " a" << s.aux1
+              << "," << s.aux2 << "}";
 }
 
 inline Sample AsSample(const CLine& line) {

@@ -84,8 +84,12 @@ TEST(LongDecoder, RejectionsTable) {
         const char* diagnostic;
         int aux1, aux2;
     } cases[] = {
-        {"checksum", false, {0xC4, 0x05, 0x01, 0x7F, 0x1F, 0x40, 0x02, 0x00, 0x00, 0x2B},
-         "************ INVALID  CHECKSUM  iCnt = 1 \n", 0, 0},
+        {"checksum",
+         false,
+         {0xC4, 0x05, 0x01, 0x7F, 0x1F, 0x40, 0x02, 0x00, 0x00, 0x2B},
+         "************ INVALID  CHECKSUM  iCnt = 1 \n",
+         0,
+         0},
         {"frame number", false, LongFrame(5, 5, 50, 3, 9),
          "************ INVALID FRAME NR   iCnt = 1 \n", 3, 9},
         {"valid bit", true, LongFrame(5, 5, 50, 3, 9, false),
@@ -122,8 +126,8 @@ TEST(LongDecoder, FrameNumbersWrapAfter16383) {
     const struct {
         int number;
         bool passes;
-    } seq[] = {{2, true},     {16382, false}, {16383, true}, {0, true},  {1, true},
-               {16383, false}, {1, false},    {2, true},     {2, false}, {3, true}};
+    } seq[] = {{2, true},      {16382, false}, {16383, true}, {0, true},  {1, true},
+               {16383, false}, {1, false},     {2, true},     {2, false}, {3, true}};
     for (const auto& step : seq) {
         const auto s = f.Next(LongFrame(9, 9, 20, step.number));
         ASSERT_EQ(s.size(), 1u);

@@ -48,8 +48,7 @@ std::string Describe(const SamplingOutcome& o) {
         case PenChange::kUp:
             return "up " + at(*o.penUpPoint) + " w" + std::to_string(o.penUpPoint->m_width) +
                    " leave";
-        case PenChange::kNone:
-            break;
+        case PenChange::kNone: break;
     }
     if (!o.sample) return "learn " + std::to_string(o.learned);
     return "-";
@@ -87,7 +86,8 @@ TEST(SamplingStep, Table) {
          {"-", "enter down 1,2 w30"}},
         {"mode 0 descrambles long frames",
          0,
-         {Of({LongFrame(300, 200, 40, 1, 0, true, kPadKey), LongFrame(301, 201, 41, 2, 0, true, kPadKey),
+         {Of({LongFrame(300, 200, 40, 1, 0, true, kPadKey),
+              LongFrame(301, 201, 41, 2, 0, true, kPadKey),
               LongFrame(302, 202, 0, 3, 0, true, kPadKey)}),
           kHeaderOnly},
          {"-", "enter down 300,200 w40", "down 301,201 w41", "up 301,201 w0 leave"}},

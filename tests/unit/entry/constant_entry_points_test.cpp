@@ -81,9 +81,10 @@ TEST_F(ConstantEntryPointsTest, AnswerTheirConstantWhateverTheArguments) {
 
     const Args argSets[] = {
         {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},
-        {reinterpret_cast<HCTX>(&lc), reinterpret_cast<HWND>(std::uintptr_t{0x1234}), 3, 1, buf, &n, pu, &lc},
-        {reinterpret_cast<HCTX>(std::uintptr_t{0xFFFFFFF0u}), reinterpret_cast<HWND>(std::uintptr_t{0x10}), 0xFFFFFFFFu, -1, buf,
-         &n, pu, &lc},
+        {reinterpret_cast<HCTX>(&lc), reinterpret_cast<HWND>(std::uintptr_t{0x1234}), 3, 1, buf, &n,
+         pu, &lc},
+        {reinterpret_cast<HCTX>(std::uintptr_t{0xFFFFFFF0u}),
+         reinterpret_cast<HWND>(std::uintptr_t{0x10}), 0xFFFFFFFFu, -1, buf, &n, pu, &lc},
         {reinterpret_cast<HCTX>(std::uintptr_t{1}), nullptr, 100, 0x7FFFFFFF, buf, &n, pu, &lc},
     };
     for (const Entry& e : Entries()) {

@@ -115,10 +115,9 @@ TEST_F(ContextApiTest, CloseTwiceThenOpenAgain) {
     ASSERT_TRUE(m_driver.m_line.WaitForOp(ESerialOp::Open, 2));
     EXPECT_TRUE(platform::IsThreadRunning(CLoadedDriver::Worker().Thread()));
     WTClose(h2);
-    std::vector<RecordedMessage> messages = {
-        OpenMsg(h1, 0x40, 0x3), OpenProximityMsg(h1, 0x40), CloseMsg(h1, 0x40, 0x3),
-        OpenMsg(h2, 0x40, 0x3), OpenProximityMsg(h2, 0x40),
-        CloseMsg(h2, 0x40, 0x3)};
+    std::vector<RecordedMessage> messages = {OpenMsg(h1, 0x40, 0x3),     OpenProximityMsg(h1, 0x40),
+                                             CloseMsg(h1, 0x40, 0x3),    OpenMsg(h2, 0x40, 0x3),
+                                             OpenProximityMsg(h2, 0x40), CloseMsg(h2, 0x40, 0x3)};
     EXPECT_EQ(m_driver.m_window.Messages(), messages);
 }
 

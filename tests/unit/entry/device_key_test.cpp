@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "config/key.h"
 #include "acquisition/acquisition_worker.h"
+#include "config/key.h"
 #include "decoding/decoder_selection.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/standard_policy.h"
-#include "support/installed_driver.h"
 #include "support/api_trace_record.h"
+#include "support/installed_driver.h"
 #include "wintab/wintab_api.h"
 
 namespace {
@@ -118,8 +118,8 @@ TEST_P(ManagerEntryPointsTest, EveryCallFailsAndTouchesNothing) {
     WCHAR wide[32];
     const Args argSets[] = {
         {nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},
-        {Wild<HMGR__>(0x1234), Wild<HCTX__>(0x5678), Wild<HWND__>(0x10), Wild<HWTHOOK__>(0x20),
-         1, 1, bytes, words, text, wide},
+        {Wild<HMGR__>(0x1234), Wild<HCTX__>(0x5678), Wild<HWND__>(0x10), Wild<HWTHOOK__>(0x20), 1,
+         1, bytes, words, text, wide},
         {Wild<HMGR__>(0xFFFFFFF0u), Wild<HCTX__>(1), nullptr, Wild<HWTHOOK__>(0xFFFFFFFFu),
          0xFFFFFFFFu, -1, bytes, words, text, wide},
         {nullptr, nullptr, Wild<HWND__>(0x7FF0), nullptr, WT_DEFBASE, 0x7FFFFFFF, bytes, words,

@@ -40,8 +40,9 @@ TEST_F(ModuleTest, EachLoadBuildsTheSameFreshState) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(DriverLoad());
         EXPECT_TRUE(DriverIsLoaded());
-        const platform::Event events[] = {InProcessWorker()->RequestEvent(), InProcessWorker()->RunEvent(),
-                                          InProcessWorker()->StopEvent(), InProcessWorker()->QuitEvent()};
+        const platform::Event events[] = {
+            InProcessWorker()->RequestEvent(), InProcessWorker()->RunEvent(),
+            InProcessWorker()->StopEvent(), InProcessWorker()->QuitEvent()};
         for (int i = 0; i < 4; ++i) {
             ASSERT_NE(events[i], nullptr);
             EXPECT_FALSE(platform::TestEvent(events[i])) << "created signalled";

@@ -51,8 +51,7 @@ std::vector<Pkt> Take(HCTX h) {
     return out;
 }
 
-std::size_t CountOf(const std::vector<RecordedMessage>& messages, UINT msg, WPARAM w,
-                    LPARAM l) {
+std::size_t CountOf(const std::vector<RecordedMessage>& messages, UINT msg, WPARAM w, LPARAM l) {
     return static_cast<std::size_t>(std::count_if(
         messages.begin(), messages.end(),
         [&](const RecordedMessage& m) { return m.msg == msg && m.wParam == w && m.lParam == l; }));
@@ -326,8 +325,8 @@ TEST(AutoProfile, AClassicContextKeepsItsProfileWhenTheProcessTurnsStandard) {
     WTInfoW(WTI_INTERFACE, IFC_SPECVERSION, &version);  // the process is standard now
     Stroke(d, 199, -1000, 1);
     ASSERT_TRUE(d.m_line.WaitUntilConsumed());
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(d.m_window.Messages(), 0x7FF5, AsWParam(h),
-                                               kProximityLeave) == 1; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return CountOf(d.m_window.Messages(), 0x7FF5, AsWParam(h), kProximityLeave) == 1; }));
     const auto messages = d.m_window.Messages();
     EXPECT_EQ(CountOf(messages, 0x7FF0, 1, AsLParam(h)), 200u);
     EXPECT_EQ(CountOf(messages, 0x7FF5, AsWParam(h), kProximityEnter), 1u);

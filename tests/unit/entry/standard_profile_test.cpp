@@ -29,12 +29,12 @@ UINT Cursors() {
 
 TEST(CompatibilitySetting, ChoosesTheProfile) {
     const struct {
-        const char* stored;  // null: no value
+        const char* stored;   // null: no value
         bool standardBefore;  // before any wide call
         bool standardAfter;   // after WTInfoW
     } cases[] = {
-        {nullptr, false, true},     {"auto", false, true},     {"classic", false, false},
-        {"Classic", false, false},  {"standard", true, true},  {"STANDARD", true, true},
+        {nullptr, false, true},     {"auto", false, true},    {"classic", false, false},
+        {"Classic", false, false},  {"standard", true, true}, {"STANDARD", true, true},
         {"standards", false, true}, {"", false, true},
     };
     for (const auto& c : cases) {
@@ -116,10 +116,19 @@ TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
     const auto packet = [&](WPARAM serial) { return Posted(kBase + 0, serial, AsLParam(h)); };
     const auto enter = Posted(kBase + 5, AsWParam(h), kProximityEnter);
     const auto leave = Posted(kBase + 5, AsWParam(h), kProximityLeave);
-    std::vector<RecordedMessage> messages = {
-        Sent(kBase + 1, AsWParam(h), CXS_ONTOP), Posted(kBase + 5, AsWParam(h), 0xFFFFFFFF),
-        enter, Posted(kBase + 7, 1, AsLParam(h)), packet(1), packet(2), packet(3), leave,
-        enter, packet(4), packet(5), leave, Sent(kBase + 2, AsWParam(h), 0)};
+    std::vector<RecordedMessage> messages = {Sent(kBase + 1, AsWParam(h), CXS_ONTOP),
+                                             Posted(kBase + 5, AsWParam(h), 0xFFFFFFFF),
+                                             enter,
+                                             Posted(kBase + 7, 1, AsLParam(h)),
+                                             packet(1),
+                                             packet(2),
+                                             packet(3),
+                                             leave,
+                                             enter,
+                                             packet(4),
+                                             packet(5),
+                                             leave,
+                                             Sent(kBase + 2, AsWParam(h), 0)};
     EXPECT_EQ(m_driver.m_window.Messages(), messages);
 }
 
@@ -300,7 +309,8 @@ TEST(ClassicContext, KeepsItsAnswers) {
     EXPECT_EQ(WTQueueSizeGet(h), 0);
     EXPECT_EQ(WTQueueSizeSet(h, 128), 0);
     // Unbounded.
-    for (int i = 0; i < CPacketQueue::kMaxSize + 10; ++i) EXPECT_TRUE(PacketQueue().Append(new CLine(i, i, 1)));
+    for (int i = 0; i < CPacketQueue::kMaxSize + 10; ++i)
+        EXPECT_TRUE(PacketQueue().Append(new CLine(i, i, 1)));
     WTClose(h);
     EXPECT_EQ(driver.m_window.Messages().front(), OpenMsg(h, 0x40));
 }

@@ -66,9 +66,9 @@ TEST(LatePad, AContextOpenedBeforeThePadArrivesGetsItsPoints) {
             }
         });
         const bool arrived = WaitUntil([&] { return CountPackets(window.Messages()) > 0; }, 5000);
-        const double ms = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - plugged)
-                              .count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plugged)
+                .count();
         stop = true;
         stream.join();
         EXPECT_TRUE(arrived);

@@ -184,8 +184,8 @@ TEST_P(LineFaultTest, GarbageGivesOnlySoundPointsAndACleanStrokeDecodesAfterIt) 
     const std::vector<PenSample> after = Stroke(-300, -200, 40);
     // Long frames carry numbers: the stroke after the fault goes on from
     // where the pad's count has got to.
-    const Outcome o = RunLine(c.mode, {Frames(c.mode, before, 1), c.fault(c.mode),
-                                   Frames(c.mode, after, 1000)});
+    const Outcome o =
+        RunLine(c.mode, {Frames(c.mode, before, 1), c.fault(c.mode), Frames(c.mode, after, 1000)});
     ExpectConsistent(o);
     // A long-frame decoder drops the first frame after garbage (its number
     // does not follow) and may drop one more (a checksum failure costs two).

@@ -16,10 +16,10 @@
 namespace {
 
 const WintabEntries kLinked = {
-    &WTInfoA,        &WTOpenA,      &WTClose,         &WTPacketsGet,   &WTPacket,
-    &WTEnable,       &WTOverlap,    &WTConfig,        &WTGetA,         &WTSetA,
-    &WTExtGet,       kExtSetEntry,  &WTSave,          &WTRestore,      &WTPacketsPeek,
-    &WTDataGet,      &WTDataPeek,   &WTQueuePackets,  &WTQueueSizeGet, &WTQueueSizeSet,
+    &WTInfoA,          &WTOpenA,     &WTClose,        &WTPacketsGet,   &WTPacket,
+    &WTEnable,         &WTOverlap,   &WTConfig,       &WTGetA,         &WTSetA,
+    &WTExtGet,         kExtSetEntry, &WTSave,         &WTRestore,      &WTPacketsPeek,
+    &WTDataGet,        &WTDataPeek,  &WTQueuePackets, &WTQueueSizeGet, &WTQueueSizeSet,
     &WTQueuePacketsEx,
 };
 
@@ -59,7 +59,8 @@ TEST(Misuse, RefusedPacketRequestsLeaveQueuedPointsAlone) {
     HCTX h = WTOpenA(d.Window(), &ctx, 1);
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(d.m_line.WaitUntilConsumed());
-    ASSERT_TRUE(WaitUntil([] { return PacketQueue().Count() == 4; }));  // three points and the pen-up
+    ASSERT_TRUE(
+        WaitUntil([] { return PacketQueue().Count() == 4; }));  // three points and the pen-up
     misuse::Buffer buf;
     EXPECT_EQ(WTPacketsGet(h, 0, buf.Data()), 0);
     EXPECT_EQ(WTPacketsGet(h, INT_MIN, buf.Data()), 0);

@@ -64,7 +64,8 @@ const std::vector<SettingCase> kSettingCases = {
     // An integer stored as a DWORD is its number; the level rules still apply.
     {"ModeAsDword", {{"protocolMode", kRegDword, Dword(2)}}, {2, 5, 4, 9600, 1}},
     {"SpeedAndLevelsAsDwords",
-     {{"PortSpeed", kRegDword, Dword(57600)}, {"lPresureTreshold", kRegDword, Dword(10)},
+     {{"PortSpeed", kRegDword, Dword(57600)},
+      {"lPresureTreshold", kRegDword, Dword(10)},
       {"SumLen", kRegDword, Dword(14)}},
      {0, 5, 14, 57600, 1}},
     {"ModeNotANumber", {{"protocolMode", kRegSz, Text("two")}}, {0, 5, 4, 115200, 1}},
@@ -73,7 +74,9 @@ const std::vector<SettingCase> kSettingCases = {
     {"ModeNumberThenJunk", {{"protocolMode", kRegSz, Text(" 2x")}}, {2, 5, 4, 9600, 1}},
     // Modes outside 0..3 read nothing more: every other field stays 0.
     {"ModeNegative", {{"protocolMode", kRegSz, Text("-1")}}, {-1, 0, 0, 0, 0}},
-    {"ModeHuge", {{"protocolMode", kRegSz, Text("99999999999999999999")}}, {2147483647, 0, 0, 0, 0}},
+    {"ModeHuge",
+     {{"protocolMode", kRegSz, Text("99999999999999999999")}},
+     {2147483647, 0, 0, 0, 0}},
     {"ModeBinary", {{"protocolMode", kRegBinary, {0xFF, 0xFE, 0x00}}}, {0, 5, 4, 115200, 1}},
     // Levels: anything off the level tables falls back to Normal / Exakt.
     {"ThresholdOffTheLevels",

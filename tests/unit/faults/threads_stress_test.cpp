@@ -173,13 +173,12 @@ TEST_P(ThreadsStress, EveryCallReturnsAndNothingIsLeftRunning) {
     EXPECT_EQ(InProcessWorker(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ThreadsStress,
-    ::testing::Values(StressCase{"ClassicStreaming", "classic", true},
-                      StressCase{"ClassicNoPad", "classic", false},
-                      StressCase{"StandardStreaming", "standard", true},
-                      StressCase{"StandardNoPad", "standard", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ThreadsStress,
+                         ::testing::Values(StressCase{"ClassicStreaming", "classic", true},
+                                           StressCase{"ClassicNoPad", "classic", false},
+                                           StressCase{"StandardStreaming", "standard", true},
+                                           StressCase{"StandardNoPad", "standard", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Open, enable and close against a port that does not exist, one thread:
 // every cycle returns, and the worker of each cycle is gone after its

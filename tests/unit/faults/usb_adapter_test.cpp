@@ -44,9 +44,9 @@ Session Capture(const fs::path& dir, bool usb) {
     Session s;
     const fs::path link = dir / (usb ? "usb" : "plain");
     const fs::path ready = dir / (usb ? "usb-ready" : "plain-ready");
-    std::vector<std::string> args = {PADSIM_BIN, "--mode", "1", "--shape", "square", "--symlink",
-                                     link.string(), "--wait-file", ready.string(),
-                                     "--delay", "700", "--hold", "500"};
+    std::vector<std::string> args = {
+        PADSIM_BIN,    "--mode",       "1",       "--shape", "square", "--symlink", link.string(),
+        "--wait-file", ready.string(), "--delay", "700",     "--hold", "500"};
     if (usb) args.push_back("--usb");
     const pid_t pad = StartQuietChild(args);
     for (int i = 0; i < 1000 && !fs::is_symlink(link); ++i)

@@ -98,7 +98,8 @@ private:
         int n = 1;
         while (!m_stop) {
             const padframes::Bytes f = padframes::LongFrame(n % 100, -(n % 100), 60, n, 0, true);
-            if (::write(m_fd, f.data(), f.size()) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (::write(m_fd, f.data(), f.size()) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             n = n % 16383 + 1;
         }
     }

@@ -67,7 +67,8 @@ TEST(FrameEncoder, WireBytesAfterTheHeaderHaveBit7Clear) {
                 ASSERT_TRUE(enc.Encode({v, -v + 1, p}, EFault::None, &f, &error)) << error;
                 EXPECT_GE(f.bytes[0], 0xC0);
                 for (std::size_t i = 1; i < f.bytes.size(); ++i)
-                    ASSERT_EQ(f.bytes[i] & 0x80, 0) << KindName(kind) << " v " << v << " byte " << i;
+                    ASSERT_EQ(f.bytes[i] & 0x80, 0)
+                        << KindName(kind) << " v " << v << " byte " << i;
             }
         }
     }
@@ -91,15 +92,42 @@ TEST(FrameEncoder, RefusesWhatCannotBeSent) {
         {"x too small", EFrameKind::Short, lowKey, {-2048, 0, 1}, EFault::None, 0, "x -2048"},
         {"y too large", EFrameKind::LongPlain, lowKey, {0, 2049, 1}, EFault::None, 0, "y 2049"},
         {"short pressure", EFrameKind::Short, lowKey, {0, 0, 128}, EFault::None, 0, "0..127"},
-        {"plain pressure bit 7", EFrameKind::LongPlain, lowKey, {0, 0, 200}, EFault::None, 0,
+        {"plain pressure bit 7",
+         EFrameKind::LongPlain,
+         lowKey,
+         {0, 0, 200},
+         EFault::None,
+         0,
          "bit 7"},
-        {"pressure over 255", EFrameKind::LongPlain, lowKey, {0, 0, 256}, EFault::None, 0, "0..255"},
-        {"key needs high pressure", EFrameKind::LongScrambled, highKey, {0, 0, 100}, EFault::None, 0,
+        {"pressure over 255",
+         EFrameKind::LongPlain,
+         lowKey,
+         {0, 0, 256},
+         EFault::None,
+         0,
+         "0..255"},
+        {"key needs high pressure",
+         EFrameKind::LongScrambled,
+         highKey,
+         {0, 0, 100},
+         EFault::None,
+         0,
          "128..255"},
         {"key byte under mask", EFrameKind::Key, badKeyForMask, {}, EFault::None, 0, "key byte 0"},
         {"aux bit 7", EFrameKind::LongPlain, lowKey, {0, 0, 1}, EFault::None, 128, "auxiliary"},
-        {"short checksum", EFrameKind::Short, lowKey, {0, 0, 1}, EFault::BadChecksum, 0, "checksum"},
-        {"short number", EFrameKind::Short, lowKey, {0, 0, 1}, EFault::SkipFrameNumber, 0,
+        {"short checksum",
+         EFrameKind::Short,
+         lowKey,
+         {0, 0, 1},
+         EFault::BadChecksum,
+         0,
+         "checksum"},
+        {"short number",
+         EFrameKind::Short,
+         lowKey,
+         {0, 0, 1},
+         EFault::SkipFrameNumber,
+         0,
          "frame number"},
     };
     for (const Row& r : rows) {
@@ -111,7 +139,7 @@ TEST(FrameEncoder, RefusesWhatCannotBeSent) {
         std::string error;
         EXPECT_FALSE(enc.Encode(r.s, r.fault, &f, &error));
         EXPECT_NE(error.find(r.errorPart), std::string::npos) << error;
-        EXPECT_EQ(f.bytes, Bytes{0x55});  // untouched
+        EXPECT_EQ(f.bytes, Bytes{0x55});       // untouched
         EXPECT_EQ(enc.NextFrameNumber(), 1u);  // no number used up
     }
     // Under a key with bit 7 in its pressure byte, high pressures go through.

@@ -29,7 +29,8 @@ struct Decoded {
 // after load is the decoder finding the stream and is left out.
 std::vector<Decoded> DecodeStream(CFrameDecoder& dec, const std::vector<EncodedFrame>& frames) {
     Bytes stream;
-    for (const EncodedFrame& f : frames) stream.insert(stream.end(), f.bytes.begin(), f.bytes.end());
+    for (const EncodedFrame& f : frames)
+        stream.insert(stream.end(), f.bytes.begin(), f.bytes.end());
     stream.push_back(0xC4);
     std::vector<Decoded> out;
     bool first = true;
@@ -118,21 +119,23 @@ TEST_P(RoundTrip, DecodesAsExpected) {
 const std::vector<std::pair<std::size_t, EFault>> kAllLongFaults = {
     {10, EFault::BadChecksum}, {30, EFault::SkipFrameNumber}, {50, EFault::ResyncByte},
     {70, EFault::MissingByte}, {90, EFault::NoValidBit},      {95, EFault::Noise}};
-const std::vector<std::pair<std::size_t, EFault>> kAllShortFaults = {
-    {10, EFault::ResyncByte}, {30, EFault::MissingByte}, {50, EFault::NoValidBit},
-    {70, EFault::Noise}};
+const std::vector<std::pair<std::size_t, EFault>> kAllShortFaults = {{10, EFault::ResyncByte},
+                                                                     {30, EFault::MissingByte},
+                                                                     {50, EFault::NoValidBit},
+                                                                     {70, EFault::Noise}};
 
 INSTANTIATE_TEST_SUITE_P(
     Padsim, RoundTrip,
-    ::testing::Values(Scenario{"short", EFrameKind::Short, {}},
-                      Scenario{"long", EFrameKind::LongPlain, {}},
-                      Scenario{"scrambled", EFrameKind::LongScrambled, {}},
-                      Scenario{"short_faults", EFrameKind::Short, kAllShortFaults},
-                      Scenario{"long_faults", EFrameKind::LongPlain, kAllLongFaults},
-                      Scenario{"scrambled_faults", EFrameKind::LongScrambled, kAllLongFaults},
-                      Scenario{"adjacent_faults", EFrameKind::LongPlain,
-                               {{20, EFault::BadChecksum}, {21, EFault::BadChecksum},
-                                {22, EFault::SkipFrameNumber}}}),
+    ::testing::Values(
+        Scenario{"short", EFrameKind::Short, {}}, Scenario{"long", EFrameKind::LongPlain, {}},
+        Scenario{"scrambled", EFrameKind::LongScrambled, {}},
+        Scenario{"short_faults", EFrameKind::Short, kAllShortFaults},
+        Scenario{"long_faults", EFrameKind::LongPlain, kAllLongFaults},
+        Scenario{"scrambled_faults", EFrameKind::LongScrambled, kAllLongFaults},
+        Scenario{
+            "adjacent_faults",
+            EFrameKind::LongPlain,
+            {{20, EFault::BadChecksum}, {21, EFault::BadChecksum}, {22, EFault::SkipFrameNumber}}}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 // Across the frame counter's wrap padsim and the decoder agree: 0 follows

@@ -27,7 +27,7 @@ TEST(PadsimStrokes, SignatureStaysOnThePadAndUnderTheSpeedGate) {
             EXPECT_LT(std::hypot(s[i].x - s[i - 1].x, s[i].y - s[i - 1].y), 60.0) << i;
         }
     }
-    EXPECT_EQ(strokes, 5);  // S, mith, the dot, the bar, the underline
+    EXPECT_EQ(strokes, 5);              // S, mith, the dot, the bar, the underline
     EXPECT_EQ(s.front().pressure, 0u);  // starts and ends hovering
     EXPECT_EQ(s.back().pressure, 0u);
 }

@@ -81,15 +81,15 @@ TEST(UsbDelivery, AtThePadsRateMostPacketsAreFullAndSomeShort) {
 TEST(UsbDelivery, TheTimerSendsWhatWaitsAfterAPause) {
     UsbAdapter adapter;
     adapter.shortOneIn = 0;
-    std::vector<Arrival> stream = PadStream(3);           // 30 bytes at 0..5 ms
-    std::vector<Arrival> later = PadStream(3, 100);       // after a pause
+    std::vector<Arrival> stream = PadStream(3);      // 30 bytes at 0..5 ms
+    std::vector<Arrival> later = PadStream(3, 100);  // after a pause
     for (auto& a : later)
         for (auto& b : a.bytes) b = static_cast<std::uint8_t>(b + 30);
     stream.insert(stream.end(), later.begin(), later.end());
     const std::vector<UsbChunk> sent = Deliver(stream, adapter);
     ExpectSound(stream, sent, 16);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_DOUBLE_EQ(sent[0].atMs, 16);   // the first byte's timer
+    EXPECT_DOUBLE_EQ(sent[0].atMs, 16);  // the first byte's timer
     EXPECT_EQ(sent[0].bytes.size(), 30u);
     EXPECT_DOUBLE_EQ(sent[1].atMs, 116);  // and at the end of the stream
 }

@@ -29,11 +29,12 @@ struct EditCase {
 
 const EditCase kCases[] = {
     {"DeletionsAndBlankLinesStay",
-     "REGEDIT4\n\n; paragraph one\n\n; paragraph two\n[-HKEY_CURRENT_USER\\Software\\Old]\n\n"
-     SETTINGS "\"Stale\"=-\n\"PortNr\"=\"COM1\"\n\n",
+     "REGEDIT4\n\n; paragraph one\n\n; paragraph "
+     "two\n[-HKEY_CURRENT_USER\\Software\\Old]\n\n" SETTINGS "\"Stale\"=-\n\"PortNr\"=\"COM1\"\n\n",
      Op::kSet, "PortNr", "COM4",
-     "REGEDIT4\n\n; paragraph one\n\n; paragraph two\n[-HKEY_CURRENT_USER\\Software\\Old]\n\n"
-     SETTINGS "\"Stale\"=-\n\"PortNr\"=\"COM4\"\n\n"},
+     "REGEDIT4\n\n; paragraph one\n\n; paragraph "
+     "two\n[-HKEY_CURRENT_USER\\Software\\Old]\n\n" SETTINGS
+     "\"Stale\"=-\n\"PortNr\"=\"COM4\"\n\n"},
     {"ANewValueGoesAfterTheKeysLastValueNotBeforeItsComments",
      "REGEDIT4\n\n" SETTINGS "\"a\"=\"1\"\n; about the next key\n\n[HKEY_CURRENT_USER\\Other]\n",
      Op::kSet, "b", "2",
@@ -43,16 +44,16 @@ const EditCase kCases[] = {
      "REGEDIT4\n" SETTINGS "\"x\"=\"1\"\n\"x\"=-\n", Op::kSet, "x", "2",
      "REGEDIT4\n" SETTINGS "\"x\"=\"1\"\n\"x\"=-\n\"x\"=\"2\"\n"},
     {"AKeyDeletedLaterGetsANewSectionAtTheEnd",
-     "REGEDIT4\n" SETTINGS "\"x\"=\"1\"\n[-HKEY_CURRENT_USER\\Software\\Corvane]\n", Op::kSet,
-     "x", "2",
+     "REGEDIT4\n" SETTINGS "\"x\"=\"1\"\n[-HKEY_CURRENT_USER\\Software\\Corvane]\n", Op::kSet, "x",
+     "2",
      "REGEDIT4\n" SETTINGS "\"x\"=\"1\"\n[-HKEY_CURRENT_USER\\Software\\Corvane]\n\n" SETTINGS
      "\"x\"=\"2\"\n\n"},
     {"OnlyTheLineThatHoldsIsReplacedAndOtherWrappingStays",
      "REGEDIT4\n" SETTINGS "\"x\"=\"old\"\n\"Blob\"=hex:01,\\\n      02\n\"X\"=\"1\"\n", Op::kSet,
-     "x", "2",
-     "REGEDIT4\n" SETTINGS "\"x\"=\"old\"\n\"Blob\"=hex:01,\\\n      02\n\"X\"=\"2\"\n"},
+     "x", "2", "REGEDIT4\n" SETTINGS "\"x\"=\"old\"\n\"Blob\"=hex:01,\\\n      02\n\"X\"=\"2\"\n"},
     {"UnsetRemovesEveryLineThatWouldHoldTheValue",
-     "REGEDIT4\n" SETTINGS "\"x\"=\"1\"\n; keep me\n\"x\"=\"2\"\n" SETTINGS "\"x\"=hex:01,\\\n  02\n",
+     "REGEDIT4\n" SETTINGS "\"x\"=\"1\"\n; keep me\n\"x\"=\"2\"\n" SETTINGS
+     "\"x\"=hex:01,\\\n  02\n",
      Op::kUnset, "X", nullptr, "REGEDIT4\n" SETTINGS "; keep me\n" SETTINGS},
     {"UnsetKeepsALineADeletionAlreadyCancelled",
      "REGEDIT4\n" SETTINGS "\"x\"=\"1\"\n\"x\"=-\n\"x\"=\"2\"\n", Op::kUnset, "x", nullptr,
@@ -62,7 +63,6 @@ const EditCase kCases[] = {
     {"AKeyWithOnlyComments", "REGEDIT4\n\n" SETTINGS "; nothing yet\n\n", Op::kSet, "a", "1",
      "REGEDIT4\n\n" SETTINGS "; nothing yet\n\"a\"=\"1\"\n\n"},
 };
-
 
 class RegEditTest : public ::testing::TestWithParam<EditCase> {
 protected:
@@ -110,9 +110,10 @@ TEST(RegEdit, AUtf16FileStaysUtf16AndKeepsItsOtherBytes) {
         for (char c : narrow) out += {c, '\0'};
         return out;
     };
-    const std::string head = "Windows Registry Editor Version 5.00\r\n\r\n"
-                             "[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\r\n"
-                             "\"PortNr\"=\"COM2\"\r\n";
+    const std::string head =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\r\n"
+        "\"PortNr\"=\"COM2\"\r\n";
     std::ofstream(file, std::ios::binary) << wide(head + "; K\xF6ln\r\n");
     CRegFileRegistry store(file.string());
     platform::RegKey k = nullptr;

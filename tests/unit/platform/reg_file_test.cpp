@@ -48,9 +48,12 @@ TEST(RegFile, ReadsEveryValueFormUnderBothHeaders) {
             std::vector<std::uint8_t> data;
         };
         const Expect expect[] = {
-            {"portnr", 1, Sz("COM3")},        {"Path", 1, Sz("C:\\dir \"q\"")},
-            {"PadSKey", 3, B({1, 2, 3, 4, 255})}, {"n", 4, B({42, 0, 0, 0})},
-            {"e", 2, B({'A', 0})},            {"", 1, Sz("default")},
+            {"portnr", 1, Sz("COM3")},
+            {"Path", 1, Sz("C:\\dir \"q\"")},
+            {"PadSKey", 3, B({1, 2, 3, 4, 255})},
+            {"n", 4, B({42, 0, 0, 0})},
+            {"e", 2, B({'A', 0})},
+            {"", 1, Sz("default")},
             {"empty", 3, {}},
         };
         for (const Expect& e : expect) {
@@ -138,8 +141,8 @@ TEST(RegFile, FormatReadsBackToTheSameDocument) {
         {"PortNr", 1, Sz("COM3")},
         {"quote\"back\\slash", 1, Sz("a\"b\\c")},
         {"", 1, Sz("")},
-        {"nozero", 1, B({'a', 'b'})},           // no "..." form: hex(1)
-        {"newline", 1, Sz("a\nb")},             // likewise
+        {"nozero", 1, B({'a', 'b'})},  // no "..." form: hex(1)
+        {"newline", 1, Sz("a\nb")},    // likewise
         {"inner zero", 1, B({'a', 0, 'b', 0})},
         {"d", 4, B({1, 2, 3, 4})},
         {"short dword", 4, B({1, 2})},

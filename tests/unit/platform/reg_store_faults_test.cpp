@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::CRegFileRegistry;
 
-
 long SetText(CRegFileRegistry& store, const std::string& name, const std::string& text) {
     platform::RegKey k = nullptr;
     long r = store.CreateKey(kSettingsKeyPath, &k);
@@ -91,8 +90,9 @@ TEST_F(RegStoreFaults, WhatIsNoRegularFileIsRefusedAtOnceAndLeftAlone) {
     const fs::path linkToFifo = m_dir / "link.reg";
     fs::create_symlink(fifo, linkToFifo);
     const std::pair<fs::path, const char*> cases[] = {
-        {fifo, "FIFO"},          {"/dev/zero", "character device"}, {folder, "folder"},
-        {large, "16 MB"},        {linkToFifo, "FIFO"},
+        {fifo, "FIFO"},       {"/dev/zero", "character device"},
+        {folder, "folder"},   {large, "16 MB"},
+        {linkToFifo, "FIFO"},
     };
     for (const auto& [path, why] : cases) {
         SCOPED_TRACE(path.string());

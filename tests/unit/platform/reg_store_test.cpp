@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::CRegFileRegistry;
 
-
 class RegStoreTest : public ::testing::Test {
 protected:
     CScratchDir m_scratch{"store"};
@@ -117,8 +116,7 @@ TEST_F(RegStoreTest, EachCallSeesTheFileAsItIsNow) {
     CRegFileRegistry store(m_file.string());
     platform::RegKey k = nullptr;
     ASSERT_EQ(store.CreateKey(kSettingsKeyPath, &k), 0);
-    WriteFile(m_file,
-              "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\n\"x\"=\"abc\"\n");
+    WriteFile(m_file, "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\n\"x\"=\"abc\"\n");
     std::uint32_t type = 0, size = 0;
     EXPECT_EQ(store.QueryValue(k, "X", &type, nullptr, &size), 0);
     EXPECT_EQ(size, 4u);

@@ -1,7 +1,7 @@
 // The termios line on a real pseudo-terminal.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -95,7 +95,8 @@ TEST_F(PtyTest, ReadsBytesRawAndTimesOut) {
     EXPECT_EQ(n, 2u);
     EXPECT_TRUE(s.ReadWaiting(p, got + 2, 6, &n));
     EXPECT_EQ(n, 1u);
-    EXPECT_EQ(std::vector<std::uint8_t>(got, got + 3), (std::vector<std::uint8_t>{0x10, 0x20, 0x30}));
+    EXPECT_EQ(std::vector<std::uint8_t>(got, got + 3),
+              (std::vector<std::uint8_t>{0x10, 0x20, 0x30}));
     t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(s.ReadWaiting(p, got, 8, &n));
     EXPECT_EQ(n, 0u);

@@ -87,14 +87,14 @@ TEST(WireFormat, FieldsAreFixedSizeLittleEndian) {
     // build: 64-bit handle and window values, every field at its place.
     const std::vector<std::uint8_t> bytes = Frame(padwire::ContextOpen{SomeRecord()});
     const std::vector<std::uint8_t> expected = {
-        44, 0, 0, 0, 3, 0, 0, 0,                          // header: 44 bytes, type 3
+        44,   0,    0,    0,    3,    0,    0,    0,     // header: 44 bytes, type 3
         0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11,  // context
-        0x10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,           // owner window
-        4, 0, 0, 0,                                       // options
-        0xFB, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0,               // input origin
-        0xEB, 0x0F, 0, 0, 0x91, 0xF6, 0xFF, 0xFF,         // input extent
-        1, 2, 0, 0,                                       // enabled, overlap, reserved
-        4, 3, 2, 1};                                      // raised at
+        0x10, 0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF,  // owner window
+        4,    0,    0,    0,                             // options
+        0xFB, 0xFF, 0xFF, 0xFF, 7,    0,    0,    0,     // input origin
+        0xEB, 0x0F, 0,    0,    0x91, 0xF6, 0xFF, 0xFF,  // input extent
+        1,    2,    0,    0,                             // enabled, overlap, reserved
+        4,    3,    2,    1};                            // raised at
     EXPECT_EQ(bytes, expected);
 }
 
@@ -168,8 +168,8 @@ TEST(FrameReader, MessagesSplitAnywhereComeOutWholeAndInOrder) {
     std::vector<std::uint8_t> stream;
     const std::vector<Message> sent = EveryKind();
     for (const Message& m : sent) padwire::Encode(m, stream);
-    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{64},
-                              stream.size()}) {
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{64}, stream.size()}) {
         CFrameReader reader;
         std::vector<Message> got;
         for (std::size_t at = 0; at < stream.size(); at += piece) {

@@ -214,13 +214,14 @@ TEST_F(CaptureTest, StopsAfterTheRequestedNumberOfStrokesWithALiveStatusLine) {
 // captured is written; ending inkslab simulate ends its padsim too.
 TEST_F(CaptureTest, InterruptStopsTheCaptureAndKeepsWhatCameIn) {
     WriteSettings("\"protocolMode\"=\"1\"\r\n");
-    const std::string script =
-        "'" INKSLAB_BIN "' simulate --shape circle --repeat 100 --symlink pad --hold 0 "
-        ">sim.txt 2>simerr.txt & sim=$!; "
-        "while [ ! -e pad ]; do sleep 0.05; done; "
-        "'" INKSLAB_BIN "' capture --port pad --quiet & cap=$!; "
-        "sleep 2; kill -INT $cap; wait $cap; rc=$?; "
-        "kill -TERM $sim; wait $sim; echo \"simulate $?\"; exit $rc";
+    const std::string script = "'" INKSLAB_BIN
+                               "' simulate --shape circle --repeat 100 --symlink pad --hold 0 "
+                               ">sim.txt 2>simerr.txt & sim=$!; "
+                               "while [ ! -e pad ]; do sleep 0.05; done; "
+                               "'" INKSLAB_BIN
+                               "' capture --port pad --quiet & cap=$!; "
+                               "sleep 2; kill -INT $cap; wait $cap; rc=$?; "
+                               "kill -TERM $sim; wait $sim; echo \"simulate $?\"; exit $rc";
     std::ofstream(m_dir / "run.sh") << script << "\n";
     Result r = Shell("sh run.sh");
     ASSERT_EQ(r.code, 0) << r.err;
@@ -276,8 +277,8 @@ TEST_F(CaptureTest, PortsThatCannotWorkAreRefusedAtOnce) {
 TEST_F(CaptureTest, AMissingSimulatorIsNamed) {
     WriteSettings("");
     for (const char* command : {"capture --simulate", "simulate"}) {
-        Result r = Shell(std::string("INKSLAB_PADSIM=/nonexistent/padsim '" INKSLAB_BIN "' ") +
-                         command);
+        Result r =
+            Shell(std::string("INKSLAB_PADSIM=/nonexistent/padsim '" INKSLAB_BIN "' ") + command);
         EXPECT_EQ(r.code, 1) << command;
         auto lines = Lines(r.err);
         ASSERT_EQ(lines.size(), 1u) << r.err;
@@ -351,13 +352,14 @@ TEST_F(CaptureTest, HelpDescribesEveryOption) {
 // and a capture on that device (named through a symlink) reads the pad.
 TEST_F(CaptureTest, SimulatedPadServesAnotherProgram) {
     WriteSettings("\"protocolMode\"=\"1\"\r\n");
-    const std::string script =
-        "'" INKSLAB_BIN "' simulate --shape square --symlink pad --wait-file go --delay 300 "
-        "--hold 1500 >sim.txt 2>simerr.txt & "
-        "while [ ! -e pad ]; do sleep 0.05; done; "
-        "(sleep 1.5; touch go) & "
-        "'" INKSLAB_BIN "' capture --port pad --idle 0.5 --seconds 20 --quiet; rc=$?; wait; "
-        "exit $rc";
+    const std::string script = "'" INKSLAB_BIN
+                               "' simulate --shape square --symlink pad --wait-file go --delay 300 "
+                               "--hold 1500 >sim.txt 2>simerr.txt & "
+                               "while [ ! -e pad ]; do sleep 0.05; done; "
+                               "(sleep 1.5; touch go) & "
+                               "'" INKSLAB_BIN
+                               "' capture --port pad --idle 0.5 --seconds 20 --quiet; rc=$?; wait; "
+                               "exit $rc";
     std::ofstream(m_dir / "run.sh") << script << "\n";
     Result r = Shell("sh run.sh");
     ASSERT_EQ(r.code, 0) << r.err << ReadText(m_dir / "simerr.txt");
@@ -378,8 +380,9 @@ TEST_F(CaptureTest, FileNamesAreNeverShellSyntax) {
     const std::string name = "it's $(touch pwned) `touch pwned2`.csv";
     std::ofstream(m_dir / name) << "100,100,80\n110,100,80\n120,100,80\n130,100,80\n"
                                    "140,100,80\n150,100,80\n150,100,0\n150,100,0\n";
-    Result r = Inkslab("capture --simulate --quiet --samples \"it's \\$(touch pwned) "
-                       "\\`touch pwned2\\`.csv\"");
+    Result r = Inkslab(
+        "capture --simulate --quiet --samples \"it's \\$(touch pwned) "
+        "\\`touch pwned2\\`.csv\"");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(fs::exists(m_dir / "pwned"));
     EXPECT_FALSE(fs::exists(m_dir / "pwned2"));

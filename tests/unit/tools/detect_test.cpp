@@ -44,8 +44,8 @@ public:
     CPadsim(const fs::path& link, const std::vector<std::string>& args) {
         // A minute or more of strokes; padsim makes its stream before it
         // links the pty, so not much more.
-        std::vector<std::string> argv = {PADSIM_BIN, "--symlink", link.string(), "--repeat",
-                                         "40", "--hold", "0"};
+        std::vector<std::string> argv = {PADSIM_BIN, "--symlink", link.string(), "--repeat", "40",
+                                         "--hold",   "0"};
         argv.insert(argv.end(), args.begin(), args.end());
         m_pid = StartQuietChild(argv);
         for (int i = 0; i < 1000 && !fs::is_symlink(link); ++i)
@@ -75,8 +75,8 @@ protected:
     void SetUp() override {
         // Every COM port names a device of the test's own, absent unless a
         // test puts something there; the device folder is the test's too.
-        for (int n = 1; n <= 9; ++n) m_env += " INKSLAB_COM" + std::to_string(n) + "='" +
-                                              Link(n).string() + "'";
+        for (int n = 1; n <= 9; ++n)
+            m_env += " INKSLAB_COM" + std::to_string(n) + "='" + Link(n).string() + "'";
         fs::create_directories(Dev());
         m_env += " INKSLAB_DEV_DIR='" + Dev().string() + "'";
     }
@@ -86,8 +86,8 @@ protected:
 
     Result Inkslab(const std::string& args) {
         const std::string cmd = "cd '" + m_dir.string() + "' && INKSLAB_REGISTRY='" +
-                                (m_dir / "registry.reg").string() + "'" + m_env + " '" INKSLAB_BIN
-                                "' " + args + " >out.txt 2>err.txt";
+                                (m_dir / "registry.reg").string() + "'" + m_env +
+                                " '" INKSLAB_BIN "' " + args + " >out.txt 2>err.txt";
         Result r;
         const int status = std::system(cmd.c_str());
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -142,7 +142,8 @@ TEST_F(DetectTest, EveryKindOfPortAtOnceAndTwoPads) {
     ::close(holder);
 
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(PortLine(r.out, 1).rfind("protocol mode 1 (plain long frames) at 115200 bit/s: ", 0), 0u)
+    EXPECT_EQ(PortLine(r.out, 1).rfind("protocol mode 1 (plain long frames) at 115200 bit/s: ", 0),
+              0u)
         << r.out;
     EXPECT_EQ(PortLine(r.out, 2).rfind("protocol mode 2 (short frames) at 9600 bit/s: ", 0), 0u)
         << r.out;
@@ -179,7 +180,8 @@ struct KeyCase {
 
 TEST_F(DetectTest, ScrambledAndKeyFramesAgainstTheStoredKey) {
     const KeyCase cases[] = {
-        {"0", kKey, 0, "protocol mode 0 (long frames scrambled with the stored device key) at 115200 bit/s: "},
+        {"0", kKey, 0,
+         "protocol mode 0 (long frames scrambled with the stored device key) at 115200 bit/s: "},
         {"0", "0000000001", 1, "long frames at 115200 bit/s whose checksums fail"},
         {"0", nullptr, 1, "long frames at 115200 bit/s whose checksums fail"},
         {"3", kKey, 0, "protocol mode 3 (key frames) at 115200 bit/s: "},
@@ -208,7 +210,8 @@ TEST_F(DetectTest, ScrambledAndKeyFramesAgainstTheStoredKey) {
         const std::string stored = ReadText(m_dir / "registry.reg");
         if (c.code == 0) {
             EXPECT_NE(stored.find(std::string("\"protocolMode\"=\"") + c.mode + "\""),
-                      std::string::npos) << stored;
+                      std::string::npos)
+                << stored;
             EXPECT_NE(stored.find("\"PortNr\"=\"COM7\""), std::string::npos) << stored;
             EXPECT_NE(stored.find("\"PortSpeed\"=\"115200\""), std::string::npos) << stored;
         } else {
@@ -276,8 +279,8 @@ TEST_F(DetectTest, NoPadAndBadUsage) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "COM3: absent\n");
     EXPECT_EQ(r.err, "inkslab detect: no pad found\n");
-    for (const char* bad : {"--port COM0", "--port COM257", "--port ttyUSB9", "--port", "--frobnicate",
-                            "extra"}) {
+    for (const char* bad :
+         {"--port COM0", "--port COM257", "--port ttyUSB9", "--port", "--frobnicate", "extra"}) {
         r = Inkslab(std::string("detect ") + bad);
         EXPECT_EQ(r.code, 2) << bad;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << bad << ": " << r.err;

@@ -28,8 +28,8 @@ public:
     long OpenKey(const char* path, platform::RegKey* key) override {
         return Note(m_inner.OpenKey(path, key));
     }
-    long QueryValue(platform::RegKey key, const char* name, std::uint32_t* type,
-                    std::uint8_t* data, std::uint32_t* size) override {
+    long QueryValue(platform::RegKey key, const char* name, std::uint32_t* type, std::uint8_t* data,
+                    std::uint32_t* size) override {
         return Note(m_inner.QueryValue(key, name, type, data, size));
     }
     long SetValue(platform::RegKey key, const char* name, std::uint32_t type,
@@ -166,8 +166,9 @@ TEST_F(PanelSettingsTest, AFailedWriteSaysWhyAndPutsBackWhatWasWritten) {
     std::string error;
     EXPECT_FALSE(settings.Apply(v, &written, &error));
     EXPECT_TRUE(written.empty());
-    EXPECT_EQ(error, "cannot store SumLen = 14 in the test key: access denied; nothing was "
-                     "changed");
+    EXPECT_EQ(error,
+              "cannot store SumLen = 14 in the test key: access denied; nothing was "
+              "changed");
     EXPECT_EQ(Text("protocolMode"), "1");
     EXPECT_EQ(Text("PortNr"), std::nullopt);
     EXPECT_EQ(Text("PortSpeed"), std::nullopt);
@@ -186,10 +187,11 @@ TEST(PanelSpeedTest, OnlyWholeLineSpeedsRead) {
         bool reads;
         std::uint32_t speed;
     };
-    const Case cases[] = {{"115200", true, 115200}, {"1", true, 1},
-                          {"2147483647", true, 2147483647u}, {"2147483648", false, 0},
-                          {"0", false, 0}, {"-9600", false, 0}, {"9600 ", false, 0},
-                          {"fast", false, 0}, {"", false, 0}, {"4294967297", false, 0}};
+    const Case cases[] = {
+        {"115200", true, 115200}, {"1", true, 1},     {"2147483647", true, 2147483647u},
+        {"2147483648", false, 0}, {"0", false, 0},    {"-9600", false, 0},
+        {"9600 ", false, 0},      {"fast", false, 0}, {"", false, 0},
+        {"4294967297", false, 0}};
     for (const Case& c : cases) {
         std::uint32_t speed = 0;
         EXPECT_EQ(ParseLineSpeed(c.text, &speed), c.reads) << c.text;
@@ -205,7 +207,9 @@ TEST(PanelTextsTest, LevelsShowTheirStoredNamesAndValues) {
     EXPECT_EQ(thresholds[1].label, "Normal (5)");
     const auto smoothing = SmoothingChoices();
     ASSERT_EQ(smoothing.size(), 4u);
-    EXPECT_EQ(smoothing[0].label, "H\xC3\xB6" "chste (19)");
+    EXPECT_EQ(smoothing[0].label,
+              "H\xC3\xB6"
+              "chste (19)");
     for (const auto* set : {&thresholds, &smoothing}) {
         for (const SettingChoice& c : *set) {
             EXPECT_FALSE(c.explanation.empty()) << c.label;
@@ -249,7 +253,8 @@ TEST(PanelDriverLogTest, ThePortsFateFromThisProcesssLines) {
     EXPECT_FALSE(log.Take("2026-12-25 02:41:07.123 [413:77] port \\\\.\\COM5 open at 9600 bit/s"));
     EXPECT_FALSE(log.Take(std::string(head) + "WTInfoW"));
     EXPECT_EQ(log.Port(), CDriverLog::EPort::Unknown);
-    EXPECT_TRUE(log.Take(std::string(head) + "port \\\\.\\COM5 open at 9600 bit/s, protocol mode 2"));
+    EXPECT_TRUE(
+        log.Take(std::string(head) + "port \\\\.\\COM5 open at 9600 bit/s, protocol mode 2"));
     EXPECT_TRUE(log.Take(std::string(head) + "port lost: tried again about once a second"));
     EXPECT_EQ(log.Port(), CDriverLog::EPort::Lost);
     EXPECT_TRUE(log.Take(std::string(head) + "port back"));

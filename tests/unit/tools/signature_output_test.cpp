@@ -28,11 +28,11 @@ TEST(StrokeRecorder, CutsAtPenUpPointsAndAtLeavingTheContext) {
     EXPECT_TRUE(r.PenDown());
     r.AddPacket(Pt(5, 20, 10, 0));  // the driver's pen-up point
     EXPECT_FALSE(r.PenDown());
-    r.OnProximity(0x00010000);      // leaving after a cut adds no empty stroke
+    r.OnProximity(0x00010000);  // leaving after a cut adds no empty stroke
     r.AddPacket(Pt(9, 30, 30, 40));
-    r.OnProximity(0x00010000);      // leaving without a pen-up point still cuts
+    r.OnProximity(0x00010000);  // leaving without a pen-up point still cuts
     r.AddPacket(Pt(11, 40, 40, 45));
-    r.OnProximity(0x00010001);      // entering does not cut
+    r.OnProximity(0x00010001);  // entering does not cut
 
     ASSERT_EQ(r.FinishedStrokes(), 2u);
     auto strokes = r.Strokes();  // the stroke in progress comes last

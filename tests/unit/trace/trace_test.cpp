@@ -34,8 +34,7 @@ std::vector<std::string> ReadLines(const fs::path& p) {
 // The lines' texts, after the time and [process:thread]; every line must
 // have both.
 std::vector<std::string> Texts(const std::vector<std::string>& lines) {
-    static const std::regex kHead(
-        R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+:\d+\] (.*)$)");
+    static const std::regex kHead(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+:\d+\] (.*)$)");
     std::vector<std::string> texts;
     for (const std::string& line : lines) {
         std::smatch m;
@@ -128,8 +127,8 @@ std::vector<std::vector<std::string>> CaptureCallingEveryEntryPoint(CLoadedDrive
     add({"WTPacketsPeek(hCtx " + hc + ", cMaxPkts 2, lpPkts " + pk}, WTPacketsPeek(h, 2, packets));
     int got = 0;
     const std::string range = ", wBegin " + std::to_string(oldest) + ", wEnd " +
-                              std::to_string(newest) + ", cMaxPkts 1, lpPkts " + pk +
-                              ", lpNPkts " + Ptr(&got);
+                              std::to_string(newest) + ", cMaxPkts 1, lpPkts " + pk + ", lpNPkts " +
+                              Ptr(&got);
     add({"WTDataPeek(hCtx " + hc + range}, WTDataPeek(h, oldest, newest, 1, packets, &got));
     add({"WTDataGet(hCtx " + hc + range}, WTDataGet(h, oldest, newest, 1, packets, &got));
     add({"WTPacket(hCtx " + hc + ", wSerial " + std::to_string(oldest + 1) + ", lpPkt " + pk},
@@ -240,8 +239,8 @@ TEST_F(TraceTest, EveryCallIsLoggedWithItsArgumentsAndResultWithContextAndRoutin
             }
             if (all && texts[i].size() == from) break;
         }
-        EXPECT_LT(i, texts.size()) << "no line after line " << at << " for " << parts.front()
-                                   << " ... " << parts.back();
+        EXPECT_LT(i, texts.size())
+            << "no line after line " << at << " for " << parts.front() << " ... " << parts.back();
         if (i < texts.size()) at = i + 1;
         if (parts.front().rfind("WTOpenA(", 0) == 0 && first == nullptr) {
             const std::string result = parts.back().substr(4);

@@ -44,7 +44,8 @@ public:
         m_oldType = type;
         m_oldSize = size;
         const std::string text = std::to_string(mode);
-        RegSetValueExA(m_key, "protocolMode", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+        RegSetValueExA(m_key, "protocolMode", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>(text.size() + 1));
         // The classic tables are checked: no profile left behind by a client
         // that ran before in this prefix.
@@ -52,7 +53,8 @@ public:
     }
     ~CModeSetting() {
         if (m_hadOld)
-            RegSetValueExA(m_key, "protocolMode", 0, m_oldType, reinterpret_cast<const BYTE*>(m_old), m_oldSize);
+            RegSetValueExA(m_key, "protocolMode", 0, m_oldType,
+                           reinterpret_cast<const BYTE*>(m_old), m_oldSize);
         else
             RegDeleteValueA(m_key, "protocolMode");
         RegCloseKey(m_key);
@@ -102,11 +104,13 @@ TEST_P(WintabApiWin32, TheLoadedModuleIsOurs) {
 TEST_P(WintabApiWin32, EveryCategoryAndIndexMatchesTheTablesByteForByte) {
     for (unsigned category : expected::kCategories) {
         for (unsigned index = 0; index <= expected::kMaxIndex; ++index) {
-            SCOPED_TRACE("category " + std::to_string(category) + " index " + std::to_string(index));
+            SCOPED_TRACE("category " + std::to_string(category) + " index " +
+                         std::to_string(index));
             const expected::Answer want = expected::Info(GetParam(), category, index);
             std::vector<unsigned char> buf(1100, kSentinel);
             EXPECT_EQ(m_info(category, index, buf.data()), want.returned);
-            EXPECT_EQ(std::vector<unsigned char>(buf.begin(), buf.begin() + want.bytes.size()), want.bytes);
+            EXPECT_EQ(std::vector<unsigned char>(buf.begin(), buf.begin() + want.bytes.size()),
+                      want.bytes);
             for (std::size_t i = want.bytes.size(); i < buf.size(); ++i)
                 ASSERT_EQ(buf[i], kSentinel) << "byte " << i << " written";
             EXPECT_EQ(m_info(category, index, nullptr), 1000u);

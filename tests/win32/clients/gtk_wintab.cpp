@@ -4,10 +4,14 @@ namespace gtk {
 
 Api LoadApi(replay::CReplay& r) {
     r.Load(replay::CReplay::SystemLibrary());
-    return {r.Need<wt::InfoA>("WTInfoA"),   r.Need<wt::InfoW>("WTInfoW"),
-            r.Need<wt::Enable>("WTEnable"),  r.Need<wt::OpenA>("WTOpenA"),
-            r.Need<wt::GetSetA>("WTGetA"),   r.Need<wt::GetSetA>("WTSetA"),
-            r.Need<wt::Enable>("WTOverlap"), r.Need<wt::Packet>("WTPacket"),
+    return {r.Need<wt::InfoA>("WTInfoA"),
+            r.Need<wt::InfoW>("WTInfoW"),
+            r.Need<wt::Enable>("WTEnable"),
+            r.Need<wt::OpenA>("WTOpenA"),
+            r.Need<wt::GetSetA>("WTGetA"),
+            r.Need<wt::GetSetA>("WTSetA"),
+            r.Need<wt::Enable>("WTOverlap"),
+            r.Need<wt::Packet>("WTPacket"),
             r.Need<wt::QueueSizeSet>("WTQueueSizeSet")};
 }
 

@@ -66,8 +66,7 @@ bool CReplay::HasArgument(const std::string& a) const {
 std::string CReplay::SystemLibrary() { return host::SystemDirectory() + "\\Wintab32.dll"; }
 
 void CReplay::Load(const std::string& path) {
-    if (!m_options.install.empty() &&
-        !host::CopyFileOver(m_options.install, SystemLibrary()))
+    if (!m_options.install.empty() && !host::CopyFileOver(m_options.install, SystemLibrary()))
         Usage("cannot install " + m_options.install + " as " + SystemLibrary() + ": " +
               host::LastErrorText());
     // Other clients of the prefix must not change the settings between the
@@ -108,7 +107,8 @@ void CReplay::Stop(const std::string& stage, const std::string& why) {
 }
 
 void CReplay::Run() {
-    if (!host::WriteTextFile(m_options.sync + "\\open", "")) Usage("cannot write to " + m_options.sync);
+    if (!host::WriteTextFile(m_options.sync + "\\open", ""))
+        Usage("cannot write to " + m_options.sync);
     const std::string done = m_options.sync + "\\done";
     m_lastMessageMs = host::NowMs();
     std::uint32_t lastTick = host::NowMs();

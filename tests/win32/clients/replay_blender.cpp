@@ -87,15 +87,19 @@ int main(int argc, char** argv) {
             info(WTI_CURSORS + p.pkCursor, CSR_SYSBTNMAP, sys);
             // A puck is a mouse: no pressure.
             const bool mouse = p.pkCursor % 3 == 0;
-            const double pr = mouse || pressure.axMax <= 0 ? 0.0 : double(p.pkNormalPressure) / pressure.axMax;
+            const double pr =
+                mouse || pressure.axMax <= 0 ? 0.0 : double(p.pkNormalPressure) / pressure.axMax;
             bool left = false;
             for (int b = 0; b < 32; ++b)
                 if ((p.pkButtons >> b) & 1) left = left || sys[map[b] & 31] == SBN_LCLICK;
-            const double sx = lc.lcSysOrgX + double(p.pkX - lc.lcInOrgX) * lc.lcSysExtX / lc.lcInExtX;
-            const double sy =
-                lc.lcSysOrgY + lc.lcSysExtY - double(p.pkY - lc.lcInOrgY) * lc.lcSysExtY / lc.lcInExtY;
-            if (left) r.Point(sx, sy, pr);
-            else if (down) r.PenUp();
+            const double sx =
+                lc.lcSysOrgX + double(p.pkX - lc.lcInOrgX) * lc.lcSysExtX / lc.lcInExtX;
+            const double sy = lc.lcSysOrgY + lc.lcSysExtY -
+                              double(p.pkY - lc.lcInOrgY) * lc.lcSysExtY / lc.lcInExtY;
+            if (left)
+                r.Point(sx, sy, pr);
+            else if (down)
+                r.PenUp();
             down = left;
         }
     });

@@ -60,8 +60,10 @@ int main(int argc, char** argv) {
         const double range = d->pressure.axMax - d->pressure.axMin;
         const double pr = range > 0 ? (double(p.pkNormalPressure) - d->pressure.axMin) / range : 0;
         const bool tip = p.pkButtons & 1;
-        if (tip) r.Point(p.pkX, p.pkY, pr);
-        else if (down) r.PenUp();
+        if (tip)
+            r.Point(p.pkX, p.pkY, pr);
+        else if (down)
+            r.PenUp();
         down = tip;
     });
     r.Run();

@@ -54,12 +54,15 @@ int main(int argc, char** argv) {
         const double pr = (d->axes & PK_NORMAL_PRESSURE) && range > 0
                               ? (double(p.pkNormalPressure) - d->pressure.axMin) / range
                               : 0.0;
-        if (tip) r.Point(p.pkX, p.pkY, pr);
-        else if (down) r.PenUp();
+        if (tip)
+            r.Point(p.pkX, p.pkY, pr);
+        else if (down)
+            r.PenUp();
         down = tip;
     });
     r.Run();
     if (dropped) r.Note(std::to_string(dropped) + " packets matched no device");
-    if (wildButtons) r.Stop("buttons", "pkButtons had bits 2..31 set: GTK sees buttons that do not exist");
+    if (wildButtons)
+        r.Stop("buttons", "pkButtons had bits 2..31 set: GTK sees buttons that do not exist");
     r.Finish();
 }

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr WTPKT kPacketData = PK_STATUS | PK_CURSOR | PK_BUTTONS | PK_X | PK_Y | PK_Z |
-                              PK_NORMAL_PRESSURE | PK_ORIENTATION;
+constexpr WTPKT kPacketData =
+    PK_STATUS | PK_CURSOR | PK_BUTTONS | PK_X | PK_Y | PK_Z | PK_NORMAL_PRESSURE | PK_ORIENTATION;
 
 struct Packet {
     UINT pkStatus;
@@ -63,8 +63,10 @@ int main(int argc, char** argv) {
         const bool inProximity = !(p.pkStatus & TPS_PROXIMITY);
         const bool tip = inProximity && (p.pkButtons & 1);
         const double pr = pressure.axMax > 0 ? double(p.pkNormalPressure) / pressure.axMax : 0.0;
-        if (tip) r.Point(p.pkX, rangeY - p.pkY, pr);
-        else if (down) r.PenUp();
+        if (tip)
+            r.Point(p.pkX, rangeY - p.pkY, pr);
+        else if (down)
+            r.PenUp();
         down = tip;
     });
     r.Run();

@@ -9,7 +9,9 @@ int main(int argc, char** argv) {
         const auto& a = r.Args().arguments;
         for (std::size_t i = 0; i + 1 < a.size(); ++i)
             wintab = wintab || (a[i] == "-platform" && a[i + 1] == "windows:nowmpointer");
-        if (!wintab) r.Stop("wintab", "Qt 6 uses Windows Ink unless started with -platform windows:nowmpointer");
+        if (!wintab)
+            r.Stop("wintab",
+                   "Qt 6 uses Windows Ink unless started with -platform windows:nowmpointer");
         r.Note("Qt 6 with -platform windows:nowmpointer");
     }
     return RunQtTablet(r, EQtFlavour::Qt);

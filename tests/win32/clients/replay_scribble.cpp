@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         sample::Packet p{};
         if (!api.packet(reinterpret_cast<HCTX>(lParam), static_cast<UINT>(wParam), &p)) return;
         if (p.pkNormalPressure > 0) {
-            r.Point(p.pkX, p.pkY, pressure.axMax > 0 ? double(p.pkNormalPressure) / pressure.axMax : 0);
+            r.Point(p.pkX, p.pkY,
+                    pressure.axMax > 0 ? double(p.pkNormalPressure) / pressure.axMax : 0);
             drawing = true;
         } else if (drawing) {
             r.PenUp();

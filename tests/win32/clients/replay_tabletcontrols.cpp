@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
             continue;
         }
         if (!untouched())
-            r.Stop("extensions", std::string("WTExtGet failed for the ") + c.name +
-                                     " but wrote its buffer");
+            r.Stop("extensions",
+                   std::string("WTExtGet failed for the ") + c.name + " but wrote its buffer");
         // The sample sets a control's display only when it has one; a set
         // without the extension must fail as well.
         if (extSet(ctx, c.tag, prop))

@@ -15,10 +15,10 @@
 
 namespace {
 
-const char* const kTouched[] = {"protocolMode", "PortNr", "PortSpeed", "SumLen",
-                                "lPresureTreshold", "ePortNumber", "ePortSpeed", "eSumLen",
-                                "elPresureTreshold", "cfgTestBinary", "cfgTestDword",
-                                "cfgTestText"};
+const char* const kTouched[] = {"protocolMode",  "PortNr",           "PortSpeed",
+                                "SumLen",        "lPresureTreshold", "ePortNumber",
+                                "ePortSpeed",    "eSumLen",          "elPresureTreshold",
+                                "cfgTestBinary", "cfgTestDword",     "cfgTestText"};
 
 struct Saved {
     std::string name;
@@ -74,8 +74,9 @@ TEST_F(RealRegistryTest, StoredFormsInTheRegistry) {
     auto text = Query("cfgTestText");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->first, platform::kRegSz);
-    EXPECT_EQ(text->second, (std::vector<std::uint8_t>{'C', 'O', 'M', '3', 0}));  // size counts the zero
-    auto bin = Query("CFGTESTBINARY");  // names without regard to case
+    EXPECT_EQ(text->second,
+              (std::vector<std::uint8_t>{'C', 'O', 'M', '3', 0}));  // size counts the zero
+    auto bin = Query("CFGTESTBINARY");                              // names without regard to case
     ASSERT_TRUE(bin);
     EXPECT_EQ(bin->first, platform::kRegBinary);
     EXPECT_EQ(bin->second, (std::vector<std::uint8_t>{1, 0, 0xFE}));

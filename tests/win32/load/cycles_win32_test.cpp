@@ -86,10 +86,10 @@ TEST_P(LoadWin32Test, CyclesGiveBackHandlesThreadsAndHeap) {
     // heap does not grow with the cycles.
     const std::size_t inUse = driverdll::HeapInUse();
     const std::size_t kept = inUse > heap ? inUse - heap : 0;
-    std::printf("%d cycles in %.0f ms (%.1f ms each); %d handles and %d threads before and "
-                "after; heap kept %zu bytes (%.1f a cycle)\n",
-                kCycles, ms, ms / kCycles, handles, threads, kept,
-                static_cast<double>(kept) / kCycles);
+    std::printf(
+        "%d cycles in %.0f ms (%.1f ms each); %d handles and %d threads before and "
+        "after; heap kept %zu bytes (%.1f a cycle)\n",
+        kCycles, ms, ms / kCycles, handles, threads, kept, static_cast<double>(kept) / kCycles);
     EXPECT_LE(kept, 4096u);
 
     driverdll::Unload();

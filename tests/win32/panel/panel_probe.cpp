@@ -33,17 +33,16 @@ HWND g_panel = nullptr;
 std::wstring Widen(const std::string& s) {
     std::wstring w(s.size() + 1, L'\0');
     w.resize(static_cast<std::size_t>(
-        MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, w.data(), static_cast<int>(w.size())) -
-        1));
+        MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, w.data(), static_cast<int>(w.size())) - 1));
     return w;
 }
 
 std::string Narrow(const std::wstring& w) {
     std::string s(w.size() * 4 + 1, '\0');
-    s.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(),
-                                                          static_cast<int>(s.size()), nullptr,
-                                                          nullptr) -
-                                      1));
+    s.resize(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(),
+                                                     static_cast<int>(s.size()), nullptr, nullptr) -
+                                 1));
     return s;
 }
 
@@ -118,8 +117,7 @@ void Select(HWND combo, const std::wstring& text) {
 BOOL CALLBACK FindOwnedDialog(HWND w, LPARAM found) {
     wchar_t cls[64] = {};
     GetClassNameW(w, cls, 64);
-    if (GetWindow(w, GW_OWNER) == g_panel && std::wstring(cls) == L"#32770" &&
-        IsWindowVisible(w)) {
+    if (GetWindow(w, GW_OWNER) == g_panel && std::wstring(cls) == L"#32770" && IsWindowVisible(w)) {
         *reinterpret_cast<HWND*>(found) = w;
         return FALSE;
     }

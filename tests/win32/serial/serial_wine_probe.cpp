@@ -34,8 +34,10 @@ int main(int argc, char** argv) {
     platform::Clock().BeginPeriod();
     platform::Port port = OpenPort(&state);
     if (port == nullptr) return Fail("OpenPort failed on the pty");
-    if (std::FILE* go = std::fopen(argv[2], "w")) std::fclose(go);
-    else return Fail("cannot create the go file");
+    if (std::FILE* go = std::fopen(argv[2], "w"))
+        std::fclose(go);
+    else
+        return Fail("cannot create the go file");
 
     platform::ISerial& serial = platform::Serial();
     std::vector<unsigned char> got;
@@ -47,14 +49,17 @@ int main(int argc, char** argv) {
         if (!serial.ReadByte(port, &b, &n)) return Fail("ReadFile failed");
         std::uint32_t waiting = 0;
         if (!serial.ClearErrors(port, &waiting)) return Fail("ClearCommError failed");
-        if (n == 1) got.push_back(b);
-        else ++silentReads;
+        if (n == 1)
+            got.push_back(b);
+        else
+            ++silentReads;
         // What is already there comes in one read, as the worker takes it.
         std::uint8_t rest[64];
         while (n == 1 && waiting > 0) {
             std::uint32_t m = 0;
             const std::uint32_t want = waiting < sizeof rest ? waiting : sizeof rest;
-            if (!serial.ReadWaiting(port, rest, want, &m)) return Fail("ReadFile of what waits failed");
+            if (!serial.ReadWaiting(port, rest, want, &m))
+                return Fail("ReadFile of what waits failed");
             if (m == 0) break;
             got.insert(got.end(), rest, rest + m);
             waiting -= m < waiting ? m : waiting;

@@ -27,26 +27,52 @@ struct Export {
 };
 
 const Export kExports[] = {
-    {"WTInfoA", 20},        {"WTOpenA", 21},        {"WTClose", 22},
-    {"WTPacketsGet", 23},   {"WTPacket", 24},       {"WTEnable", 40},
-    {"WTOverlap", 41},      {"WTConfig", 60},       {"WTGetA", 61},
-    {"WTSetA", 62},         {"WTExtGet", 63},       {"WTExtSet", 64},
-    {"WTSave", 65},         {"WTRestore", 66},      {"WTPacketsPeek", 80},
-    {"WTDataGet", 81},      {"WTDataPeek", 82},     {"WTQueuePackets", 83},
-    {"WTQueueSizeGet", 84}, {"WTQueueSizeSet", 85}, {"WTQueuePacketsEx", 200},
-    {"WTInfoW", 1020},      {"WTOpenW", 1021},      {"WTGetW", 1061},
+    {"WTInfoA", 20},
+    {"WTOpenA", 21},
+    {"WTClose", 22},
+    {"WTPacketsGet", 23},
+    {"WTPacket", 24},
+    {"WTEnable", 40},
+    {"WTOverlap", 41},
+    {"WTConfig", 60},
+    {"WTGetA", 61},
+    {"WTSetA", 62},
+    {"WTExtGet", 63},
+    {"WTExtSet", 64},
+    {"WTSave", 65},
+    {"WTRestore", 66},
+    {"WTPacketsPeek", 80},
+    {"WTDataGet", 81},
+    {"WTDataPeek", 82},
+    {"WTQueuePackets", 83},
+    {"WTQueueSizeGet", 84},
+    {"WTQueueSizeSet", 85},
+    {"WTQueuePacketsEx", 200},
+    {"WTInfoW", 1020},
+    {"WTOpenW", 1021},
+    {"WTGetW", 1061},
     {"WTSetW", 1062},
     // The manager calls.
-    {"WTMgrOpen", 100},                   {"WTMgrClose", 101},
-    {"WTMgrContextEnum", 120},            {"WTMgrContextOwner", 121},
-    {"WTMgrDefContext", 122},             {"WTMgrDeviceConfig", 140},
-    {"WTMgrExt", 180},                    {"WTMgrCsrEnable", 181},
-    {"WTMgrCsrButtonMap", 182},           {"WTMgrCsrPressureBtnMarks", 183},
-    {"WTMgrCsrPressureResponse", 184},    {"WTMgrCsrExt", 185},
-    {"WTMgrCsrPressureBtnMarksEx", 201},  {"WTMgrConfigReplaceExA", 202},
-    {"WTMgrConfigReplaceExW", 1202},      {"WTMgrPacketHookExA", 203},
-    {"WTMgrPacketHookExW", 1203},         {"WTMgrPacketUnhook", 204},
-    {"WTMgrPacketHookNext", 205},         {"WTMgrDefContextEx", 206},
+    {"WTMgrOpen", 100},
+    {"WTMgrClose", 101},
+    {"WTMgrContextEnum", 120},
+    {"WTMgrContextOwner", 121},
+    {"WTMgrDefContext", 122},
+    {"WTMgrDeviceConfig", 140},
+    {"WTMgrExt", 180},
+    {"WTMgrCsrEnable", 181},
+    {"WTMgrCsrButtonMap", 182},
+    {"WTMgrCsrPressureBtnMarks", 183},
+    {"WTMgrCsrPressureResponse", 184},
+    {"WTMgrCsrExt", 185},
+    {"WTMgrCsrPressureBtnMarksEx", 201},
+    {"WTMgrConfigReplaceExA", 202},
+    {"WTMgrConfigReplaceExW", 1202},
+    {"WTMgrPacketHookExA", 203},
+    {"WTMgrPacketHookExW", 1203},
+    {"WTMgrPacketUnhook", 204},
+    {"WTMgrPacketHookNext", 205},
+    {"WTMgrDefContextEx", 206},
 };
 constexpr unsigned kExportCount = sizeof kExports / sizeof kExports[0];
 static_assert(kExportCount == 45);
@@ -78,8 +104,7 @@ std::string VersionString(const std::string& file, const char* name) {
     const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
     char* value = nullptr;
     UINT len = 0;
-    if (!VerQueryValueA(data.data(), key.c_str(), reinterpret_cast<void**>(&value), &len) ||
-        !value)
+    if (!VerQueryValueA(data.data(), key.c_str(), reinterpret_cast<void**>(&value), &len) || !value)
         return {};
     return std::string(value);
 }
@@ -150,9 +175,11 @@ TEST_F(SmokeTest, ExportsNothingElse) {
     const auto* base = reinterpret_cast<const BYTE*>(m_module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const IMAGE_DATA_DIRECTORY& dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     ASSERT_NE(dir.VirtualAddress, 0u);
-    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    const auto* exports =
+        reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
     EXPECT_EQ(exports->NumberOfNames, kExportCount);
     EXPECT_EQ(exports->Base, 20u);
     const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
@@ -161,12 +188,12 @@ TEST_F(SmokeTest, ExportsNothingElse) {
         if (functions[i] != 0) ++used;
     EXPECT_EQ(used, static_cast<int>(kExportCount));
 
-    for (const char* name : {"WTInfo", "WTOpen", "WTCloseW", "WTEnableW", "WTMgrOpenW",
-                             "WTMgrConfigReplace", "WTMgrPacketHook", "WTMgrConfigReplaceEx",
-                             "WTMgrPacketHookEx", "WTMgrDefContextW"})
+    for (const char* name :
+         {"WTInfo", "WTOpen", "WTCloseW", "WTEnableW", "WTMgrOpenW", "WTMgrConfigReplace",
+          "WTMgrPacketHook", "WTMgrConfigReplaceEx", "WTMgrPacketHookEx", "WTMgrDefContextW"})
         EXPECT_EQ(ByName(name), nullptr) << name;
-    for (WORD ordinal : {1, 19, 25, 39, 42, 67, 79, 86, 99, 102, 119, 123, 139, 141, 179, 186,
-                         199, 207, 1019, 1022, 1040, 1060, 1063, 1200, 1201, 1204})
+    for (WORD ordinal : {1,   19,  25,  39,  42,  67,   79,   86,   99,   102,  119,  123,  139,
+                         141, 179, 186, 199, 207, 1019, 1022, 1040, 1060, 1063, 1200, 1201, 1204})
         EXPECT_EQ(ByOrdinal(ordinal), nullptr) << ordinal;
 }
 
@@ -236,78 +263,90 @@ F As(FARPROC p) {
 std::vector<std::pair<const char*, std::function<long(FARPROC, BYTE*, UINT*)>>> ManagerCalls() {
     using H = void*;
     return {
-        {"WTMgrOpen", [](FARPROC p, BYTE*, UINT*) {
+        {"WTMgrOpen",
+         [](FARPROC p, BYTE*, UINT*) {
              return long(As<H(WINAPI*)(HWND, UINT)>(p)(HWND(0x10), 0x7FF0) != nullptr);
          }},
-        {"WTMgrClose", [](FARPROC p, BYTE*, UINT*) {
-             return long(As<BOOL(WINAPI*)(H)>(p)(H(0x20)));
-         }},
-        {"WTMgrContextEnum", [](FARPROC p, BYTE*, UINT*) {
+        {"WTMgrClose",
+         [](FARPROC p, BYTE*, UINT*) { return long(As<BOOL(WINAPI*)(H)>(p)(H(0x20))); }},
+        {"WTMgrContextEnum",
+         [](FARPROC p, BYTE*, UINT*) {
              return long(As<BOOL(WINAPI*)(H, BOOL(WINAPI*)(void*, LPARAM), LPARAM)>(p)(
                  H(0x20), &NeverEnumerated, 7));
          }},
-        {"WTMgrContextOwner", [](FARPROC p, BYTE*, UINT*) {
+        {"WTMgrContextOwner",
+         [](FARPROC p, BYTE*, UINT*) {
              return long(As<H(WINAPI*)(H, H)>(p)(H(0x20), H(0x30)) != nullptr);
          }},
-        {"WTMgrDefContext", [](FARPROC p, BYTE*, UINT*) {
+        {"WTMgrDefContext",
+         [](FARPROC p, BYTE*, UINT*) {
              return long(As<H(WINAPI*)(H, BOOL)>(p)(H(0x20), TRUE) != nullptr);
          }},
-        {"WTMgrDefContextEx", [](FARPROC p, BYTE*, UINT*) {
+        {"WTMgrDefContextEx",
+         [](FARPROC p, BYTE*, UINT*) {
              return long(As<H(WINAPI*)(H, UINT, BOOL)>(p)(nullptr, 0, FALSE) != nullptr);
          }},
-        {"WTMgrDeviceConfig", [](FARPROC p, BYTE*, UINT*) {
+        {"WTMgrDeviceConfig",
+         [](FARPROC p, BYTE*, UINT*) {
              return long(As<UINT(WINAPI*)(H, UINT, HWND)>(p)(H(0x20), 0, HWND(0x10)));
          }},
-        {"WTMgrExt", [](FARPROC p, BYTE* b, UINT*) {
+        {"WTMgrExt",
+         [](FARPROC p, BYTE* b, UINT*) {
              return long(As<BOOL(WINAPI*)(H, UINT, void*)>(p)(H(0x20), 1, b));
          }},
-        {"WTMgrCsrEnable", [](FARPROC p, BYTE*, UINT*) {
+        {"WTMgrCsrEnable",
+         [](FARPROC p, BYTE*, UINT*) {
              return long(As<BOOL(WINAPI*)(H, UINT, BOOL)>(p)(H(0x20), 1, TRUE));
          }},
-        {"WTMgrCsrButtonMap", [](FARPROC p, BYTE* b, UINT*) {
-             return long(As<BOOL(WINAPI*)(H, UINT, BYTE*, BYTE*)>(p)(H(0x20), 1, b,
-                                                                               b + 32));
+        {"WTMgrCsrButtonMap",
+         [](FARPROC p, BYTE* b, UINT*) {
+             return long(As<BOOL(WINAPI*)(H, UINT, BYTE*, BYTE*)>(p)(H(0x20), 1, b, b + 32));
          }},
-        {"WTMgrCsrPressureBtnMarks", [](FARPROC p, BYTE*, UINT*) {
+        {"WTMgrCsrPressureBtnMarks",
+         [](FARPROC p, BYTE*, UINT*) {
              return long(As<BOOL(WINAPI*)(H, UINT, DWORD, DWORD)>(p)(H(0x20), 1, 5, 9));
          }},
-        {"WTMgrCsrPressureResponse", [](FARPROC p, BYTE*, UINT* u) {
-             return long(As<BOOL(WINAPI*)(H, UINT, UINT*, UINT*)>(p)(H(0x20), 1, u,
-                                                                               u + 2));
+        {"WTMgrCsrPressureResponse",
+         [](FARPROC p, BYTE*, UINT* u) {
+             return long(As<BOOL(WINAPI*)(H, UINT, UINT*, UINT*)>(p)(H(0x20), 1, u, u + 2));
          }},
-        {"WTMgrCsrExt", [](FARPROC p, BYTE* b, UINT*) {
+        {"WTMgrCsrExt",
+         [](FARPROC p, BYTE* b, UINT*) {
              return long(As<BOOL(WINAPI*)(H, UINT, UINT, void*)>(p)(H(0x20), 1, 4, b));
          }},
-        {"WTMgrCsrPressureBtnMarksEx", [](FARPROC p, BYTE*, UINT* u) {
-             return long(As<BOOL(WINAPI*)(H, UINT, UINT*, UINT*)>(p)(H(0x20), 1, u,
-                                                                               u + 2));
+        {"WTMgrCsrPressureBtnMarksEx",
+         [](FARPROC p, BYTE*, UINT* u) {
+             return long(As<BOOL(WINAPI*)(H, UINT, UINT*, UINT*)>(p)(H(0x20), 1, u, u + 2));
          }},
-        {"WTMgrConfigReplaceExA", [](FARPROC p, BYTE* b, UINT*) {
+        {"WTMgrConfigReplaceExA",
+         [](FARPROC p, BYTE* b, UINT*) {
              char* text = reinterpret_cast<char*>(b);
-             return long(As<BOOL(WINAPI*)(H, BOOL, char*, char*)>(p)(H(0x20), TRUE, text,
-                                                                               text + 64));
+             return long(
+                 As<BOOL(WINAPI*)(H, BOOL, char*, char*)>(p)(H(0x20), TRUE, text, text + 64));
          }},
-        {"WTMgrConfigReplaceExW", [](FARPROC p, BYTE* b, UINT*) {
+        {"WTMgrConfigReplaceExW",
+         [](FARPROC p, BYTE* b, UINT*) {
              char* text = reinterpret_cast<char*>(b);
              return long(As<BOOL(WINAPI*)(H, BOOL, wchar_t*, char*)>(p)(
                  H(0x20), TRUE, reinterpret_cast<wchar_t*>(b), text + 64));
          }},
-        {"WTMgrPacketHookExA", [](FARPROC p, BYTE* b, UINT*) {
+        {"WTMgrPacketHookExA",
+         [](FARPROC p, BYTE* b, UINT*) {
              char* text = reinterpret_cast<char*>(b);
-             return long(As<H(WINAPI*)(H, int, char*, char*)>(p)(H(0x20), 0, text,
-                                                                            text + 64) != nullptr);
+             return long(As<H(WINAPI*)(H, int, char*, char*)>(p)(H(0x20), 0, text, text + 64) !=
+                         nullptr);
          }},
-        {"WTMgrPacketHookExW", [](FARPROC p, BYTE* b, UINT*) {
+        {"WTMgrPacketHookExW",
+         [](FARPROC p, BYTE* b, UINT*) {
              char* text = reinterpret_cast<char*>(b);
              return long(As<H(WINAPI*)(H, int, wchar_t*, char*)>(p)(
                              H(0x20), 1, reinterpret_cast<wchar_t*>(b), text + 64) != nullptr);
          }},
-        {"WTMgrPacketUnhook", [](FARPROC p, BYTE*, UINT*) {
-             return long(As<BOOL(WINAPI*)(H)>(p)(H(0x40)));
-         }},
-        {"WTMgrPacketHookNext", [](FARPROC p, BYTE*, UINT*) {
-             return long(As<LRESULT(WINAPI*)(H, int, WPARAM, LPARAM)>(p)(H(0x40), 0, 1,
-                                                                                   2));
+        {"WTMgrPacketUnhook",
+         [](FARPROC p, BYTE*, UINT*) { return long(As<BOOL(WINAPI*)(H)>(p)(H(0x40))); }},
+        {"WTMgrPacketHookNext",
+         [](FARPROC p, BYTE*, UINT*) {
+             return long(As<LRESULT(WINAPI*)(H, int, WPARAM, LPARAM)>(p)(H(0x40), 0, 1, 2));
          }},
     };
 }
@@ -362,8 +401,8 @@ TEST(SmokeCycles, HundredLoadsAndUnloadsLeaveNoHandleOrThreadBehind) {
     // Keep the system DLLs that the driver imports loaded, as any windowed
     // application does: otherwise they are unloaded and loaded again with
     // it, and Wine's winmm leaves a dozen registry handles behind each time.
-    for (const char* system : {"kernel32.dll", "user32.dll", "advapi32.dll", "winmm.dll",
-                               "msvcrt.dll"})
+    for (const char* system :
+         {"kernel32.dll", "user32.dll", "advapi32.dll", "winmm.dll", "msvcrt.dll"})
         ASSERT_NE(LoadLibraryA(system), nullptr) << system;
     // One cycle first, so that what the process builds once is not counted.
     HMODULE m = LoadLibraryA(kDll);

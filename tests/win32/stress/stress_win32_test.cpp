@@ -112,16 +112,15 @@ TEST_P(StressWin32Test, EveryCallReturnsAndEveryThreadIsJoined) {
     driverdll::DeleteSetting("PortNr");
     driverdll::DeleteSetting("Compatibility");
     ASSERT_TRUE(loaded) << error;
-    const Entries wt{Find<OpenFn>("WTOpenA"),      Find<HandleFn>("WTClose"),
-                     Find<FlagFn>("WTEnable"),     Find<FlagFn>("WTOverlap"),
-                     Find<RecordFn>("WTGetA"),     Find<RecordFn>("WTSetA"),
-                     Find<PacketsFn>("WTPacketsGet"), Find<PacketFn>("WTPacket"),
+    const Entries wt{Find<OpenFn>("WTOpenA"),           Find<HandleFn>("WTClose"),
+                     Find<FlagFn>("WTEnable"),          Find<FlagFn>("WTOverlap"),
+                     Find<RecordFn>("WTGetA"),          Find<RecordFn>("WTSetA"),
+                     Find<PacketsFn>("WTPacketsGet"),   Find<PacketFn>("WTPacket"),
                      Find<SizeSetFn>("WTQueueSizeSet"), Find<SizeGetFn>("WTQueueSizeGet"),
-                     Find<InfoFn>("WTInfoA"),      Find<InfoFn>("WTInfoW"),
+                     Find<InfoFn>("WTInfoA"),           Find<InfoFn>("WTInfoW"),
                      Find<RestoreFn>("WTRestore")};
     ASSERT_TRUE(wt.open && wt.close && wt.enable && wt.overlap && wt.getA && wt.setA &&
-                wt.packetsGet && wt.packet && wt.sizeSet && wt.sizeGet && wt.infoA &&
-                wt.restore);
+                wt.packetsGet && wt.packet && wt.sizeSet && wt.sizeGet && wt.infoA && wt.restore);
     const int threadsBefore = unloadhost::ThreadsOfThisProcess();
 
     CHandles handles;

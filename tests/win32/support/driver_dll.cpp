@@ -1,7 +1,7 @@
 #include "driver_dll.h"
 
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <cstddef>
 #include <cstring>
@@ -90,8 +90,8 @@ int HandleCount() {
     LONG status = kInfoLengthMismatch;
     for (int tries = 0; tries < 10 && status == kInfoLengthMismatch; ++tries) {
         ULONG needed = 0;
-        status = query(kSystemHandleInformation, buf.data(), static_cast<ULONG>(buf.size()),
-                       &needed);
+        status =
+            query(kSystemHandleInformation, buf.data(), static_cast<ULONG>(buf.size()), &needed);
         if (status == kInfoLengthMismatch) buf.resize(buf.size() * 4);
     }
     if (status != 0) return 0;

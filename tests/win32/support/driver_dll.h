@@ -22,8 +22,8 @@ void* CreateOwnerWindow();
 void DestroyOwnerWindow(void* window);
 int PumpOwnerWindow();  // messages delivered
 
-int HandleCount();         // handles open in this process; 0 when they cannot be counted
-std::size_t HeapInUse();   // busy bytes of every heap of the process (HeapWalk)
+int HandleCount();        // handles open in this process; 0 when they cannot be counted
+std::size_t HeapInUse();  // busy bytes of every heap of the process (HeapWalk)
 // Private bytes (GetProcessMemoryInfo's PrivateUsage; Wine 8 reports 0 there
 // and the same figure as PagefileUsage, which is then taken).
 std::size_t PrivateBytes();

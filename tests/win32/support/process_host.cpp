@@ -1,7 +1,7 @@
 #include "process_host.h"
 
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include <cstring>
 #include <vector>
@@ -35,8 +35,7 @@ bool ThreadsBackTo(int baseline, std::uint32_t timeoutMs) {
     return ThreadsOfThisProcess() == baseline;
 }
 
-ChildRun RunSelf(const std::string& arguments, const char* readyVariable,
-                 std::uint32_t timeoutMs) {
+ChildRun RunSelf(const std::string& arguments, const char* readyVariable, std::uint32_t timeoutMs) {
     ChildRun run;
     char self[MAX_PATH] = {};
     if (GetModuleFileNameA(nullptr, self, sizeof self) == 0) return run;
@@ -52,8 +51,8 @@ ChildRun RunSelf(const std::string& arguments, const char* readyVariable,
     std::memset(&si, 0, sizeof si);
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
-    run.started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &si, &pi) != 0;
+    run.started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &si, &pi) != 0;
     SetEnvironmentVariableA(readyVariable, nullptr);
     if (!run.started) {
         CloseHandle(ready);

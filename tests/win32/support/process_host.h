@@ -21,13 +21,12 @@ bool ThreadsBackTo(int baseline, std::uint32_t timeoutMs);
 // ended is measured.
 struct ChildRun {
     bool started = false;
-    bool ready = false;   // signalled before the child ended
-    bool ended = false;   // within the time-out
-    double exitMs = 0;    // from the signal to the end of the process
+    bool ready = false;  // signalled before the child ended
+    bool ended = false;  // within the time-out
+    double exitMs = 0;   // from the signal to the end of the process
     std::uint32_t exitCode = 0;
 };
-ChildRun RunSelf(const std::string& arguments, const char* readyVariable,
-                 std::uint32_t timeoutMs);
+ChildRun RunSelf(const std::string& arguments, const char* readyVariable, std::uint32_t timeoutMs);
 
 // In the child: the event's name, empty when not run as a child.
 std::string ReadyEventName(const char* readyVariable);

@@ -77,15 +77,15 @@ TEST_P(ReloadCyclesTest, GiveBackThreadsHandlesAndPrivateBytes) {
     }
     EXPECT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs));
     EXPECT_EQ(driverdll::HandleCount(), handles);
-    const long long kept = static_cast<long long>(driverdll::PrivateBytes()) -
-                           static_cast<long long>(privateBefore);
+    const long long kept =
+        static_cast<long long>(driverdll::PrivateBytes()) - static_cast<long long>(privateBefore);
     std::printf("%s: %d cycles kept %lld private bytes (%.1f a cycle)\n", c.name, kCycles, kept,
                 static_cast<double>(kept) / kCycles);
     EXPECT_LE(kept, c.privateBytesKept);
     // The private bytes grow a page at a time; the heaps' busy blocks show
     // what stays to the byte, and must stay within the same bound.
-    const long long heapKept = static_cast<long long>(driverdll::HeapInUse()) -
-                               static_cast<long long>(heapBefore);
+    const long long heapKept =
+        static_cast<long long>(driverdll::HeapInUse()) - static_cast<long long>(heapBefore);
     std::printf("%s: %d cycles kept %lld bytes in the heaps\n", c.name, kCycles, heapKept);
     EXPECT_LE(heapKept, c.privateBytesKept);
     driverdll::DestroyOwnerWindow(window);
@@ -93,8 +93,7 @@ TEST_P(ReloadCyclesTest, GiveBackThreadsHandlesAndPrivateBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Cycles, ReloadCyclesTest,
                          ::testing::Values(CycleCase{"Idle", false, kKeptAtMost},
-                                           CycleCase{"ContextOpenedAndClosed", true,
-                                                     kKeptAtMost}),
+                                           CycleCase{"ContextOpenedAndClosed", true, kKeptAtMost}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

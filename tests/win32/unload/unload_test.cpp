@@ -41,7 +41,7 @@ TEST(Unload, FreeLibraryWithAContextOpenEndsTheWorkerPromptly) {
     CWintabLibrary lib;
     ASSERT_TRUE(lib.Load()) << lib.Error();
     ASSERT_NE(OpenDisabledContext(lib, window), nullptr);
-    EXPECT_EQ(messages, 2);  // the open message and the open-time proximity
+    EXPECT_EQ(messages, 2);                       // the open message and the open-time proximity
     EXPECT_GT(ThreadsOfThisProcess(), baseline);  // the worker runs
 
     const double start = NowMs();

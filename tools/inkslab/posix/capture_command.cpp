@@ -15,23 +15,23 @@
 #include <random>
 #include <string>
 
-#include "acquisition/serial_link.h"
-#include "core/driver.h"
-#include "entry/module.h"
-#include "wintab/wintab_api.h"
 #include "acquisition/acquisition_worker.h"
+#include "acquisition/serial_link.h"
+#include "common/capture_context.h"
+#include "common/capture_packet.h"
+#include "common/key_hex.h"
+#include "common/signature_writer.h"
+#include "common/stroke_recorder.h"
+#include "core/driver.h"
 #include "decoding/long_frame_decoder.h"
+#include "entry/module.h"
 #include "inkslab/capture_options.h"
 #include "inkslab/capture_status.h"
 #include "inkslab/capture_window.h"
 #include "inkslab/command.h"
 #include "inkslab/posix/simulated_pad.h"
 #include "inkslab/tool_registry.h"
-#include "common/key_hex.h"
-#include "common/capture_context.h"
-#include "common/capture_packet.h"
-#include "common/signature_writer.h"
-#include "common/stroke_recorder.h"
+#include "wintab/wintab_api.h"
 
 namespace {
 
@@ -92,7 +92,8 @@ private:
 
 }  // namespace
 
-const char kCaptureDescription[] = "capture a signature (pad, serial device or simulated pad) as SVG and CSV";
+const char kCaptureDescription[] =
+    "capture a signature (pad, serial device or simulated pad) as SVG and CSV";
 
 int RunCapture(const CaptureOptions& o) {
     CStatusLine status(!o.quiet);
@@ -117,8 +118,8 @@ int RunCapture(const CaptureOptions& o) {
     // "COM0" names no device, mapped or not.
     if (portNumber < 1) {
         return CaptureFail(status, "the settings name no usable port (port number " +
-                                std::to_string(portNumber) + " in protocol mode " +
-                                std::to_string(mode) + "; see inkslab config show)");
+                                       std::to_string(portNumber) + " in protocol mode " +
+                                       std::to_string(mode) + "; see inkslab config show)");
     }
 
     CStartSignal startSignal;
@@ -141,7 +142,7 @@ int RunCapture(const CaptureOptions& o) {
         pad = CSimulatedPad::Start(sim, &padError, &usage);
         if (!pad) {
             return CaptureFail(status, "the simulated pad did not start: " + padError,
-                        usage ? kExitUsage : 1);
+                               usage ? kExitUsage : 1);
         }
         device = pad->DevicePath();
     }
@@ -154,7 +155,8 @@ int RunCapture(const CaptureOptions& o) {
         ctx.lcInExtY <= ctx.lcInOrgY) {
         return CaptureFail(status, "the driver gives no usable default context");
     }
-    const OutputRect rect = SetUpCaptureContext(&ctx, "inkslab capture", static_cast<LONG>(o.width));
+    const OutputRect rect =
+        SetUpCaptureContext(&ctx, "inkslab capture", static_cast<LONG>(o.width));
 
     g_interrupted = 0;
     auto previousInt = std::signal(SIGINT, OnInterrupt);
@@ -184,7 +186,7 @@ int RunCapture(const CaptureOptions& o) {
 
     const double limit = CaptureSeconds(o);
     const CaptureClock::time_point end = start + std::chrono::duration_cast<CaptureClock::duration>(
-                                              std::chrono::duration<double>(limit));
+                                                     std::chrono::duration<double>(limit));
     // After the simulated pad's last byte the driver finishes the last sample
     // one read time-out later; its messages are then read here.
     constexpr auto kSettle = std::chrono::milliseconds(300);
@@ -248,4 +250,3 @@ int RunCapture(const CaptureOptions& o) {
 
     return FinishCapture(o, status, recorder, rect, stopReason, start, stopped, mode);
 }
-

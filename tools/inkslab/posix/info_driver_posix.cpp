@@ -1,7 +1,7 @@
 #include "core/driver.h"
 #include "entry/module.h"
-#include "wintab/wintab_api.h"
 #include "inkslab/info_driver.h"
+#include "wintab/wintab_api.h"
 
 struct CInfoDriver::Impl {
     bool loaded = false;
@@ -25,7 +25,8 @@ UINT CInfoDriver::Info(UINT category, UINT index, LPVOID output) {
 
 bool CInfoDriver::UseProfile(bool standard, std::string*) {
     // The library in this process: the profile is set as the setting would.
-    LoadedDriver()->SettingsForLoad().eCompatibility = standard ? ECompatibility::Standard : ECompatibility::Classic;
+    LoadedDriver()->SettingsForLoad().eCompatibility =
+        standard ? ECompatibility::Standard : ECompatibility::Classic;
     return true;
 }
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "acquisition/acquisition_worker.h"
 #include "common/key_hex.h"
 #include "core/driver.h"
-#include "acquisition/acquisition_worker.h"
 #include "decoding/long_frame_decoder.h"
 #include "entry/module.h"
 #include "inkslab/command.h"
@@ -103,9 +103,9 @@ int RunSimulate(int argc, char** argv) {
             sim.fast = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--mode",    "--key",     "--samples", "--shape",
-                                                 "--repeat",  "--rate",    "--symlink",
-                                                 "--wait-file", "--delay", "--hold", "--registry"};
+        static const char* const kWithValue[] = {"--mode",   "--key",  "--samples", "--shape",
+                                                 "--repeat", "--rate", "--symlink", "--wait-file",
+                                                 "--delay",  "--hold", "--registry"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -195,8 +195,7 @@ int RunSimulate(int argc, char** argv) {
     std::fprintf(stderr,
                  "%s: protocol mode %d pad on %s; the driver reads it as COM%d with "
                  "INKSLAB_COM%d=%s%s (Ctrl-C ends)\n",
-                 kName, sim.mode, pad->DevicePath().c_str(), port, port,
-                 pad->DevicePath().c_str(),
+                 kName, sim.mode, pad->DevicePath().c_str(), port, port, pad->DevicePath().c_str(),
                  portNumber >= 1 ? "" : " once the settings name that port");
     error = pad->Wait();
     restore();

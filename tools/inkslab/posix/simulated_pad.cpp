@@ -38,7 +38,8 @@ std::string StatusText(int status) {
         }
         return "padsim ended with exit code " + std::to_string(WEXITSTATUS(status));
     }
-    if (WIFSIGNALED(status)) return "padsim was ended by signal " + std::to_string(WTERMSIG(status));
+    if (WIFSIGNALED(status))
+        return "padsim was ended by signal " + std::to_string(WTERMSIG(status));
     return "padsim ended abnormally";
 }
 
@@ -101,7 +102,8 @@ std::unique_ptr<CSimulatedPad> CSimulatedPad::Start(const SimulationOptions& opt
         *usage = WIFEXITED(status) && WEXITSTATUS(status) == 2;
         // padsim's own pointer to its --help means little to our users.
         const std::string suffix = " (see padsim --help)";
-        if (said.size() > suffix.size() && said.compare(said.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        if (said.size() > suffix.size() &&
+            said.compare(said.size() - suffix.size(), suffix.size(), suffix) == 0) {
             said.resize(said.size() - suffix.size());
         }
         const bool notFound = WIFEXITED(status) && WEXITSTATUS(status) == 127;

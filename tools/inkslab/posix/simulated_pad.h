@@ -14,17 +14,17 @@
 #include <vector>
 
 struct SimulationOptions {
-    int mode = 0;                // protocol mode: chooses the frames
-    std::string keyHex;          // unmasked device key, 10 hex digits (modes 0, 3)
-    std::string samplesFile;     // CSV of samples instead of the signature
-    std::string shape;           // a generated shape instead of the signature
+    int mode = 0;             // protocol mode: chooses the frames
+    std::string keyHex;       // unmasked device key, 10 hex digits (modes 0, 3)
+    std::string samplesFile;  // CSV of samples instead of the signature
+    std::string shape;        // a generated shape instead of the signature
     int repeat = 1;
-    long rate = 0;               // frames per second; 0: the pad's rate
-    bool fast = false;           // as fast as the line allows
-    std::string symlink;         // also link this path to the pty's slave
-    std::string waitFile;        // stream once this file exists ...
-    long delayMs = 0;            // ... and this much later
-    long holdMs = -1;            // keep the line open after the stream; -1: padsim's default
+    long rate = 0;         // frames per second; 0: the pad's rate
+    bool fast = false;     // as fast as the line allows
+    std::string symlink;   // also link this path to the pty's slave
+    std::string waitFile;  // stream once this file exists ...
+    long delayMs = 0;      // ... and this much later
+    long holdMs = -1;      // keep the line open after the stream; -1: padsim's default
 };
 
 class CSimulatedPad {

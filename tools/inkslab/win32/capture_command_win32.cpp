@@ -7,17 +7,17 @@
 #include <cstdio>
 #include <string>
 
+#include "common/capture_context.h"
+#include "common/capture_packet.h"
+#include "common/signature_writer.h"
+#include "common/stroke_recorder.h"
 #include "config/load_settings.h"
 #include "core/driver_state.h"
 #include "inkslab/capture_options.h"
 #include "inkslab/capture_status.h"
 #include "inkslab/command.h"
 #include "inkslab/tool_registry.h"
-#include "common/capture_context.h"
-#include "common/capture_packet.h"
 #include "wtcapture/message_window.h"
-#include "common/signature_writer.h"
-#include "common/stroke_recorder.h"
 #include "wtcapture/wintab_library.h"
 
 namespace {
@@ -28,7 +28,8 @@ extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
 }  // namespace
 
-const char kCaptureDescription[] = "capture a signature from the pad through wintab32.dll as SVG and CSV";
+const char kCaptureDescription[] =
+    "capture a signature from the pad through wintab32.dll as SVG and CSV";
 
 int RunCapture(const CaptureOptions& o) {
     CStatusLine status(!o.quiet);
@@ -53,9 +54,8 @@ int RunCapture(const CaptureOptions& o) {
     const int mode = settings.nProtocolMode;
     if (settings.nPortNumber < 1) {
         return CaptureFail(status, "the settings name no usable port (port number " +
-                                       std::to_string(settings.nPortNumber) +
-                                       " in protocol mode " + std::to_string(mode) +
-                                       "; see inkslab config show)");
+                                       std::to_string(settings.nPortNumber) + " in protocol mode " +
+                                       std::to_string(mode) + "; see inkslab config show)");
     }
 
     CWintabLibrary wintab;
@@ -113,9 +113,8 @@ int RunCapture(const CaptureOptions& o) {
     }
 
     const double limit = CaptureSeconds(o);
-    const CaptureClock::time_point end =
-        start + std::chrono::duration_cast<CaptureClock::duration>(
-                    std::chrono::duration<double>(limit));
+    const CaptureClock::time_point end = start + std::chrono::duration_cast<CaptureClock::duration>(
+                                                     std::chrono::duration<double>(limit));
     CaptureClock::time_point nextStatus = start;
     std::string stopReason = "time limit";
     auto finished = [&]() {
@@ -151,4 +150,3 @@ int RunCapture(const CaptureOptions& o) {
     status.Finish();
     return FinishCapture(o, status, recorder, rect, stopReason, start, stopped, mode);
 }
-

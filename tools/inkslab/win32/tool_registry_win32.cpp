@@ -17,8 +17,8 @@ public:
     long OpenKey(const char* path, platform::RegKey* key) override {
         return Note(m_real.OpenKey(path, key));
     }
-    long QueryValue(platform::RegKey key, const char* name, std::uint32_t* type,
-                    std::uint8_t* data, std::uint32_t* size) override {
+    long QueryValue(platform::RegKey key, const char* name, std::uint32_t* type, std::uint8_t* data,
+                    std::uint32_t* size) override {
         return Note(m_real.QueryValue(key, name, type, data, size));
     }
     long SetValue(platform::RegKey key, const char* name, std::uint32_t type,
@@ -81,9 +81,10 @@ private:
 std::unique_ptr<CToolRegistry> InstallToolRegistry(const std::optional<std::string>& file,
                                                    std::string* error) {
     if (file) {
-        *error = "--registry names a registry file, which only the Linux build keeps; on "
-                 "Windows the settings are in the registry (HKEY_CURRENT_USER\\" +
-                 std::string(kSettingsKeyPath) + ")";
+        *error =
+            "--registry names a registry file, which only the Linux build keeps; on "
+            "Windows the settings are in the registry (HKEY_CURRENT_USER\\" +
+            std::string(kSettingsKeyPath) + ")";
         return nullptr;
     }
     return std::make_unique<CWindowsToolRegistry>();

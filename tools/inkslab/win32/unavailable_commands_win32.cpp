@@ -13,7 +13,8 @@ int RunSimulate(int, char**) {
     return kExitUsage;
 }
 
-const InkslabCommandRegistration kSimulate(
-    {"simulate", "(Linux only) run a simulated pad on a pseudo-terminal", RunSimulate});
+const InkslabCommandRegistration kSimulate({"simulate",
+                                            "(Linux only) run a simulated pad on a pseudo-terminal",
+                                            RunSimulate});
 
 }  // namespace
