@@ -9,7 +9,7 @@
 // No buffer size is passed: 1000 bytes hold any answer.
 inline constexpr UINT kAnySize = 1000;
 
-// The classic answers; out is not null. Strings count without their
+// The classic answers; lpOutput is not null. Strings count without their
 // terminator.
 UINT ClassicInfo(UINT wCategory, UINT nIndex, LPVOID lpOutput);
 // The standard answers; out is not null and holds kAnySize bytes. Strings

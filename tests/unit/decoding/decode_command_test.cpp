@@ -1,3 +1,11 @@
+// GCC 12 reports a false -Warray-bounds (or, with that off,
+// -Wstringop-overflow) inside std::string's inlined copy (libstdc++'s
+// char_traits.h) where this file joins strings; nothing here writes out of
+// bounds (the ASan tree runs these tests).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 #include <gtest/gtest.h>
 
 #include <cstdlib>
