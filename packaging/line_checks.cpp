@@ -4,9 +4,9 @@
 // conditions compare numbers only up to 32767 on Windows, and cannot look
 // inside a text. Sets PortValid and SpeedValid to "1" or to nothing; the
 // launch conditions refuse the install with their message when empty.
+#include <windows.h>
 #include <msi.h>
 #include <msiquery.h>
-#include <windows.h>
 
 #include <string>
 

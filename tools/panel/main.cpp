@@ -1,8 +1,8 @@
 // inkslab-panel.exe, "inkSlab Pad": the pad's settings and a test area in
 // one window. Settings are written as `inkslab config` writes them; the test
 // area draws through the installed wintab32.dll as an application does.
-#include <commctrl.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>

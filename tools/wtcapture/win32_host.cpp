@@ -1,8 +1,8 @@
 // Win32 side of the client's host services.
 #include "win32_host.h"
 
-#include <mmsystem.h>
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // writes. Only the user can open the pipe (its access list names that user
 // alone), and a client checks that the service at the other end runs as the
 // same user before it says anything.
-#include <sddl.h>
 #include <windows.h>
+#include <sddl.h>
 
 #include <atomic>
 #include <cstdio>

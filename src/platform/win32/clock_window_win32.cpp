@@ -1,6 +1,6 @@
 // The multimedia clock and window messages on Win32.
-#include <mmsystem.h>
 #include <windows.h>
+#include <mmsystem.h>
 
 #include "platform/services.h"
 

@@ -1,7 +1,7 @@
 #include "driver_dll.h"
 
-#include <psapi.h>
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstddef>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "process_host.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstring>
 #include <vector>

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver_dll.h"
 #include "message_window.h"
 #include "process_host.h"
 #include "wintab_library.h"
@@ -20,6 +21,14 @@ using namespace unloadhost;
 constexpr double kPromptMs = 3000;
 constexpr std::uint32_t kChildExitCode = 42;
 const char kReadyVariable[] = "INKSLAB_UNLOAD_CHILD_EVENT";
+
+// A profile another client left in the prefix's settings would change the
+// messages counted here: these tests expect the default (auto, classic
+// until a wide call).
+const bool g_profileCleared = [] {
+    driverdll::DeleteSetting("Compatibility");
+    return true;
+}();
 
 // A context on a message-only window with the port left closed (enable 0),
 // so that no COM port is needed.
