@@ -165,7 +165,8 @@ public:
 private:
     std::uint64_t Bytes(int n) {
         std::uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(m_data[m_at + i]) << (8 * i);
+        for (int i = 0; i < n; ++i)
+            v |= static_cast<std::uint64_t>(m_data[m_at + static_cast<std::size_t>(i)]) << (8 * i);
         m_at += static_cast<std::size_t>(n);
         return v;
     }
