@@ -196,7 +196,7 @@ extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
 }
 
 extern "C" UINT WINAPI WTInfoW(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
-    if (CDriver* driver = LoadedDriver()) driver->NoteWideEntryPoint();
+    NoteWideCall();
     ApiTrace("WTInfoW");
     CTraceCall call("WTInfoW", "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex, lpOutput);
     Scratch s{};

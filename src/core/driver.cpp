@@ -12,6 +12,10 @@ std::atomic<CDriver*> g_pDriver{nullptr};
 CDriver* LoadedDriver() { return g_pDriver.load(); }
 void SetLoadedDriver(CDriver* driver) { g_pDriver.store(driver); }
 
+void NoteWideCall() {
+    if (CDriver* driver = LoadedDriver()) driver->NoteWideEntryPoint();
+}
+
 const CProfilePolicy& CallPolicy() {
     const CDriver* driver = LoadedDriver();
     return driver ? driver->NewContextPolicy() : ClassicPolicy();

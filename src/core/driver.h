@@ -91,5 +91,8 @@ void SetLoadedDriver(CDriver* driver);
 // The policy of a call that names no context: the loaded driver's, classic
 // when none is loaded.
 const CProfilePolicy& CallPolicy();
+// What every W entry point calls first: the loaded driver notes it (see
+// CDriver::NoteWideEntryPoint); nothing before load.
+void NoteWideCall();
 // The loaded driver's settings; all defaults when none is loaded.
 const DriverState& CurrentSettings();

@@ -114,10 +114,6 @@ bool GetsAndSets(HCTX hCtx) {
     return driver->PolicyOf(driver->ContextForCall(hCtx)).GetAndSetRecords();
 }
 
-void NoteWide() {
-    if (CDriver* driver = LoadedDriver()) driver->NoteWideEntryPoint();
-}
-
 // WTClose of a one-at-a-time context: the reader ends (unless contexts of
 // another policy still read), the queue is flushed, and the close is
 // announced only for a context that was open: a window whose close handler
@@ -158,7 +154,7 @@ HCTX WINAPI WTOpenA(HWND hWnd, LOGCONTEXTA* lpLogCtx, BOOL fEnable) {
 }
 
 HCTX WINAPI WTOpenW(HWND hWnd, LOGCONTEXTW* lpLogCtx, BOOL fEnable) {
-    NoteWide();
+    NoteWideCall();
     ApiTrace("WTOpenW");
     char ctxText[256];
     CTraceCall call("WTOpenW", "hWnd %p, lpLogCtx %s, fEnable %d", static_cast<void*>(hWnd),
@@ -285,7 +281,7 @@ BOOL WINAPI WTGetA(HCTX hCtx, LOGCONTEXTA* lpLogCtx) {
 }
 
 BOOL WINAPI WTGetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx) {
-    NoteWide();
+    NoteWideCall();
     ApiTrace("WTGetW");
     CTraceCall call("WTGetW", "hCtx %p, lpLogCtx %p", static_cast<void*>(hCtx),
                     static_cast<void*>(lpLogCtx));
@@ -306,7 +302,7 @@ BOOL WINAPI WTSetA(HCTX hCtx, LOGCONTEXTA* lpLogCtx) {
 }
 
 BOOL WINAPI WTSetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx) {
-    NoteWide();
+    NoteWideCall();
     ApiTrace("WTSetW");
     char ctxText[256];
     CTraceCall call("WTSetW", "hCtx %p, lpLogCtx %s", static_cast<void*>(hCtx),

@@ -117,7 +117,7 @@ BOOL WINAPI WTMgrConfigReplaceExA(HMGR hMgr, BOOL fInstall, LPSTR lpszModule, LP
 }
 
 BOOL WINAPI WTMgrConfigReplaceExW(HMGR hMgr, BOOL fInstall, LPWSTR lpszModule, LPSTR lpszCfgProc) {
-    if (CDriver* driver = LoadedDriver()) driver->NoteWideEntryPoint();
+    NoteWideCall();
     ApiTrace("WTMgrConfigReplaceExW");
     CTraceCall call("WTMgrConfigReplaceExW", "hMgr %p, fInstall %d, lpszModule %p, lpszCfgProc %p",
                     static_cast<void*>(hMgr), fInstall, static_cast<void*>(lpszModule),
@@ -134,7 +134,7 @@ HWTHOOK WINAPI WTMgrPacketHookExA(HMGR hMgr, int nType, LPSTR lpszModule, LPSTR 
 }
 
 HWTHOOK WINAPI WTMgrPacketHookExW(HMGR hMgr, int nType, LPWSTR lpszModule, LPSTR lpszHookProc) {
-    if (CDriver* driver = LoadedDriver()) driver->NoteWideEntryPoint();
+    NoteWideCall();
     ApiTrace("WTMgrPacketHookExW");
     CTraceCall call("WTMgrPacketHookExW", "hMgr %p, nType %d, lpszModule %p, lpszHookProc %p",
                     static_cast<void*>(hMgr), nType, static_cast<void*>(lpszModule),
