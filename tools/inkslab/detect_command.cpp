@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/pad_detection.h"
+#include "common/pad_service_report.h"
 #include "common/system_ports.h"
 #include "config/key.h"
 #include "core/protocol_modes.h"
@@ -28,6 +29,9 @@ constexpr const char kUsage[] =
     "Nothing is sent to any port. One line per port: absent, busy (another program\n"
     "holds it), silent, no pad frames, or the protocol mode and speed it carries\n"
     "with the share of valid frames. The ports are listened to side by side.\n"
+    "First it says whether this session's pad service runs (its process, the\n"
+    "applications and contexts it serves, the port it reads); the port it reads is\n"
+    "not listened to, its line says so.\n"
     "\n"
     "The ports: on Windows every port the system lists (COM1..COM256). On Linux\n"
     "each COMn the driver can open (the device in $INKSLAB_COM<n>, else the one\n"
@@ -125,14 +129,49 @@ int RunDetect(int argc, char** argv) {
             return 1;
         }
     }
+    // The session's pad service reads its port for every application: that
+    // port is not opened while it reads (under Wine a second open would take
+    // bytes from the service); the service says what it holds.
+    const PadServiceState service = AskPadService();
+    std::fputs(DescribePadService(service).c_str(), stdout);
+    const int held = PortReadByService(service);
+    std::vector<SystemPort> listened;
+    std::optional<SystemPort> heldPort;
+    for (const SystemPort& p : ports) {
+        if (held != 0 && p.number == held)
+            heldPort = p;
+        else
+            listened.push_back(p);
+    }
+    // In the list's order: COMn by number, then the unnumbered ones.
+    auto printHeld = [&](const SystemPort* next) {
+        if (!heldPort || (next && next->number != 0 && next->number < held)) return;
+        std::printf("%s: read by the pad service (process %u); pad %s\n", heldPort->name.c_str(),
+                    service.info.serviceProcessId, service.info.padPresent ? "present" : "gone");
+        heldPort.reset();
+    };
     std::vector<PortFinding> pads;
-    DetectPads(ports, [&](const PortFinding& f) {
-        std::printf("%s\n", f.line.c_str());
+    DetectPads(listened, [&](const PortFinding& f) {
+        printHeld(&f.port);
+        if (f.state == PortFinding::EState::Busy && f.port.number != 0 &&
+            f.port.number == PortOfService(service))
+            std::printf(
+                "%s: busy: held by the pad service (process %u), which closes it a moment "
+                "after the last context is disabled\n",
+                f.port.name.c_str(), service.info.serviceProcessId);
+        else
+            std::printf("%s\n", f.line.c_str());
         std::fflush(stdout);
         if (f.state == PortFinding::EState::Pad) pads.push_back(f);
     });
+    printHeld(nullptr);
     if (pads.empty()) {
-        std::fprintf(stderr, "%s: no pad found\n", kName);
+        if (held != 0)
+            std::fprintf(stderr,
+                         "%s: no pad found on the other ports (the pad service reads COM%d)\n",
+                         kName, held);
+        else
+            std::fprintf(stderr, "%s: no pad found\n", kName);
         return 1;
     }
     if (!write) return 0;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/pad_service_report.h"
 #include "core/protocol_modes.h"
 #include "inkslab/command.h"
 #include "inkslab/info_driver.h"
@@ -277,14 +278,26 @@ void PrintDefaultContext(CInfoDriver& driver, UINT category) {
          FixText(c.lcSysSensX) + " each");
 }
 
+// Who reads the pad: the session's pad service, when one runs, holds the
+// port for every application; else each application's driver opens it.
+void PrintPadService() {
+    std::printf("\nPad service\n");
+    const std::string text = DescribePadService(AskPadService());
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        std::printf("  %s\n", text.substr(start, end - start).c_str());
+}
+
 void PrintUsage(std::FILE* out) {
     std::fprintf(
         out,
         "usage: inkslab info [--registry FILE] [--profile classic|standard]\n\n"
         "Prints what WTInfoA answers an application (interface, status, device,\n"
-        "cursor and default context) for the protocol mode in the settings. On\n"
-        "Windows it loads wintab32.dll as an application does (the copy beside\n"
-        "inkslab.exe first, else the system folder's).\n\n"
+        "cursor and default context) for the protocol mode in the settings, and\n"
+        "whether this session's pad service runs: its process, the applications\n"
+        "and contexts it serves and the port it holds. On Windows it loads\n"
+        "wintab32.dll as an application does (the copy beside inkslab.exe first,\n"
+        "else the system folder's).\n\n"
         "options:\n"
         "  --profile P       classic (the default): the answers applications written\n"
         "                    for this driver see; standard: the answers Qt, GTK,\n"
@@ -371,6 +384,7 @@ int RunInfo(int argc, char** argv) {
     }
     PrintDefaultContext(driver, 3);
     if (g_bStandard) PrintDefaultContext(driver, 4);
+    PrintPadService();
     return 0;
 }
 

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "common/pad_service_report.h"
 #include "core/protocol_modes.h"
 #include "inkslab_version.h"
 #include "pad-service/pad_acquisition.h"
 #include "pad-service/pad_server.h"
 #include "pad-service/scripted_source.h"
 #include "pad-service/stroke_router.h"
-#include "service/service_handshake.h"
 
 namespace {
 
@@ -58,22 +58,9 @@ bool ReadText(const std::string& path, std::string* text) {
 
 // What a running service says about itself.
 int Query(const std::string& address) {
-    padwire::Info info;
-    if (!QueryPadService(address, &info, 2000)) {
-        std::printf("no pad service at %s\n", address.c_str());
-        return kExitFailed;
-    }
-    // The query is a client itself: it is not counted.
-    std::printf(
-        "inkslab-pad (process %u) serves %s\n"
-        "  clients: %u, contexts: %u\n"
-        "  port: %s, %s; pad %s\n",
-        info.serviceProcessId, address.c_str(), info.clients > 0 ? info.clients - 1 : 0,
-        info.contexts,
-        info.portNumber > 0 ? ("COM" + std::to_string(info.portNumber)).c_str()
-                            : "none (a script plays)",
-        info.portOpen ? "read" : "not read", info.padPresent ? "present" : "gone");
-    return 0;
+    const PadServiceState state = AskPadService(address);
+    std::fputs(DescribePadService(state).c_str(), stdout);
+    return state.runs ? 0 : kExitFailed;
 }
 
 }  // namespace

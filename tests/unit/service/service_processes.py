@@ -11,6 +11,12 @@ own point source) and inkslab-pad playing a scripted pad.
                  open descriptors and memory do not grow
   pad            the service reading padsim's signature (natively, --padsim):
                  the top client gets every point of it, the other none
+  tools          inkslab info and detect (natively, --padsim and --inkslab): with
+                 no service they say so and detect finds the pad; with the
+                 service reading it they name its process, clients, contexts
+                 and the port it holds, which detect leaves alone; once the
+                 last context has gone the port is closed and detect finds
+                 the pad again
 
 With --wine PREFIX the programs are Windows ones, run under Wine in that
 prefix (the address a pipe); --probe32 adds a 32-bit client beside the
@@ -21,6 +27,7 @@ usage: service_processes.py SCENARIO --service EXE --probe EXE --work DIR
 """
 
 import argparse
+import fcntl
 import os
 import random
 import signal
@@ -111,7 +118,8 @@ def query(args):
     words = r.stdout.split()
     if not words or words[0] != "info":
         return None
-    return {"pid": int(words[1]), "clients": int(words[2]), "contexts": int(words[3])}
+    return {"pid": int(words[1]), "clients": int(words[2]), "contexts": int(words[3]),
+            "open": words[4] == "1"}
 
 
 def stroke(points, x0=100):
@@ -239,19 +247,26 @@ def loop(args):
 SIGNATURE_POINTS = 980
 
 
-def pad(args):
-    if args.wine or not args.padsim:
-        raise Failure("the pad scenario runs natively, with --padsim")
+def padsim_on_com5(args, options):
+    """padsim in protocol mode 1 on a pty that COM5 names, with settings that
+    read it there; the environment the service and the tools run in."""
     registry = os.path.join(args.work, "registry.reg")
     with open(registry, "w") as f:
         f.write('Windows Registry Editor Version 5.00\n\n'
                 '[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\n'
                 '"protocolMode"="1"\n"bsPortNumber"="COM5"\n')
     pty = os.path.join(args.work, "pty")
-    go = os.path.join(args.work, "go")
     os.environ.update({"INKSLAB_REGISTRY": registry, "INKSLAB_COM5": pty})
-    padsim = subprocess.Popen([args.padsim, "--mode", "1", "--symlink", pty, "--wait-file", go,
-                               "--delay", "800", "--hold", "1000"], stdout=subprocess.DEVNULL)
+    padsim = subprocess.Popen([args.padsim, "--mode", "1", "--symlink", pty] + options,
+                              stdout=subprocess.DEVNULL)
+    return pty, padsim
+
+
+def pad(args):
+    if args.wine or not args.padsim:
+        raise Failure("the pad scenario runs natively, with --padsim")
+    go = os.path.join(args.work, "go")
+    pty, padsim = padsim_on_com5(args, ["--wait-file", go, "--delay", "800", "--hold", "1000"])
     wait_for(lambda: os.path.islink(pty), "padsim's pty")
     command_line = [args.service, "--address", args.address, "--idle-exit-ms", "1000"]
     below = Probe(args, 1, 9000, ["--start"] + command_line)
@@ -271,7 +286,90 @@ def pad(args):
                       % (len(got), SIGNATURE_POINTS, starts, ends, len(below.points())))
 
 
-SCENARIOS = {"pad": pad, "routing": routing, "service-killed": service_killed,
+def inkslab(args, *argv):
+    r = subprocess.run([args.inkslab] + list(argv), capture_output=True, text=True, timeout=60)
+    return r.returncode, r.stdout, r.stderr
+
+
+def port_free(path):
+    """Whether no program holds the port, as the driver holds one (flock)."""
+    fd = os.open(path, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return True
+    except OSError:
+        return False
+    finally:
+        os.close(fd)
+
+
+def tools(args):
+    if args.wine or not args.padsim or not args.inkslab:
+        raise Failure("the tools scenario runs natively, with --padsim and --inkslab")
+    os.environ["INKSLAB_PAD_ADDRESS"] = args.address
+    pty, padsim = padsim_on_com5(args, ["--repeat", "40", "--hold", "0"])
+    try:
+        wait_for(lambda: os.path.islink(pty), "padsim's pty")
+        none = "no pad service at " + args.address
+        code, out, err = inkslab(args, "info")
+        if code != 0 or out.splitlines()[-2:] != ["Pad service", "  " + none]:
+            raise Failure("info with no service: %d %r" % (code, out[-300:] + err))
+        code, out, err = inkslab(args, "detect", "--port", "COM5")
+        lines = out.splitlines()
+        if (code != 0 or lines[0] != none or len(lines) != 2 or
+                not lines[1].startswith("COM5: protocol mode 1 (plain long frames) at 115200")):
+            raise Failure("detect with no service: %d %r %r" % (code, out, err))
+
+        # The service reads the pad for a client's enabled context.
+        service = [args.service, "--address", args.address, "--idle-exit-ms", "30000",
+                   "--linger-ms", "5000"]
+        client = Probe(args, 1, 4000, ["--start"] + service)
+        client.wait_ready()
+        wait_for(lambda: any(p for p in client.points()), "the client's first point")
+        pid = query(args)["pid"]
+        block = ["inkslab-pad (process %d) serves %s" % (pid, args.address),
+                 "  clients: 1, contexts: 1", "  port: COM5, open and read; pad present"]
+        code, out, err = inkslab(args, "info")
+        if out.splitlines()[-4:] != ["Pad service"] + ["  " + line for line in block]:
+            raise Failure("info with the service: %d %r" % (code, out[-300:] + err))
+        code, out, err = inkslab(args, "detect", "--port", "COM5")
+        if (code != 1 or out.splitlines() != block +
+                ["COM5: read by the pad service (process %d); pad present" % pid] or
+                err != "inkslab detect: no pad found on the other ports "
+                       "(the pad service reads COM5)\n"):
+            raise Failure("detect with the service: %d %r %r" % (code, out, err))
+        before = len(client.points())
+        time.sleep(0.5)
+        if len(client.points()) <= before:
+            raise Failure("the client got no points after detect ran")
+        client.finish()
+
+        # No context left: the service keeps the port a moment (5 s here),
+        # then lets it go, and detect listens there again.
+        wait_for(lambda: (query(args) or {}).get("open") is False, "the service to stop reading")
+        status = ["inkslab-pad (process %d) serves %s" % (pid, args.address),
+                  "  clients: 0, contexts: 0", "  port: COM5, not read (no context is enabled)"]
+        code, out, err = inkslab(args, "detect", "--port", "COM5")
+        if (code != 1 or out.splitlines() != status +
+                ["COM5: busy: held by the pad service (process %d), which closes it a moment "
+                 "after the last context is disabled" % pid]):
+            raise Failure("detect while the service lingers: %d %r %r" % (code, out, err))
+        wait_for(lambda: port_free(pty), "the service to close the port", 20)
+        code, out, err = inkslab(args, "detect", "--port", "COM5")
+        lines = out.splitlines()
+        if (code != 0 or lines[:3] != status or len(lines) != 4 or
+                not lines[3].startswith("COM5: protocol mode 1 (plain long frames) at 115200")):
+            raise Failure("detect with the port closed: %d %r %r" % (code, out, err))
+    finally:
+        padsim.terminate()
+        padsim.wait()
+        # The service waits long for its next client here: it is ended.
+        info = query(args)
+        if info:
+            os.kill(info["pid"], signal.SIGTERM)
+
+
+SCENARIOS = {"pad": pad, "tools": tools, "routing": routing, "service-killed": service_killed,
              "client-killed": client_killed, "loop": loop}
 
 
@@ -284,6 +382,7 @@ def main():
     parser.add_argument("--wine")
     parser.add_argument("--probe32")
     parser.add_argument("--padsim")
+    parser.add_argument("--inkslab")
     # A sanitizer's own bookkeeping grows with every allocation.
     parser.add_argument("--no-memory-check", dest="check_memory", action="store_false")
     args = parser.parse_args()

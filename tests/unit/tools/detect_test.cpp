@@ -79,10 +79,13 @@ protected:
             m_env += " INKSLAB_COM" + std::to_string(n) + "='" + Link(n).string() + "'";
         fs::create_directories(Dev());
         m_env += " INKSLAB_DEV_DIR='" + Dev().string() + "'";
+        // No pad service there: the session's own is not asked.
+        m_env += " INKSLAB_PAD_ADDRESS='" + Service().string() + "'";
     }
 
     fs::path Link(int n) const { return m_dir / ("com" + std::to_string(n)); }
     fs::path Dev() const { return m_dir / "dev"; }
+    fs::path Service() const { return m_dir / "pad.sock"; }
 
     Result Inkslab(const std::string& args) {
         const std::string cmd = "cd '" + m_dir.string() + "' && INKSLAB_REGISTRY='" +
@@ -277,7 +280,7 @@ TEST_F(DetectTest, TheSystemsPortsAndAUsbAdapterByItsIdName) {
 TEST_F(DetectTest, NoPadAndBadUsage) {
     Result r = Inkslab("detect --port COM3");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "COM3: absent\n");
+    EXPECT_EQ(r.out, "no pad service at " + Service().string() + "\nCOM3: absent\n");
     EXPECT_EQ(r.err, "inkslab detect: no pad found\n");
     for (const char* bad :
          {"--port COM0", "--port COM257", "--port ttyUSB9", "--port", "--frobnicate", "extra"}) {

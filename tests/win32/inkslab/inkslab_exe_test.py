@@ -8,6 +8,9 @@ detect: inkslab.exe listens on the ports the system lists (entries added
 to Wine's HKLM\HARDWARE\DEVICEMAP\SERIALCOMM), finds padsim on its COM port,
 stores the settings it found in the registry, and reports the port absent
 once padsim has gone.
+service: inkslab info and detect say that no pad service runs, then name a
+running inkslab-pad.exe (playing a script): its process, clients, contexts
+and port; detect still finds padsim on its COM port.
 capture: inkslab.exe captures through the DLL from padsim on a
 pseudo-terminal mapped to a COM port, in plain and scrambled long frames
 (the scrambled key stored by set-key), and says so when no pad answers;
@@ -15,12 +18,14 @@ with TraceFile set the DLL's diagnostic log holds the capture, and
 inkslab log prints it.
 
 usage: inkslab_exe_test.py SCENARIO --exe EXE --wine-run SCRIPT
-                           [--padsim PROGRAM --com N] --work DIR
+                           [--padsim PROGRAM --com N] [--service EXE] --work DIR
        inkslab_exe_test.py --list
 """
 
 import argparse
 import os
+import random
+import re
 import shutil
 import subprocess
 import sys
@@ -47,6 +52,7 @@ class Harness:
         self.padsim = args.padsim
         self.com = args.com
         self.work = args.work
+        self.service = args.service
 
     def wine(self, *argv, timeout=120):
         r = subprocess.run([self.wine_run] + list(argv), capture_output=True, timeout=timeout)
@@ -257,6 +263,10 @@ def scenario_detect(h):
         for name in listed:
             h.wine("reg", "delete", SERIALCOMM, "/v", name, "/f")
     lines = out.splitlines()
+    # First whether a pad service runs (none here), then one line a port.
+    if not lines or lines[0] != "no pad service at " + ADDRESS:
+        raise Failure("detect does not say that no pad service runs: %r" % out)
+    lines = lines[1:]
     names = [l.split(":")[0] for l in lines]
     line = [l for l in lines if l.startswith(port + ": ")]
     # Wine lists COM1 itself; the list is in port order, each port once.
@@ -269,15 +279,57 @@ def scenario_detect(h):
         raise Failure("detect's ports are not the listed ones in order: %r" % out)
     if seconds > 25:
         raise Failure("the scan took %.1f s" % seconds)
-    if not written.startswith(port + ": protocol mode 2 "):
+    if not written.startswith("no pad service at %s\n%s: protocol mode 2 " % (ADDRESS, port)):
         raise Failure("detect --write: %r" % written)
     for name, value in (("protocolMode", "2"), ("ePortNumber", port), ("ePortSpeed", "9600")):
         if h.stored(name) != ("REG_SZ", value):
             raise Failure("%s stored as %r" % (name, h.stored(name)))
     _, out, err = h.inkslab("detect", "--port", port, expect=1)
-    if out != port + ": absent\n" or err != "inkslab detect: no pad found\n":
+    if (out != "no pad service at %s\n%s: absent\n" % (ADDRESS, port) or
+            err != "inkslab detect: no pad found\n"):
         raise Failure("detect without the pad: %r %r" % (out, err))
     h.clear_settings()
+
+
+def scenario_service(h):
+    h.clear_settings()
+    none = "no pad service at " + ADDRESS
+    _, out, _ = h.inkslab("info")
+    if out.splitlines()[-2:] != ["Pad service", "  " + none]:
+        raise Failure("info with no service: %r" % out[-300:])
+    script = os.path.join(h.work, "script.txt")
+    with open(script, "w") as f:
+        f.write("wait 120000\n")
+    service = subprocess.Popen([h.wine_run, h.service, "--address", ADDRESS, "--script",
+                                winpath(script), "--idle-exit-ms", "120000"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    pad = None
+    try:
+        block = [re.escape("inkslab-pad (process ") + r"\d+" +
+                 re.escape(") serves " + ADDRESS), re.escape("  clients: 0, contexts: 0"),
+                 re.escape("  port: none (a script plays)")]
+        end = time.monotonic() + 60
+        while True:
+            _, out, _ = h.inkslab("info")
+            tail = out.splitlines()[-3:]
+            if all(re.fullmatch("  " + b, line) for b, line in zip(block, tail)):
+                break
+            if time.monotonic() > end or service.poll() is not None:
+                raise Failure("info does not name the service: %r" % out[-300:])
+            time.sleep(0.5)
+        port = "COM%d" % h.com
+        pad = Pad(h, 2, streaming=True)
+        _, out, _ = h.inkslab("detect", "--port", port)
+        lines = out.splitlines()
+        if (len(lines) != 4 or not all(re.fullmatch(b, l) for b, l in zip(block, lines)) or
+                lines[0] != tail[0][2:] or
+                not lines[3].startswith(port + ": protocol mode 2 (short frames) at 9600 ")):
+            raise Failure("detect with the service: %r" % out)
+    finally:
+        if pad:
+            pad.stop()
+        service.terminate()
+        service.wait(timeout=30)
 
 
 # scenario: what runs it, and whether it needs a COM port of its own. The
@@ -286,7 +338,11 @@ SCENARIOS = {
     "registry": (scenario_registry, False),
     "capture": (scenario_capture, True),
     "detect": (scenario_detect, True),
+    "service": (scenario_service, True),
 }
+
+# The pad service the tools ask: one of the test's own, never the session's.
+ADDRESS = "\\\\.\\pipe\\inkslab-exe-test-%d-%d" % (os.getpid(), random.getrandbits(32))
 
 
 def main():
@@ -298,10 +354,12 @@ def main():
     p.add_argument("--wine-run", required=True)
     p.add_argument("--padsim")
     p.add_argument("--com", type=int, default=5)
+    p.add_argument("--service")
     p.add_argument("--work", required=True)
     args = p.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
+    os.environ["INKSLAB_PAD_ADDRESS"] = ADDRESS
     h = Harness(args)
     try:
         SCENARIOS[args.scenario][0](h)

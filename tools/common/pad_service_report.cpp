@@ -1,0 +1,51 @@
+#include "common/pad_service_report.h"
+
+#include "platform/platform.h"
+#include "service/service_handshake.h"
+
+namespace {
+
+constexpr std::uint32_t kAnswerMs = 2000;
+
+}  // namespace
+
+PadServiceState AskPadService(const std::string& address) {
+    PadServiceState state;
+    state.address = address;
+    if (state.address.empty()) {
+        char own[platform::kAddressChars];
+        if (platform::PadServiceAddress(own, sizeof own)) state.address = own;
+    }
+    state.runs = !state.address.empty() && QueryPadService(state.address, &state.info, kAnswerMs);
+    return state;
+}
+
+std::string DescribePadService(const PadServiceState& state) {
+    if (!state.runs) {
+        return "no pad service at " +
+               (state.address.empty() ? std::string("this session's address") : state.address) +
+               "\n";
+    }
+    const padwire::Info& info = state.info;
+    std::string port;
+    if (info.portNumber <= 0)
+        port = "none (a script plays)";
+    else if (info.portOpen)
+        port = "COM" + std::to_string(info.portNumber) + ", open and read; pad " +
+               (info.padPresent ? "present" : "gone");
+    else
+        port = "COM" + std::to_string(info.portNumber) + ", not read (no context is enabled)";
+    // The asker is a client itself: it is not counted.
+    const std::uint32_t clients = info.clients > 0 ? info.clients - 1 : 0;
+    return "inkslab-pad (process " + std::to_string(info.serviceProcessId) + ") serves " +
+           state.address + "\n  clients: " + std::to_string(clients) +
+           ", contexts: " + std::to_string(info.contexts) + "\n  port: " + port + "\n";
+}
+
+int PortReadByService(const PadServiceState& state) {
+    return state.info.portOpen ? PortOfService(state) : 0;
+}
+
+int PortOfService(const PadServiceState& state) {
+    return state.runs && state.info.portNumber > 0 ? state.info.portNumber : 0;
+}
