@@ -47,6 +47,15 @@ struct StreamOutcome {
     // Under Wine: CPU of the prefix's wineserver over the window, which
     // serves the driver's serial reads and messages and the client alike.
     long long serverCpuNs = -1;
+    // Under Wine, whole processes over the window: every client (the
+    // measured one and its peers) and the pad service (-1: none ran).
+    int clients = 1;
+    long long clientsCpuNs = -1;
+    // Of that, the clients' main threads: the application's message loop,
+    // its WTPacketsGet calls and the benchmark's own handshake; the rest is
+    // the DLL's threads (the worker in-process, else the receiving thread).
+    long long clientsMainCpuNs = -1;
+    long long serviceCpuNs = -1;
 };
 
 struct IdleOutcome {
@@ -68,6 +77,18 @@ struct DrainOutcome {
 constexpr std::size_t kDrainFrames = 5000;  // below Windows' 10,000 posted messages
 constexpr int kDrainBatch = 64;
 
+// The port open and silent with a context enabled, then disabled: how long
+// until the port closes, and what the reader (the pad service's process, or
+// the in-process worker thread) does in each state.
+struct LingerOutcome {
+    std::string error;
+    bool throughService = false;
+    double openSeconds = 0, closedSeconds = 0;
+    ThreadCounters open0, open1, closed0, closed1;
+    long long serverOpenCpuNs = -1, serverClosedCpuNs = -1;
+    double closeMs = -1;  // from the disable's return to the port's close
+};
+
 struct CallTimes {
     std::string error;
     std::vector<double> openMs, readyMs, disableMs, enableMs, closeMs;
@@ -88,6 +109,7 @@ bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame
 bool ReportIdle(const IdleOutcome& o, const char* how);
 bool ReportCalls(const CallTimes& t);
 bool ReportDrain(const DrainOutcome& d);
+bool ReportLinger(const LingerOutcome& o);
 void PrintHeader(const char* where);
 // Also writes each stream run's packets (latency, call time) as NAME.csv there.
 void SetDumpDir(const std::string& dir);
@@ -115,6 +137,15 @@ struct WineSetup {
     std::string prefix;
     std::string work;
     int com = 9;
+    // The clients store these on every run: Compatibility, and PadService
+    // on or off. Through the service the profile must be standard, and
+    // inkslab-pad.exe lie beside the DLL; otherwise the driver reads
+    // in-process.
+    std::string compatibility = "auto";
+    bool service = false;
+    // Clients with an enabled context each, through the service; the
+    // measured one opens last, on top, and gets every stroke.
+    int clients = 1;
 };
 bool PrepareWine(const WineSetup& w, std::string* error);
 StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
@@ -123,4 +154,5 @@ IdleOutcome RunWineIdle(const WineSetup& w, double seconds);
 DrainOutcome RunWineDrain(const WineSetup& w, const std::vector<padsim::EncodedFrame>& frames,
                           std::size_t expected);
 CallTimes RunWineCalls(const WineSetup& w, int cycles);
+LingerOutcome RunWineLinger(const WineSetup& w, double seconds);
 void StopWine(const WineSetup& w);

@@ -47,21 +47,46 @@ std::uint64_t ProcessCpuNs(long pid) {
     return sum;
 }
 
-long FindWineserver(const std::string& prefix) {
+ThreadCounters ReadProcess(long pid) {
+    ThreadCounters sum;
+    for (long tid : ThreadsOf(pid)) {
+        const ThreadCounters t = ReadThread(pid, tid);
+        if (!t.valid) continue;  // a thread that ended meanwhile
+        sum.valid = true;
+        sum.cpuNs += t.cpuNs;
+        sum.voluntary += t.voluntary;
+        sum.nonvoluntary += t.nonvoluntary;
+    }
+    return sum;
+}
+
+long FindWineProcess(const std::string& prefix, const std::string& comm) {
     const std::string want = "WINEPREFIX=" + std::filesystem::absolute(prefix).string();
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream comm(e.path() / "comm");
+        std::ifstream file(e.path() / "comm");
         std::string c;
-        if (!std::getline(comm, c) || c.rfind("wineserver", 0) != 0) continue;
+        if (!std::getline(file, c) || c.rfind(comm, 0) != 0) continue;
         std::ifstream env(e.path() / "environ");
         std::string var;
         while (std::getline(env, var, '\0'))
             if (var == want || var == want + "/") return std::strtol(name.c_str(), nullptr, 10);
     }
     return 0;
+}
+
+long FindWineserver(const std::string& prefix) { return FindWineProcess(prefix, "wineserver"); }
+
+bool HoldsFile(long pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& e :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code rc;
+        if (std::filesystem::read_symlink(e.path(), rc).string() == path) return true;
+    }
+    return false;
 }
 
 double Percentile(std::vector<double> values, double p) {

@@ -151,6 +151,19 @@ bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame
     if (o.serverCpuNs >= 0 && windowS > 0)
         std::printf("%-18s wineserver_cpu_ms_per_s=%.2f\n", "",
                     static_cast<double>(o.serverCpuNs) / 1e6 / windowS);
+    if (o.clientsCpuNs >= 0 && o.clientsMainCpuNs >= 0 && windowS > 0) {
+        auto msPerS = [windowS](long long ns) { return static_cast<double>(ns) / 1e6 / windowS; };
+        const double clientsMs = msPerS(o.clientsCpuNs);
+        const double mainMs = msPerS(o.clientsMainCpuNs);
+        const double serviceMs = o.serviceCpuNs >= 0 ? msPerS(o.serviceCpuNs) : 0;
+        std::printf(
+            "%-18s clients=%d clients_cpu_ms_per_s=%.2f (main_threads=%.2f dll_threads=%.2f) "
+            "service_cpu_ms_per_s=%.2f service_and_clients_core_pct=%.2f "
+            "service_and_dll_threads_core_pct=%.2f\n",
+            "", o.clients, clientsMs, mainMs, clientsMs - mainMs,
+            o.serviceCpuNs >= 0 ? serviceMs : -1.0, (clientsMs + serviceMs) / 10.0,
+            (clientsMs - mainMs + serviceMs) / 10.0);
+    }
     std::fflush(stdout);
     return lost == 0 && changed == 0;
 }
@@ -209,4 +222,35 @@ bool ReportDrain(const DrainOutcome& d) {
         d.seconds > 0 ? static_cast<double>(d.packets) / d.seconds : 0, perPacketNs);
     std::fflush(stdout);
     return d.packets == d.expected;
+}
+
+bool ReportLinger(const LingerOutcome& o) {
+    const char* name = o.throughService ? "linger-service" : "linger-in-process";
+    if (!o.error.empty()) {
+        std::printf("%-18s error=\"%s\"\n", name, o.error.c_str());
+        return false;
+    }
+    auto perS = [](std::uint64_t a, std::uint64_t b, double s) {
+        return s > 0 ? static_cast<double>(b - a) / s : -1;
+    };
+    auto row = [&](const char* state, const ThreadCounters& a, const ThreadCounters& b, double s,
+                   long long serverNs) {
+        if (!a.valid || !b.valid) {
+            std::printf(" %s_reader=gone", state);
+            return;
+        }
+        std::printf(
+            " %s_wakeups_per_s=%.1f %s_voluntary_per_s=%.1f %s_cpu_ms_per_s=%.3f "
+            "%s_wineserver_cpu_ms_per_s=%.3f",
+            state, perS(a.Switches(), b.Switches(), s), state, perS(a.voluntary, b.voluntary, s),
+            state, perS(a.cpuNs, b.cpuNs, s) / 1e6, state,
+            serverNs >= 0 && s > 0 ? static_cast<double>(serverNs) / 1e6 / s : -1.0);
+    };
+    std::printf("%-18s reader=%s close_after_disable_ms=%.0f", name,
+                o.throughService ? "service_process" : "worker_thread", o.closeMs);
+    row("open", o.open0, o.open1, o.openSeconds, o.serverOpenCpuNs);
+    row("closed", o.closed0, o.closed1, o.closedSeconds, o.serverClosedCpuNs);
+    std::printf("\n");
+    std::fflush(stdout);
+    return true;
 }

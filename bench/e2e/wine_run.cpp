@@ -16,6 +16,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -130,6 +132,10 @@ public:
                                          "--sync",   WinPath(m_dir + "/sync"),
                                          "--record", WinPath(m_dir + "/record.txt"),
                                          "--port",   std::to_string(m_w.com)};
+        // The service serves standard contexts, with PadService on, when
+        // inkslab-pad.exe lies beside the DLL (as it does in bin/).
+        args.insert(args.end(), {"--compatibility", m_w.compatibility, "--pad-service",
+                                 m_w.service ? "on" : "off"});
         args.insert(args.end(), options.begin(), options.end());
         m_startNs = RawNowNs();
         m_pid = Spawn(args, WineEnv(m_w, "wintab32=n"), m_dir + "/client.log");
@@ -201,6 +207,92 @@ bool FindWorker(const std::vector<long>& before, const std::vector<long>& after,
     *tid = added[0];
     return true;
 }
+
+// The pad service of the prefix (its program's name as Linux sees it).
+constexpr char kServiceComm[] = "inkslab-pad.exe";
+constexpr int kServiceWaitMs = 20000;
+
+bool AwaitTrue(const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A run starts with no service: the one of a run before ends a few seconds
+// after its last client, and an in-process run must not share the port.
+bool AwaitNoService(const WineSetup& w, std::string* error) {
+    if (AwaitTrue([&] { return FindWineProcess(w.prefix, kServiceComm) == 0; }, kServiceWaitMs))
+        return true;
+    *error = "a pad service of an earlier run is still running";
+    return false;
+}
+
+// The service that the first client started.
+bool AwaitService(const WineSetup& w, long* pid, std::string* error) {
+    if (AwaitTrue([&] { return (*pid = FindWineProcess(w.prefix, kServiceComm)) != 0; },
+                  kServiceWaitMs))
+        return true;
+    *error = "no pad service started";
+    return false;
+}
+
+// Whether the port is open: Wine's server keeps the descriptor of an open
+// serial device (the reading process may hold one too).
+bool PortHeld(const WineSetup& w, long reader, const std::string& slave) {
+    const long server = FindWineserver(w.prefix);
+    return (server != 0 && HoldsFile(server, slave)) || (reader != 0 && HoldsFile(reader, slave));
+}
+
+// Clients besides the measured one, each with an enabled context, opened
+// before it (so that it is on top and gets the strokes).
+class CPeers {
+public:
+    CPeers(const WineSetup& w, const std::string& name) : m_w(w), m_name(name) {}
+    ~CPeers() { Stop(nullptr); }
+
+    bool Start(int count, const std::vector<std::string>& options, std::string* error) {
+        for (int i = 0; i < count; ++i) {
+            m_runs.push_back(
+                std::make_unique<CClientRun>(m_w, m_name + "-peer" + std::to_string(i + 1)));
+            CClientRun& run = *m_runs.back();
+            std::vector<std::string> args = {"--scenario", "idle"};
+            args.insert(args.end(), options.begin(), options.end());
+            if (!run.Start(args, error) || !run.Await("ready", error)) return false;
+            run.Say("go");
+            if (!run.Await("opened", error)) return false;
+        }
+        return true;
+    }
+    // Every thread of the peers, or (main) their main threads only.
+    ThreadCounters Read(bool main = false) const {
+        ThreadCounters sum;
+        sum.valid = true;
+        for (const auto& run : m_runs) {
+            const ThreadCounters c =
+                main ? ReadThread(run->Pid(), run->Pid()) : ReadProcess(run->Pid());
+            sum.valid = sum.valid && c.valid;
+            sum.cpuNs += c.cpuNs;
+        }
+        return sum;
+    }
+    bool Stop(std::string* error) {
+        bool ok = true;
+        for (const auto& run : m_runs) run->Say("stop");
+        std::string why;
+        for (const auto& run : m_runs) ok = run->WaitExit(&why) && ok;
+        m_runs.clear();
+        if (!ok && error && error->empty()) *error = "a peer client: " + why;
+        return ok;
+    }
+
+private:
+    const WineSetup& m_w;
+    std::string m_name;
+    std::vector<std::unique_ptr<CClientRun>> m_runs;
+};
 
 struct Record {
     std::uint64_t startNs = 0;
@@ -283,42 +375,123 @@ StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
                             const std::vector<padsim::EncodedFrame>& frames, std::size_t expected) {
     StreamOutcome o;
     o.callClock = "wall";
+    o.clients = w.clients;
     CPadLine line;
     CClientRun run(w, plan.name);
-    if (!line.Open(&o.error) || !run.MapPort(line.SlavePath(), &o.error) ||
-        !run.Start({"--scenario", "stream", "--mode", std::to_string(plan.mode), "--speed",
-                    std::to_string(plan.speed), "--packets", std::to_string(expected)},
-                   &o.error) ||
+    CPeers peers(w, plan.name);
+    const std::vector<std::string> lineOptions = {"--mode", std::to_string(plan.mode), "--speed",
+                                                  std::to_string(plan.speed)};
+    std::vector<std::string> options = {"--scenario", "stream", "--packets",
+                                        std::to_string(expected)};
+    options.insert(options.end(), lineOptions.begin(), lineOptions.end());
+    if (!AwaitNoService(w, &o.error) || !line.Open(&o.error) ||
+        !run.MapPort(line.SlavePath(), &o.error) ||
+        !peers.Start(w.clients - 1, lineOptions, &o.error) || !run.Start(options, &o.error) ||
         !run.Await("ready", &o.error))
         return o;
     const std::uint64_t readyNs = RawNowNs();
     const std::vector<long> before = ThreadsOf(run.Pid());
     run.Say("go");
     long tid = 0;
-    if (!run.Await("opened", &o.error) || !FindWorker(before, ThreadsOf(run.Pid()), &tid, &o.error))
+    long service = 0;
+    if (!run.Await("opened", &o.error)) return o;
+    if (w.service) {
+        // The first client started the service, which opens the port.
+        if (!AwaitService(w, &service, &o.error)) return o;
+        if (!AwaitTrue([&] { return PortHeld(w, service, line.SlavePath()); }, kServiceWaitMs)) {
+            o.error = "the pad service did not open the port";
+            return o;
+        }
+    } else if (!FindWorker(before, ThreadsOf(run.Pid()), &tid, &o.error)) {
         return o;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(OpenMs(plan.mode) + kOpenMarginMs));
 
     const long server = FindWineserver(w.prefix);
     const std::uint64_t server0 = server ? ProcessCpuNs(server) : 0;
-    o.workerBefore = ReadThread(run.Pid(), tid);
+    const ThreadCounters client0 = ReadProcess(run.Pid()), peers0 = peers.Read();
+    const ThreadCounters main0 = ReadThread(run.Pid(), run.Pid()), peersMain0 = peers.Read(true);
+    const ThreadCounters service0 = service ? ReadProcess(service) : ThreadCounters{};
+    if (tid) o.workerBefore = ReadThread(run.Pid(), tid);
     o.windowStartNs = RawNowNs();
     std::string padError;
     line.Stream(frames, plan.periodNs, &o.writeNs, &padError, plan.usbLatencyMs);
     // The driver's silence pass comes one read time-out after the last byte.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    o.workerAfter = ReadThread(run.Pid(), tid);
+    if (tid) o.workerAfter = ReadThread(run.Pid(), tid);
+    const ThreadCounters client1 = ReadProcess(run.Pid()), peers1 = peers.Read();
+    const ThreadCounters main1 = ReadThread(run.Pid(), run.Pid()), peersMain1 = peers.Read(true);
+    const ThreadCounters service1 = service ? ReadProcess(service) : ThreadCounters{};
     o.windowEndNs = RawNowNs();
     if (server) o.serverCpuNs = static_cast<long long>(ProcessCpuNs(server) - server0);
+    if (client0.valid && client1.valid && peers0.valid && peers1.valid)
+        o.clientsCpuNs =
+            static_cast<long long>(client1.cpuNs - client0.cpuNs + peers1.cpuNs - peers0.cpuNs);
+    if (main0.valid && main1.valid && peersMain0.valid && peersMain1.valid)
+        o.clientsMainCpuNs =
+            static_cast<long long>(main1.cpuNs - main0.cpuNs + peersMain1.cpuNs - peersMain0.cpuNs);
+    if (service0.valid && service1.valid)
+        o.serviceCpuNs = static_cast<long long>(service1.cpuNs - service0.cpuNs);
     run.Say("streamed");
     Record r;
     if (!run.WaitExit(&o.error) || !ReadRecord(run.RecordPath(), &r, &o.error) ||
-        !ClocksAgree(r, run.StartNs(), readyNs, &o.error))
+        !ClocksAgree(r, run.StartNs(), readyNs, &o.error) || !peers.Stop(&o.error))
         return o;
     if (!padError.empty()) o.error = padError;
     o.rangeInX = r.rangeX;
     o.rangeInY = r.rangeY;
     o.packets = std::move(r.packets);
+    return o;
+}
+
+LingerOutcome RunWineLinger(const WineSetup& w, double seconds) {
+    LingerOutcome o;
+    o.throughService = w.service;
+    CPadLine line;
+    CClientRun run(w, "linger");
+    if (!AwaitNoService(w, &o.error) || !line.Open(&o.error) ||
+        !run.MapPort(line.SlavePath(), &o.error) ||
+        !run.Start({"--scenario", "linger", "--mode", "0", "--speed", "115200"}, &o.error) ||
+        !run.Await("ready", &o.error))
+        return o;
+    const std::vector<long> before = ThreadsOf(run.Pid());
+    run.Say("go");
+    long tid = 0;
+    long reader = 0;
+    if (!run.Await("opened", &o.error)) return o;
+    if (w.service ? !AwaitService(w, &reader, &o.error)
+                  : !FindWorker(before, ThreadsOf(run.Pid()), &tid, &o.error))
+        return o;
+    if (!w.service) reader = run.Pid();
+    if (!AwaitTrue([&] { return PortHeld(w, reader, line.SlavePath()); }, kServiceWaitMs)) {
+        o.error = "the port did not open";
+        return o;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(OpenMs(0) + kOpenMarginMs));
+    // The reader: the service's every thread, or the in-process worker.
+    auto read = [&] { return tid ? ReadThread(run.Pid(), tid) : ReadProcess(reader); };
+    const long server = FindWineserver(w.prefix);
+    auto window = [&](ThreadCounters* a, ThreadCounters* b, long long* serverNs, double* s) {
+        const std::uint64_t server0 = server ? ProcessCpuNs(server) : 0;
+        *a = read();
+        const std::uint64_t t0 = RawNowNs();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        *b = read();
+        *s = static_cast<double>(RawNowNs() - t0) / 1e9;
+        if (server) *serverNs = static_cast<long long>(ProcessCpuNs(server) - server0);
+    };
+    window(&o.open0, &o.open1, &o.serverOpenCpuNs, &o.openSeconds);
+    run.Say("disable");
+    if (!run.Await("disabled", &o.error)) return o;
+    const std::uint64_t disabledNs = RawNowNs();
+    if (!AwaitTrue([&] { return !PortHeld(w, reader, line.SlavePath()); }, kServiceWaitMs)) {
+        o.error = "the port stayed open after the disable";
+        return o;
+    }
+    o.closeMs = static_cast<double>(RawNowNs() - disabledNs) / 1e6;
+    window(&o.closed0, &o.closed1, &o.serverClosedCpuNs, &o.closedSeconds);
+    run.Say("stop");
+    run.WaitExit(&o.error);
     return o;
 }
 

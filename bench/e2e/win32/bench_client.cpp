@@ -32,6 +32,8 @@ std::uint32_t PassOffsetMs(long cycle, long cycles) {
 
 struct Options {
     std::string sync, record, scenario;
+    // Stored on every run, so that one run's choice never stays for the next.
+    std::string compatibility = "auto", padService = "off";
     int port = 9, mode = 0;
     long speed = 115200, packets = 0, cycles = 0;
 };
@@ -60,6 +62,10 @@ bool Parse(int argc, char** argv, Options* o) {
             o->packets = std::atol(v.c_str());
         else if (a == "--cycles")
             o->cycles = std::atol(v.c_str());
+        else if (a == "--compatibility")
+            o->compatibility = v;
+        else if (a == "--pad-service")
+            o->padService = v;
         else
             return false;
     }
@@ -68,7 +74,9 @@ bool Parse(int argc, char** argv, Options* o) {
 
 bool StoreSettings(const Options& o) {
     return bench::StoreSettings(o.mode, "COM" + std::to_string(o.port), std::to_string(o.speed),
-                                benchhost::StoreSetting);
+                                benchhost::StoreSetting) &&
+           benchhost::StoreSetting("Compatibility", o.compatibility) &&
+           benchhost::StoreSetting("PadService", o.padService);
 }
 
 std::string SyncFile(const Options& o, const char* name) { return o.sync + "\\" + name; }
@@ -83,7 +91,7 @@ double MsSince(std::uint64_t startNs) {
 int main(int argc, char** argv) {
     Options o;
     if (!Parse(argc, argv, &o))
-        return Fail("usage: --sync DIR --record FILE --scenario stream|idle|calls ...");
+        return Fail("usage: --sync DIR --record FILE --scenario stream|idle|linger|calls ...");
     const std::uint64_t startNs = benchhost::CounterNs();
     if (!StoreSettings(o)) return Fail("cannot store the settings");
 
@@ -129,6 +137,8 @@ int main(int argc, char** argv) {
     std::memset(&ctx, 0, sizeof ctx);
     wintab.Info(WTI_DEFCONTEXT, 0, &ctx);
     bench::UseBenchLayout(&ctx);
+    // A standard context posts messages only when asked to, as applications do.
+    if (o.compatibility == "standard") ctx.lcOptions |= CXO_MESSAGES;
     std::snprintf(line, sizeof line, "context %ld %ld\n", static_cast<long>(ctx.lcOutExtX),
                   static_cast<long>(ctx.lcOutExtY));
     record += line;
@@ -159,12 +169,13 @@ int main(int argc, char** argv) {
         HCTX h = wintab.Open(window.Handle(), &ctx, 1);
         if (h == nullptr) return Fail("WTOpenA failed");
         Say(o, "opened");
-        // Every expected packet, or the pad is done and a second and a half
-        // has passed without one.
+        // The pad is done, and every expected packet is in or a second and a
+        // half has passed without one. The context stays open until the pad
+        // side has taken its readings of this process's threads.
         auto allIn = [&](long count) {
             return [&, count] {
-                if (count >= o.packets) return true;
                 if (!host::FileExists(SyncFile(o, "streamed"))) return false;
+                if (count >= o.packets) return true;
                 return lastPacketNs == 0 || benchhost::CounterNs() - lastPacketNs > 1500000000u;
             };
         };
@@ -179,6 +190,12 @@ int main(int argc, char** argv) {
                           static_cast<unsigned long long>(ns));
             record += line;
         } else if (o.scenario == "idle") {
+            window.PumpUntil([&] { return host::FileExists(SyncFile(o, "stop")); }, 10 * kWaitMs);
+        } else if (o.scenario == "linger") {
+            // The context disabled on the pad side's word, the client staying.
+            window.PumpUntil([&] { return host::FileExists(SyncFile(o, "disable")); }, kWaitMs);
+            wintab.Enable(h, 0);
+            Say(o, "disabled");
             window.PumpUntil([&] { return host::FileExists(SyncFile(o, "stop")); }, 10 * kWaitMs);
         } else {
             window.PumpUntil([&] { return allIn(static_cast<long>(got.size()))(); }, 10 * kWaitMs);

@@ -1,0 +1,144 @@
+// service_wine: the pad service's figures under Wine, beside today's
+// in-process ones from the same runs (e2e_bench's): padsim at the pad's rate
+// (400 frames/s) on a pseudo-terminal mapped to a COM port, e2e_bench_client
+// .exe loading the real wintab32.dll, and this program as the pad and the
+// observer. Each run is made twice over: in-process (PadService off) and
+// through inkslab-pad.exe (PadService on, inkslab-pad.exe beside the DLL),
+// both in the standard profile, which the service serves.
+//
+//   stream-in-process   pad -> client latency, CPU of the client process
+//   stream-service-1    the same through the service, one client
+//   stream-service-N    N clients with an enabled context each; the measured
+//                       one opened last, on top, and gets every stroke
+//   linger-*            a context enabled with the port silent, then
+//                       disabled: the time from the disable to the port's
+//                       close, and the reader's wake-ups in each state
+//
+// usage: service_wine --client EXE --prefix DIR --work DIR [--com N]
+//                     [--seconds S] [--clients N] [--only NAME,...]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench_run.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+const char kHelp[] =
+    "usage: service_wine --client EXE --prefix DIR --work DIR [--com N] [--seconds S]\n"
+    "                    [--clients N] [--only NAME,...]\n"
+    "\n"
+    "  --client EXE   e2e_bench_client.exe, beside wintab32.dll and inkslab-pad.exe\n"
+    "  --prefix DIR   the Wine prefix to use (made when missing)\n"
+    "  --work DIR     where the clients' records and the handshake files go\n"
+    "  --com N        COM port the prefix maps to the pad (1..256, default 9)\n"
+    "  --seconds S    length of each stream and of each idle window, 1..3600 (default 10)\n"
+    "  --clients N    clients of the many-clients run, 2..32 (default 8)\n"
+    "  --only NAMES   runs only these (comma-separated): stream-in-process,\n"
+    "                 stream-service-1, stream-service-many, linger-in-process,\n"
+    "                 linger-service\n";
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "service_wine: %s (see service_wine --help)\n", message.c_str());
+    return kExitUsage;
+}
+
+bool Number(const std::string& text, double low, double high, double* out) {
+    char* end = nullptr;
+    *out = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && *out >= low && *out <= high;
+}
+
+const char* const kRuns[] = {"stream-in-process", "stream-service-1", "stream-service-many",
+                             "linger-in-process", "linger-service"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    WineSetup wine;
+    double seconds = 10;
+    double clients = 8;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        double n = 0;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--client" && hasValue) {
+            wine.client = argv[++i];
+        } else if (a == "--prefix" && hasValue) {
+            wine.prefix = argv[++i];
+        } else if (a == "--work" && hasValue) {
+            wine.work = argv[++i];
+        } else if (a == "--com" && hasValue && Number(argv[i + 1], 1, 256, &n)) {
+            wine.com = static_cast<int>(n);
+            ++i;
+        } else if (a == "--seconds" && hasValue && Number(argv[i + 1], 1, 3600, &seconds)) {
+            ++i;
+        } else if (a == "--clients" && hasValue && Number(argv[i + 1], 2, 32, &clients)) {
+            ++i;
+        } else if (a == "--only" && hasValue) {
+            only = "," + std::string(argv[++i]) + ",";
+        } else {
+            return Usage("bad argument '" + a + "'");
+        }
+    }
+    if (wine.client.empty() || wine.prefix.empty() || wine.work.empty())
+        return Usage("--client, --prefix and --work are needed");
+    auto wanted = [&](const std::string& name) {
+        return only.empty() || only.find("," + name + ",") != std::string::npos;
+    };
+    for (std::size_t start = 1; start < only.size();) {
+        const std::size_t comma = only.find(',', start);
+        const std::string name = only.substr(start, comma - start);
+        bool known = false;
+        for (const char* run : kRuns) known = known || name == run;
+        if (!known) return Usage("--only: no run named '" + name + "'");
+        start = comma + 1;
+    }
+    std::string error;
+    if (!PrepareWine(wine, &error)) {
+        std::fprintf(stderr, "service_wine: %s\n", error.c_str());
+        return 1;
+    }
+    PrintHeader("wine, the pad service beside in-process");
+    // The pad's rate, as e2e_bench's pad-rate-400.
+    StreamPlan plan;
+    for (const StreamPlan& p : StreamPlans(false, seconds))
+        if (p.name == "pad-rate-400") plan = p;
+    const auto frames = FramesFor(plan);
+    const auto expected = ExpectedFor(plan, frames);
+    wine.compatibility = "standard";
+    bool ok = true;
+    struct Stream {
+        const char* name;
+        bool service;
+        int clients;
+    };
+    const int many = static_cast<int>(clients);
+    const std::string manyName = "stream-service-" + std::to_string(many);
+    for (const Stream& s :
+         {Stream{"stream-in-process", false, 1}, Stream{"stream-service-1", true, 1},
+          Stream{"stream-service-many", true, many}}) {
+        if (!wanted(s.name)) continue;
+        wine.service = s.service;
+        wine.clients = s.clients;
+        StreamPlan named = plan;
+        named.name = s.clients > 1 ? manyName : s.name;
+        ok = ReportStream(named, frames, expected,
+                          RunWineStream(wine, named, frames, expected.size())) &&
+             ok;
+    }
+    wine.clients = 1;
+    for (const bool service : {false, true}) {
+        if (!wanted(service ? "linger-service" : "linger-in-process")) continue;
+        wine.service = service;
+        ok = ReportLinger(RunWineLinger(wine, seconds)) && ok;
+    }
+    StopWine(wine);
+    return ok ? 0 : 1;
+}
