@@ -89,6 +89,19 @@ struct LingerOutcome {
     double closeMs = -1;  // from the disable's return to the port's close
 };
 
+// Two clients through the service: the top one gets a stroke; the other
+// is then raised (its context disabled and enabled again, which puts it on
+// top) and gets the next stroke, which starts as soon as the raise is seen.
+struct RoutingOutcome {
+    std::string error;
+    long expected = 0, firstStroke = 0;  // packets in all; of the first stroke and the lift
+    long topGot = 0, raisedGot = 0;
+    bool wholeStrokes = false;        // each got exactly its stroke, in order
+    double raiseToPenDownMs = -1;     // the raise's return to the pen-down frame's write
+    double raiseToFirstPointMs = -1;  // ... to the raised client's first WT_PACKET
+    double firstPointLatencyUs = -1;  // that packet's completing header to its WT_PACKET
+};
+
 struct CallTimes {
     std::string error;
     std::vector<double> openMs, readyMs, disableMs, enableMs, closeMs;
@@ -110,6 +123,7 @@ bool ReportIdle(const IdleOutcome& o, const char* how);
 bool ReportCalls(const CallTimes& t);
 bool ReportDrain(const DrainOutcome& d);
 bool ReportLinger(const LingerOutcome& o);
+bool ReportRouting(const RoutingOutcome& o);
 void PrintHeader(const char* where);
 // Also writes each stream run's packets (latency, call time) as NAME.csv there.
 void SetDumpDir(const std::string& dir);
@@ -155,4 +169,8 @@ DrainOutcome RunWineDrain(const WineSetup& w, const std::vector<padsim::EncodedF
                           std::size_t expected);
 CallTimes RunWineCalls(const WineSetup& w, int cycles);
 LingerOutcome RunWineLinger(const WineSetup& w, double seconds);
+// Through the service (w.service), two clients: strokes of strokeFrames
+// frames around liftFrames frames of a lifted pen.
+RoutingOutcome RunWineRouting(const WineSetup& w, const StreamPlan& plan, std::size_t strokeFrames,
+                              std::size_t liftFrames);
 void StopWine(const WineSetup& w);

@@ -144,7 +144,7 @@ bool CPadLine::StreamUsb(const std::vector<padsim::EncodedFrame>& frames, std::u
 }
 
 std::vector<padsim::EncodedFrame> BenchFrames(padsim::EFrameKind kind, std::size_t count, int xSpan,
-                                              int ySpan) {
+                                              int ySpan, std::size_t liftFrom, std::size_t liftTo) {
     padsim::CFrameEncoder encoder(kind);
     std::vector<padsim::EncodedFrame> frames(count);
     // Triangle waves: 6 units a frame along X, 2 along Y, never a jump.
@@ -158,7 +158,7 @@ std::vector<padsim::EncodedFrame> BenchFrames(padsim::EFrameKind kind, std::size
         padsim::Sample s;
         s.x = wave(static_cast<long>(i), 6, xSpan);
         s.y = wave(static_cast<long>(i), 2, ySpan);
-        s.pressure = 40 + static_cast<std::uint32_t>(i % 60);
+        s.pressure = i >= liftFrom && i < liftTo ? 0 : 40 + static_cast<std::uint32_t>(i % 60);
         if (!encoder.Encode(s, padsim::EFault::None, &frames[i], &why)) {
             std::fprintf(stderr, "e2e_bench: cannot encode a frame: %s\n", why.c_str());
             std::abort();

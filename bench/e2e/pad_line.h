@@ -52,5 +52,8 @@ private:
 // Frames for a benchmark stroke: the pen presses throughout and moves in
 // small steps, so that every frame passes the pressure and speed gates and
 // becomes one packet. xSpan and ySpan bound the device coordinates.
+// Frames liftFrom..liftTo - 1 have the pen lifted (no pressure), which
+// ends the stroke before them; the one after them starts the next.
 std::vector<padsim::EncodedFrame> BenchFrames(padsim::EFrameKind kind, std::size_t count, int xSpan,
-                                              int ySpan);
+                                              int ySpan, std::size_t liftFrom = 0,
+                                              std::size_t liftTo = 0);

@@ -254,3 +254,17 @@ bool ReportLinger(const LingerOutcome& o) {
     std::fflush(stdout);
     return true;
 }
+
+bool ReportRouting(const RoutingOutcome& o) {
+    if (!o.error.empty()) {
+        std::printf("%-18s error=\"%s\"\n", "routing", o.error.c_str());
+        return false;
+    }
+    std::printf(
+        "%-18s expected=%ld first_stroke=%ld top_got=%ld raised_got=%ld whole_strokes=%s "
+        "raise_to_pen_down_ms=%.2f raise_to_first_point_ms=%.2f first_point_latency_us=%.0f\n",
+        "routing", o.expected, o.firstStroke, o.topGot, o.raisedGot, o.wholeStrokes ? "yes" : "no",
+        o.raiseToPenDownMs, o.raiseToFirstPointMs, o.firstPointLatencyUs);
+    std::fflush(stdout);
+    return o.wholeStrokes;
+}

@@ -302,6 +302,7 @@ struct Record {
     bool drained = false;
     long drainPackets = 0;
     double drainSeconds = 0;
+    std::uint64_t raisedNs = 0;  // a raise scenario's re-enable returned
 };
 
 bool ReadRecord(const std::string& path, Record* r, std::string* error) {
@@ -327,6 +328,8 @@ bool ReadRecord(const std::string& path, Record* r, std::string* error) {
             std::uint64_t ns = 0;
             r->drained = static_cast<bool>(s >> r->drainPackets >> ns);
             r->drainSeconds = static_cast<double>(ns) / 1e9;
+        } else if (kind == "raised_ns") {
+            s >> r->raisedNs;
         } else if (kind == "call") {
             std::string name;
             double ms = 0;
@@ -521,6 +524,91 @@ DrainOutcome RunWineDrain(const WineSetup& w, const std::vector<padsim::EncodedF
     d.packets = r.drainPackets;
     d.seconds = r.drainSeconds;
     return d;
+}
+
+RoutingOutcome RunWineRouting(const WineSetup& w, const StreamPlan& plan, std::size_t strokeFrames,
+                              std::size_t liftFrames) {
+    RoutingOutcome o;
+    const std::size_t total = 2 * strokeFrames + liftFrames;
+    const auto frames =
+        BenchFrames(KindOf(plan.mode), total, 1980, 1180, strokeFrames, strokeFrames + liftFrames);
+    const auto expected = ExpectedFor(plan, frames);
+    o.expected = static_cast<long>(expected.size());
+    // The packets up to the second stroke's pen-down go to the top client;
+    // from the pen-down on, to the one raised meanwhile.
+    const std::size_t downFrame = strokeFrames + liftFrames;
+    std::size_t firstOfTwo = expected.size();
+    for (std::size_t k = 0; k < expected.size() && firstOfTwo == expected.size(); ++k)
+        if (expected[k].completedBy > static_cast<long>(downFrame)) firstOfTwo = k;
+    CPadLine line;
+    CClientRun raised(w, "routing-raised"), top(w, "routing-top");
+    const std::vector<std::string> options = {"--packets", std::to_string(expected.size()),
+                                              "--mode",    std::to_string(plan.mode),
+                                              "--speed",   std::to_string(plan.speed)};
+    auto start = [&](CClientRun& run, const char* scenario) {
+        std::vector<std::string> args = {"--scenario", scenario};
+        args.insert(args.end(), options.begin(), options.end());
+        if (!run.Start(args, &o.error) || !run.Await("ready", &o.error)) return false;
+        run.Say("go");
+        return run.Await("opened", &o.error);
+    };
+    long service = 0;
+    // The raised one opens first, below; the top one opens after it.
+    if (!AwaitNoService(w, &o.error) || !line.Open(&o.error) ||
+        !raised.MapPort(line.SlavePath(), &o.error) || !start(raised, "raise") ||
+        !start(top, "stream") || !AwaitService(w, &service, &o.error))
+        return o;
+    if (!AwaitTrue([&] { return PortHeld(w, service, line.SlavePath()); }, kServiceWaitMs)) {
+        o.error = "the pad service did not open the port";
+        return o;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(OpenMs(plan.mode) + kOpenMarginMs));
+    const std::vector<padsim::EncodedFrame> first(frames.begin(), frames.begin() + downFrame);
+    const std::vector<padsim::EncodedFrame> second(frames.begin() + downFrame, frames.end());
+    std::vector<std::uint64_t> writeNs, secondNs;
+    std::string padError;
+    line.Stream(first, plan.periodNs, &writeNs, &padError);
+    raised.Say("raise");
+    if (!raised.Await("raised", &o.error)) return o;
+    line.Stream(second, plan.periodNs, &secondNs, &padError);
+    writeNs.insert(writeNs.end(), secondNs.begin(), secondNs.end());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    raised.Say("streamed");
+    top.Say("streamed");
+    Record a, b;
+    if (!raised.WaitExit(&o.error) || !top.WaitExit(&o.error) ||
+        !ReadRecord(raised.RecordPath(), &a, &o.error) ||
+        !ReadRecord(top.RecordPath(), &b, &o.error))
+        return o;
+    if (!padError.empty()) o.error = padError;
+    if (a.raisedNs == 0) o.error = "the raised client recorded no raise";
+    o.topGot = static_cast<long>(b.packets.size());
+    o.raisedGot = static_cast<long>(a.packets.size());
+    o.firstStroke = static_cast<long>(firstOfTwo);
+    // Each client got exactly its share, in order (device units compared).
+    auto same = [&](const Record& r, std::size_t from, std::size_t count) {
+        if (r.packets.size() != count) return false;
+        StreamOutcome view;
+        view.rangeInX = r.rangeX;
+        view.rangeInY = r.rangeY;
+        for (std::size_t k = 0; k < count; ++k) {
+            const ExpectedPacket& e = expected[from + k];
+            if (DeviceX(view, r.packets[k]) != e.x || DeviceY(view, r.packets[k]) != e.y)
+                return false;
+        }
+        return true;
+    };
+    o.wholeStrokes = same(b, 0, firstOfTwo) && same(a, firstOfTwo, expected.size() - firstOfTwo);
+    if (!o.wholeStrokes || a.packets.empty() || firstOfTwo >= expected.size()) return o;
+    const long by = expected[firstOfTwo].completedBy;
+    o.raiseToPenDownMs =
+        (static_cast<double>(writeNs[downFrame]) - static_cast<double>(a.raisedNs)) / 1e6;
+    o.raiseToFirstPointMs =
+        (static_cast<double>(a.packets[0].arrivalNs) - static_cast<double>(a.raisedNs)) / 1e6;
+    o.firstPointLatencyUs = (static_cast<double>(a.packets[0].arrivalNs) -
+                             static_cast<double>(writeNs[static_cast<std::size_t>(by)])) /
+                            1e3;
+    return o;
 }
 
 IdleOutcome RunWineIdle(const WineSetup& w, double seconds) {

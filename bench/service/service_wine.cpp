@@ -10,6 +10,9 @@
 //   stream-service-1    the same through the service, one client
 //   stream-service-N    N clients with an enabled context each; the measured
 //                       one opened last, on top, and gets every stroke
+//   routing             two clients: the top one gets a stroke, the other is
+//                       raised (disabled and enabled: on top) and the next
+//                       stroke starts as soon as it is: it goes, whole, to it
 //   linger-*            a context enabled with the port silent, then
 //                       disabled: the time from the disable to the port's
 //                       close, and the reader's wake-ups in each state
@@ -37,7 +40,7 @@ const char kHelp[] =
     "  --seconds S    length of each stream and of each idle window, 1..3600 (default 10)\n"
     "  --clients N    clients of the many-clients run, 2..32 (default 8)\n"
     "  --only NAMES   runs only these (comma-separated): stream-in-process,\n"
-    "                 stream-service-1, stream-service-many, linger-in-process,\n"
+    "                 stream-service-1, stream-service-many, routing, linger-in-process,\n"
     "                 linger-service\n";
 
 int Usage(const std::string& message) {
@@ -51,8 +54,8 @@ bool Number(const std::string& text, double low, double high, double* out) {
     return !text.empty() && *end == '\0' && *out >= low && *out <= high;
 }
 
-const char* const kRuns[] = {"stream-in-process", "stream-service-1", "stream-service-many",
-                             "linger-in-process", "linger-service"};
+const char* const kRuns[] = {"stream-in-process", "stream-service-1",  "stream-service-many",
+                             "routing",           "linger-in-process", "linger-service"};
 
 }  // namespace
 
@@ -134,6 +137,11 @@ int main(int argc, char** argv) {
              ok;
     }
     wine.clients = 1;
+    if (wanted("routing")) {
+        wine.service = true;
+        // Strokes of half a second around a tenth of a second of lifted pen.
+        ok = ReportRouting(RunWineRouting(wine, plan, 200, 40)) && ok;
+    }
     for (const bool service : {false, true}) {
         if (!wanted(service ? "linger-service" : "linger-in-process")) continue;
         wine.service = service;

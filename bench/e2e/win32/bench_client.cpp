@@ -91,7 +91,8 @@ double MsSince(std::uint64_t startNs) {
 int main(int argc, char** argv) {
     Options o;
     if (!Parse(argc, argv, &o))
-        return Fail("usage: --sync DIR --record FILE --scenario stream|idle|linger|calls ...");
+        return Fail(
+            "usage: --sync DIR --record FILE --scenario stream|raise|idle|linger|calls ...");
     const std::uint64_t startNs = benchhost::CounterNs();
     if (!StoreSettings(o)) return Fail("cannot store the settings");
 
@@ -198,7 +199,23 @@ int main(int argc, char** argv) {
             Say(o, "disabled");
             window.PumpUntil([&] { return host::FileExists(SyncFile(o, "stop")); }, 10 * kWaitMs);
         } else {
-            window.PumpUntil([&] { return allIn(static_cast<long>(got.size()))(); }, 10 * kWaitMs);
+            // raise: on the pad side's word the context is disabled and
+            // enabled again, which puts it on top of the overlap order.
+            bool raise = o.scenario == "raise";
+            window.PumpUntil(
+                [&] {
+                    if (raise && host::FileExists(SyncFile(o, "raise"))) {
+                        raise = false;
+                        wintab.Enable(h, 0);
+                        wintab.Enable(h, 1);
+                        std::snprintf(line, sizeof line, "raised_ns %llu\n",
+                                      static_cast<unsigned long long>(benchhost::CounterNs()));
+                        record += line;
+                        Say(o, "raised");
+                    }
+                    return allIn(static_cast<long>(got.size()))();
+                },
+                10 * kWaitMs);
         }
         wintab.Close(h);
         for (const Got& g : got) {
