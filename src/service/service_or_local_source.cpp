@@ -3,8 +3,12 @@
 #include <utility>
 
 CServiceOrLocalSource::CServiceOrLocalSource(ServiceSourceSettings service,
-                                             std::unique_ptr<IPointSource> local)
-    : m_service(std::move(service)), m_local(std::move(local)), m_lock(platform::CreateLock()) {}
+                                             std::unique_ptr<IPointSource> local,
+                                             std::function<bool()> mayUseService)
+    : m_service(std::move(service)),
+      m_local(std::move(local)),
+      m_mayUseService(std::move(mayUseService)),
+      m_lock(platform::CreateLock()) {}
 
 CServiceOrLocalSource::~CServiceOrLocalSource() {
     CServiceOrLocalSource::End();
@@ -14,7 +18,7 @@ CServiceOrLocalSource::~CServiceOrLocalSource() {
 IPointSource::EStart CServiceOrLocalSource::Start(IPointSink* sink) {
     platform::LockGuard guard(m_lock);
     if (Active() != nullptr && Active()->Started()) return EStart::kAlreadyStarted;
-    if (m_service.Start(sink) == EStart::kStarted) {
+    if ((!m_mayUseService || m_mayUseService()) && m_service.Start(sink) == EStart::kStarted) {
         m_active = &m_service;
         return EStart::kStarted;
     }
@@ -40,4 +44,8 @@ void CServiceOrLocalSource::End() {
 
 void CServiceOrLocalSource::MirrorContexts(const std::vector<ContextView>& topFirst) {
     if (Active() == &m_service) m_service.MirrorContexts(topFirst);
+}
+
+void CServiceOrLocalSource::MirrorOverlap(HCTX handle, bool toTop) {
+    if (Active() == &m_service) m_service.MirrorOverlap(handle, toTop);
 }
