@@ -11,6 +11,10 @@
 
 constexpr char kPadServicePathValue[] = "PadServicePath";
 
+// The diagnostic log's line when the service reads the pad for the process
+// (the settings window looks for it).
+constexpr char kServiceReadsLine[] = "pad service: the service reads the pad for this process";
+
 // The program the installer registered, when it is there; else empty.
 std::string RegisteredPadServiceProgram();
 // inkslab-pad beside the driver's module, when it is there; else empty.

@@ -23,14 +23,12 @@ void Stroke(CPointDispatcher& dispatcher, std::uint64_t routedTo) {
                                   EStrokePoint::kStrokeEnd};
     for (EStrokePoint w : where) {
         if (routedTo != 0) dispatcher.OnRoutedTo(routedTo);
-        dispatcher.OnPoint(std::make_unique<CLine>(100, 200, w == EStrokePoint::kStrokeEnd ? 0 : 50),
-                           w);
+        dispatcher.OnPoint(
+            std::make_unique<CLine>(100, 200, w == EStrokePoint::kStrokeEnd ? 0 : 50), w);
     }
 }
 
-std::uint64_t ValueOf(const ContextRef& c) {
-    return reinterpret_cast<std::uintptr_t>(c->Handle());
-}
+std::uint64_t ValueOf(const ContextRef& c) { return reinterpret_cast<std::uintptr_t>(c->Handle()); }
 
 TEST(PointDispatcher, TheSourcesRoutingWinsWhileTheContextCanTakeIt) {
     CContextTable table;

@@ -48,24 +48,29 @@ int Count(const std::vector<RecordedMessage>& messages, UINT msg) {
 // The settings file that both this process and the service it starts read.
 class CServiceSettings {
 public:
-    CServiceSettings(const char* compatibility, const char* padService) {
-        const std::string path = (m_dir.Path() / "registry.reg").string();
-        std::ofstream out(path);
-        out << "Windows Registry Editor Version 5.00\n\n"
-               "[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\n"
-               "\"protocolMode\"=\"1\"\n\"bsPortNumber\"=\"COM"
-            << kPort << "\"\n\"bsSumLen\"=\"4\"\n";
-        if (compatibility) out << "\"Compatibility\"=\"" << compatibility << "\"\n";
-        if (padService) out << "\"PadService\"=\"" << padService << "\"\n";
-        out.close();
-        ::setenv("INKSLAB_REGISTRY", path.c_str(), 1);
+    CServiceSettings(const char* compatibility, const char* padService)
+        : m_compatibility(compatibility), m_padService(padService) {
+        Write(kPort);
+        ::setenv("INKSLAB_REGISTRY", m_path.c_str(), 1);
         ::setenv("INKSLAB_PAD_ADDRESS", m_address.c_str(), 1);
     }
     ~CServiceSettings() { ::unsetenv("INKSLAB_PAD_ADDRESS"); }
     const CTestPadAddress& Address() const { return m_address; }
+    void Write(int port) const {
+        std::ofstream out(m_path);
+        out << "Windows Registry Editor Version 5.00\n\n"
+               "[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\n"
+               "\"protocolMode\"=\"1\"\n\"bsPortNumber\"=\"COM"
+            << port << "\"\n\"bsSumLen\"=\"4\"\n";
+        if (m_compatibility) out << "\"Compatibility\"=\"" << m_compatibility << "\"\n";
+        if (m_padService) out << "\"PadService\"=\"" << m_padService << "\"\n";
+    }
 
 private:
     CScratchDir m_dir{"inkslab-service-driver"};
+    const std::string m_path = (m_dir.Path() / "registry.reg").string();
+    const char* m_compatibility;
+    const char* m_padService;
     CTestPadAddress m_address;
 };
 
@@ -151,6 +156,31 @@ TEST(ServiceDriver, TheOrderAcrossProcessesDecidesTheStatus) {
     ASSERT_TRUE(WaitFor([&] { return overlaps().size() == 2; }));
     EXPECT_EQ(overlaps().back(), CXS_ONTOP);
     otherProcess.End();
+    EXPECT_EQ(WTClose(h), 1);
+    DriverUnload();
+}
+
+// The service reads the settings when it starts; one whose pad settings
+// were changed gives way, at the next enable, to one that reads them.
+TEST(ServiceDriver, ChangedSettingsTakeEffectAtTheNextEnable) {
+    CServiceSettings settings("standard", "on");
+    ASSERT_TRUE(DriverLoad());
+    CRecordingWindow window;
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
+    HCTX h = WTOpenA(window.Handle(), &ctx, 1);
+    ASSERT_NE(h, nullptr);
+    padwire::Info info;
+    auto serving = [&](int port) {
+        return QueryPadService(settings.Address().str(), &info, 1000) && info.contexts == 1 &&
+               info.portNumber == port;
+    };
+    ASSERT_TRUE(WaitFor([&] { return serving(kPort); }));
+    const std::uint32_t first = info.serviceProcessId;
+    EXPECT_EQ(WTEnable(h, 0), 1);
+    settings.Write(kPort + 2);
+    EXPECT_EQ(WTEnable(h, 1), 1);
+    ASSERT_TRUE(WaitFor([&] { return serving(kPort + 2); }));
+    EXPECT_NE(info.serviceProcessId, first);
     EXPECT_EQ(WTClose(h), 1);
     DriverUnload();
 }
