@@ -26,6 +26,7 @@ struct platform::ChannelListenerObject {
     char name[kAddressChars] = {};
     HANDLE pending = INVALID_HANDLE_VALUE;  // the instance a client connects to next
     HANDLE connectEvent = nullptr;
+    HANDLE wakeEvent = nullptr;  // auto-reset: ends one wait
     OVERLAPPED connect = {};
     bool connecting = false;
     PSECURITY_DESCRIPTOR security = nullptr;
@@ -203,7 +204,8 @@ ChannelListener ListenChannel(const char* address) {
                                                  sddl, SDDL_REVISION_1, &l->security, nullptr);
     if (sid != nullptr) LocalFree(sid);
     l->connectEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!described || l->connectEvent == nullptr) {
+    l->wakeEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!described || l->connectEvent == nullptr || l->wakeEvent == nullptr) {
         CloseListener(l);
         return nullptr;
     }
@@ -234,7 +236,8 @@ Channel AcceptChannel(ChannelListener l, std::uint32_t ms) {
         }
     }
     if (!connected) {
-        if (WaitForSingleObject(l->connectEvent, Millis(ms)) != WAIT_OBJECT_0) return nullptr;
+        const HANDLE events[2] = {l->connectEvent, l->wakeEvent};
+        if (WaitForMultipleObjects(2, events, FALSE, Millis(ms)) != WAIT_OBJECT_0) return nullptr;
         DWORD n = 0;
         l->connecting = false;
         if (!GetOverlappedResult(l->pending, &l->connect, &n, FALSE)) {
@@ -251,6 +254,8 @@ Channel AcceptChannel(ChannelListener l, std::uint32_t ms) {
     return MakeChannel(pipe, peer);
 }
 
+void WakeAcceptChannel(ChannelListener l) { ::SetEvent(l->wakeEvent); }
+
 void CloseListener(ChannelListener l) {
     if (l == nullptr) return;
     if (l->pending != INVALID_HANDLE_VALUE) {
@@ -262,6 +267,7 @@ void CloseListener(ChannelListener l) {
         CloseHandle(l->pending);
     }
     if (l->connectEvent != nullptr) CloseHandle(l->connectEvent);
+    if (l->wakeEvent != nullptr) CloseHandle(l->wakeEvent);
     if (l->security != nullptr) LocalFree(l->security);
     delete l;
 }
