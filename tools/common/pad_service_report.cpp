@@ -27,14 +27,11 @@ std::string DescribePadService(const PadServiceState& state) {
                "\n";
     }
     const padwire::Info& info = state.info;
-    std::string port;
-    if (info.portNumber <= 0)
-        port = "none (a script plays)";
-    else if (info.portOpen)
-        port = "COM" + std::to_string(info.portNumber) + ", open and read; pad " +
-               (info.padPresent ? "present" : "gone");
-    else
-        port = "COM" + std::to_string(info.portNumber) + ", not read (no context is enabled)";
+    // The port line as scripts read it from inkslab-pad --query.
+    const std::string port = (info.portNumber > 0 ? "COM" + std::to_string(info.portNumber)
+                                                  : std::string("none (a script plays)")) +
+                             (info.portOpen ? ", read; pad " : ", not read; pad ") +
+                             (info.padPresent ? "present" : "gone");
     // The asker is a client itself: it is not counted.
     const std::uint32_t clients = info.clients > 0 ? info.clients - 1 : 0;
     return "inkslab-pad (process " + std::to_string(info.serviceProcessId) + ") serves " +

@@ -18,8 +18,8 @@ struct PadServiceState {
 PadServiceState AskPadService(const std::string& address = {});
 
 // Lines, each ending in a newline: the service's process, address, clients
-// and contexts, and the port it holds ("inkslab-pad (process 7) serves
-// ..."), or that none runs at the address.
+// and contexts, and the port it holds and whether it reads it ("inkslab-pad
+// (process 7) serves ..."), or that none runs at the address.
 std::string DescribePadService(const PadServiceState& state);
 
 // The port the running service reads, COMn's n; 0 when none runs, no

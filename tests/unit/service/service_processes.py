@@ -328,7 +328,7 @@ def tools(args):
         wait_for(lambda: any(p for p in client.points()), "the client's first point")
         pid = query(args)["pid"]
         block = ["inkslab-pad (process %d) serves %s" % (pid, args.address),
-                 "  clients: 1, contexts: 1", "  port: COM5, open and read; pad present"]
+                 "  clients: 1, contexts: 1", "  port: COM5, read; pad present"]
         code, out, err = inkslab(args, "info")
         if out.splitlines()[-4:] != ["Pad service"] + ["  " + line for line in block]:
             raise Failure("info with the service: %d %r" % (code, out[-300:] + err))
@@ -348,7 +348,7 @@ def tools(args):
         # then lets it go, and detect listens there again.
         wait_for(lambda: (query(args) or {}).get("open") is False, "the service to stop reading")
         status = ["inkslab-pad (process %d) serves %s" % (pid, args.address),
-                  "  clients: 0, contexts: 0", "  port: COM5, not read (no context is enabled)"]
+                  "  clients: 0, contexts: 0", "  port: COM5, not read; pad present"]
         code, out, err = inkslab(args, "detect", "--port", "COM5")
         if (code != 1 or out.splitlines() != status +
                 ["COM5: busy: held by the pad service (process %d), which closes it a moment "
