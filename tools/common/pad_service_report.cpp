@@ -46,3 +46,12 @@ int PortReadByService(const PadServiceState& state) {
 int PortOfService(const PadServiceState& state) {
     return state.runs && state.info.portNumber > 0 ? state.info.portNumber : 0;
 }
+
+std::string ServicePortLine(const PadServiceState& state, const std::string& portName) {
+    const std::string process = " (process " + std::to_string(state.info.serviceProcessId) + ")";
+    if (!state.info.portOpen)
+        return portName + ": busy: held by the pad service" + process +
+               ", which closes it a moment after the last context is disabled";
+    return portName + ": read by the pad service" + process + "; pad " +
+           (state.info.padPresent ? "present" : "gone");
+}

@@ -31,3 +31,8 @@ int PortReadByService(const PadServiceState& state);
 // The port the service reads or may still hold open, COMn's n; 0 when none
 // runs or a script plays.
 int PortOfService(const PadServiceState& state);
+
+// The finding line of the port the running service reads or holds, which
+// the searches leave alone ("COM5: read by the pad service (process 7); pad
+// present").
+std::string ServicePortLine(const PadServiceState& state, const std::string& portName);

@@ -146,8 +146,7 @@ int RunDetect(int argc, char** argv) {
     // In the list's order: COMn by number, then the unnumbered ones.
     auto printHeld = [&](const SystemPort* next) {
         if (!heldPort || (next && next->number != 0 && next->number < held)) return;
-        std::printf("%s: read by the pad service (process %u); pad %s\n", heldPort->name.c_str(),
-                    service.info.serviceProcessId, service.info.padPresent ? "present" : "gone");
+        std::printf("%s\n", ServicePortLine(service, heldPort->name).c_str());
         heldPort.reset();
     };
     std::vector<PortFinding> pads;
@@ -155,10 +154,7 @@ int RunDetect(int argc, char** argv) {
         printHeld(&f.port);
         if (f.state == PortFinding::EState::Busy && f.port.number != 0 &&
             f.port.number == PortOfService(service))
-            std::printf(
-                "%s: busy: held by the pad service (process %u), which closes it a moment "
-                "after the last context is disabled\n",
-                f.port.name.c_str(), service.info.serviceProcessId);
+            std::printf("%s\n", ServicePortLine(service, f.port.name).c_str());
         else
             std::printf("%s\n", f.line.c_str());
         std::fflush(stdout);

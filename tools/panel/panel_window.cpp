@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/pad_service_report.h"
 #include "common/system_ports.h"
 #include "panel/panel_ids.h"
 #include "panel/wide_text.h"
@@ -578,6 +579,27 @@ void CPanelWindow::StartFind() {
     m_ink.Session().Close();
     SendDlgItemMessageW(m_window, IDC_PANEL_FINDINGS, LB_RESETCONTENT, 0, 0);
     SendDlgItemMessageW(m_window, IDC_PANEL_FINDINGS, LB_SETHORIZONTALEXTENT, 0, 0);
+    // The port the pad service reads for every application is not opened
+    // (a second open would take its bytes, or fail): it is said as it is.
+    const PadServiceState service = AskPadService();
+    m_servicePort = PortOfService(service);
+    if (m_servicePort != 0) {
+        const auto held = std::find_if(ports.begin(), ports.end(), [this](const SystemPort& p) {
+            return p.number == m_servicePort;
+        });
+        if (held != ports.end()) {
+            AddFinding(Widen(ServicePortLine(service, held->name)));
+            ports.erase(held);
+        } else {
+            m_servicePort = 0;
+        }
+    }
+    if (ports.empty()) {
+        Say(L"The pad service reads the only port. Close the applications that use the pad to "
+            L"search it.");
+        OpenSession();
+        return;
+    }
     m_findTotal = ports.size();
     m_findDone = 0;
     HWND window = m_window;
@@ -608,7 +630,11 @@ void CPanelWindow::StartFind() {
 
 void CPanelWindow::OnPortFound(PortFinding* finding) {
     std::unique_ptr<PortFinding> f(finding);
-    const std::wstring line = Widen(f->line);
+    AddFinding(Widen(f->line));
+    ++m_findDone;
+}
+
+void CPanelWindow::AddFinding(const std::wstring& line) {
     HWND list = GetDlgItem(m_window, IDC_PANEL_FINDINGS);
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     // Long lines scroll sideways rather than being cut.
@@ -621,7 +647,6 @@ void CPanelWindow::OnPortFound(PortFinding* finding) {
     const LRESULT wide = SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0);
     if (extent.cx + Px(8) > wide)
         SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent.cx + Px(8)), 0);
-    ++m_findDone;
 }
 
 void CPanelWindow::OnFindDone(std::vector<PortFinding>* findings) {
@@ -647,6 +672,9 @@ void CPanelWindow::OnFindDone(std::vector<PortFinding>* findings) {
             L" bit/s. Press Apply or OK to store it.");
     } else if (!pads.empty()) {
         Say(L"Pads answer on " + pads + L": choose the port of the one to use.");
+    } else if (m_servicePort != 0) {
+        Say(L"No pad found on the other ports; the pad service reads COM" +
+            std::to_wstring(m_servicePort) + L" for every application (the line above).");
     } else {
         Say(L"No pad found (one line per port above). Check the cable and that no other "
             L"program holds the port, then try again.");

@@ -57,6 +57,8 @@ private:
     // Find my pad.
     void StartFind();
     void OnPortFound(PortFinding* finding);
+    // A line of the findings list, which scrolls sideways for a long one.
+    void AddFinding(const std::wstring& line);
     void OnFindDone(std::vector<PortFinding>* findings);
 
     // Test area.
@@ -81,5 +83,6 @@ private:
     std::vector<SettingChoice> m_modes, m_thresholds, m_smoothings, m_compats;
     std::string m_sessionError;
     std::size_t m_findTotal = 0, m_findDone = 0;
+    int m_servicePort = 0;  // COMn the pad service held as the search began; 0: none
     std::vector<HWND> m_controls;
 };
