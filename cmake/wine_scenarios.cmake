@@ -52,7 +52,7 @@ endfunction()
 # inkslab_wine_scenarios(SCRIPT script.py TEST_PREFIX name_ [PREFIX tag]
 #                        [TIMEOUT s] ARGS args...)
 # One test TEST_PREFIX<scenario> for each scenario of the script's list:
-# python3 SCRIPT scenario ARGS [--com N] --work <build folder>/work/<scenario>.
+# python3 SCRIPT scenario ARGS [--com N] --work <build folder>/work/<test name>.
 # A scenario marked "com" gets a COM number of its own and its lock; its
 # field key=value replaces {key} in ARGS. In the shared prefix the tests take
 # the lock of its driver settings (inkslab-settings: each stores its own
@@ -92,7 +92,7 @@ function(inkslab_wine_scenarios)
         set(name ${ARG_TEST_PREFIX}${scenario})
         add_test(NAME ${name}
                  COMMAND ${PYTHON3} ${ARG_SCRIPT} ${scenario} ${args}
-                         --work ${CMAKE_CURRENT_BINARY_DIR}/work/${scenario})
+                         --work ${CMAKE_CURRENT_BINARY_DIR}/work/${name})
         set_tests_properties(${name} PROPERTIES
             ENVIRONMENT "${env}"
             FIXTURES_REQUIRED ${fixture}

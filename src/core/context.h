@@ -49,4 +49,8 @@ private:
     HWND m_owner = nullptr;
     bool m_bEnabled = false;
     bool m_bOpen = true;
+    // The overlap bits the order across every process gives it (the pad
+    // service's), once it has said; this table's own order otherwise.
+    bool m_bSharedOverlap = false;
+    UINT m_nSharedOverlap = 0;
 };

@@ -33,6 +33,7 @@ HCTX CContextTable::NextHandle() {
 UINT CContextTable::StatusLocked(const CContext& context) const {
     UINT status = context.m_bEnabled ? 0 : CXS_DISABLED;
     if (!context.m_bOpen) return status;
+    if (context.m_bSharedOverlap) return status | context.m_nSharedOverlap;
     if (!m_open.empty() && m_open.front().get() == &context)
         status |= CXS_ONTOP;
     else if (context.m_bEnabled)
@@ -108,6 +109,22 @@ void CContextTable::CloseAll() {
     for (const ContextRef& context : m_open) context->m_bOpen = false;
     m_open.clear();
     m_current.reset();
+}
+
+bool CContextTable::SetSharedOverlap(HCTX handle, UINT bits, OverlapChange* change) {
+    constexpr UINT kOverlapBits = CXS_ONTOP | CXS_OBSCURED;
+    platform::LockGuard guard(m_lock);
+    for (const ContextRef& c : m_open) {
+        if (c->Handle() != handle) continue;
+        const UINT was = StatusLocked(*c);
+        c->m_bSharedOverlap = true;
+        c->m_nSharedOverlap = bits & kOverlapBits;
+        const UINT now = StatusLocked(*c);
+        if (now == was) return false;
+        *change = {c, now};
+        return true;
+    }
+    return false;
 }
 
 ContextRef CContextTable::Find(HCTX handle) const {

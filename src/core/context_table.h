@@ -36,7 +36,7 @@ struct ContextView {
     bool open = false;
     // The context's state as lcStatus reports it: CXS_DISABLED, and
     // CXS_ONTOP for the top context, CXS_OBSCURED for an enabled one below
-    // it.
+    // it (in the order across every process, when the pad service said).
     UINT status = 0;
 };
 
@@ -81,6 +81,12 @@ public:
     bool SetEnabled(const ContextRef& context, bool enabled, OverlapChanges* changes = nullptr);
     // Moves an open context to the top or the bottom; false when closed.
     bool Overlap(const ContextRef& context, bool toTop, OverlapChanges* changes = nullptr);
+
+    // The overlap bits (CXS_ONTOP, CXS_OBSCURED) that the order across
+    // every process gives the open context of this handle; they replace
+    // this table's own from now on. True when its status changed, the
+    // change in *change.
+    bool SetSharedOverlap(HCTX handle, UINT bits, OverlapChange* change);
 
     std::size_t OpenCount() const;
     bool AnyEnabled() const;

@@ -1,5 +1,6 @@
 #include "core/driver.h"
 
+#include "core/context_messages.h"
 #include "core/context_mirror.h"
 #include "core/profile.h"
 #include "core/profile_policy.h"
@@ -94,6 +95,15 @@ void CDriver::MirrorContexts() {
     MirrorLocked();
 }
 
+void CDriver::MirrorOverlap(HCTX handle, bool toTop) {
+    if (!m_source) return;
+    platform::LockGuard guard(m_demandLock);
+    // The move first: the mirror then finds its order as the table's.
+    if (auto* mirror = dynamic_cast<IContextMirror*>(m_source.get()))
+        mirror->MirrorOverlap(handle, toTop);
+    MirrorLocked();
+}
+
 void CDriver::MirrorLocked() {
     auto* mirror = dynamic_cast<IContextMirror*>(m_source.get());
     if (mirror == nullptr) return;
@@ -103,6 +113,24 @@ void CDriver::MirrorLocked() {
         if (m_contexts.View(context, &view) && view.open) views.push_back(view);
     }
     mirror->MirrorContexts(views);
+}
+
+void CDriver::PostOverlapChanges(const OverlapChanges& changes) {
+    for (const OverlapChange& change : changes) {
+        ContextView view;
+        if (!m_contexts.View(change.context, &view) || !view.open || !view.policy->OverlapOrder())
+            continue;
+        platform::PostToWindow(
+            view.owner, view.policy->ContextCallMessage(view.record.lcMsgBase, kOffsetCtxOverlap),
+            reinterpret_cast<WPARAM>(view.handle), static_cast<LPARAM>(change.status));
+    }
+}
+
+void CDriver::ApplySharedOverlap(std::uint64_t context, std::uint32_t bits) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
+    const auto handle = reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(context));
+    OverlapChange change;
+    if (m_contexts.SetSharedOverlap(handle, bits, &change)) PostOverlapChanges({change});
 }
 
 std::unique_ptr<IPointSource> CDriver::ReleaseSource() {

@@ -68,9 +68,19 @@ public:
     // tip button in use (by system contexts).
     void Status(DWORD out[8]);
 
+    // WT_CTXOVERLAP to the owner of each context whose status the overlap
+    // order changed, as its policy asks.
+    void PostOverlapChanges(const OverlapChanges& changes);
+    // The pad service says where a context (its handle value) of this
+    // process stands in the order across every process: lcStatus follows,
+    // and its owner hears of a change.
+    void ApplySharedOverlap(std::uint64_t context, std::uint32_t bits);
+
     // Hands a source that mirrors the contexts their order and records as
     // they stand (after WTOverlap and WTSet, which ask the source nothing).
     void MirrorContexts();
+    // The same after WTOverlap moved the context to the top or the bottom.
+    void MirrorOverlap(HCTX handle, bool toTop);
     // The same guard around requests a one-at-a-time context makes itself.
     platform::Lock DemandLock() const { return m_demandLock; }
 

@@ -1,5 +1,7 @@
 #include "core/point_dispatcher.h"
 
+#include <utility>
+
 #include "core/api_trace.h"
 #include "core/context_messages.h"
 #include "core/profile_policy.h"
@@ -84,14 +86,25 @@ void CPointDispatcher::EndStroke() {
     m_bProximityPosted = false;
 }
 
+ContextRef CPointDispatcher::ChooseTarget(const CLine& point, std::uint64_t routedTo) const {
+    if (routedTo != 0) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): handles are values, not addresses
+        const auto handle = reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(routedTo));
+        ContextView view;
+        ContextRef routed = m_contexts.Find(handle);
+        if (m_contexts.View(routed, &view) && view.open && view.enabled) return routed;
+    }
+    const PadGeometry& pad = ProtocolModeOf(m_settings.nProtocolMode).geometry;
+    return m_contexts.StrokeTarget(point.m_x, point.m_y, pad.nXLines, pad.nYLines);
+}
+
 void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) {
+    const std::uint64_t routedTo = std::exchange(m_routedTo, 0);
     bool enter = false;
     if (!m_target) {
         // A stroke that began while the reading was stopped (the pen was
         // down across it) is routed from the point it resumes at.
-        const PadGeometry& pad = ProtocolModeOf(m_settings.nProtocolMode).geometry;
-        ContextRef target =
-            m_contexts.StrokeTarget(point->m_x, point->m_y, pad.nXLines, pad.nYLines);
+        ContextRef target = ChooseTarget(*point, routedTo);
         // A stroke that finds no context is tried again at each of its
         // points: said once, at its start.
         if (TraceOn() && target)

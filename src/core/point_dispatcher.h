@@ -21,6 +21,7 @@ public:
 
     void OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) override;
     void OnPenEvent(EPenEvent event) override;
+    void OnRoutedTo(std::uint64_t context) override { m_routedTo = context; }
 
     // Points a second that reached a context, over the last whole second
     // (0 once none came for two seconds). From any thread.
@@ -41,10 +42,15 @@ private:
     bool LiveView(ContextView* view);
 
     void CountDelivered();
+    // The context a stroke beginning at the point goes to: the one the
+    // source routed it to while that is open and enabled, else the topmost
+    // enabled one whose input area holds the point.
+    ContextRef ChooseTarget(const CLine& point, std::uint64_t routedTo) const;
 
     CContextTable& m_contexts;
     const DriverState& m_settings;
-    ContextRef m_target;  // the context of the stroke under way
+    ContextRef m_target;           // the context of the stroke under way
+    std::uint64_t m_routedTo = 0;  // for the next point only; 0: none
     // An enter was posted for the stroke and its leave not yet.
     bool m_bProximityPosted = false;
     // The rate: points counted since the second began, and the last rate.

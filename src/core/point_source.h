@@ -40,6 +40,11 @@ public:
     // owns it from here on.
     virtual void OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) = 0;
     virtual void OnPenEvent(EPenEvent event) = 0;
+    // A source that routes strokes across processes (the pad service's)
+    // names, before each point, the context (its handle value) that its
+    // stroke was routed to; the sink goes by it when a stroke begins. Other
+    // sources never call it, and the sink routes by itself.
+    virtual void OnRoutedTo(std::uint64_t context) { (void)context; }
 };
 
 // The asking end. Every operation may be called from any thread, in any

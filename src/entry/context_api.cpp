@@ -19,20 +19,6 @@ namespace {
 
 WPARAM AsWParam(HCTX handle) { return reinterpret_cast<WPARAM>(handle); }
 
-// WT_CTXOVERLAP to the owner of each context whose status the overlap order
-// changed, as its policy asks.
-void PostOverlapChanges(CDriver& driver, const OverlapChanges& changes) {
-    for (const OverlapChange& change : changes) {
-        ContextView view;
-        if (!driver.Contexts().View(change.context, &view) || !view.open ||
-            !view.policy->OverlapOrder())
-            continue;
-        platform::PostToWindow(
-            view.owner, view.policy->ContextCallMessage(view.record.lcMsgBase, kOffsetCtxOverlap),
-            AsWParam(view.handle), static_cast<LPARAM>(change.status));
-    }
-}
-
 // Opens a context from a copy of the caller's record (WTOpenA and WTOpenW).
 HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& from, BOOL fEnable) {
     CDriver* driver = LoadedDriver();
@@ -57,7 +43,7 @@ HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& from, BOOL fEnable) {
         platform::PostToWindow(hWnd, policy.ContextCallMessage(from.lcMsgBase, kOffsetProximity),
                                AsWParam(handle), static_cast<LPARAM>(kOpenProximity));
     }
-    PostOverlapChanges(*driver, changes);
+    driver->PostOverlapChanges(changes);
     if (start == IPointSource::EStart::kFailed) return handle;
     if (policy.EnableMovesThePort()) {
         platform::LockGuard guard(driver->DemandLock());
@@ -184,7 +170,7 @@ BOOL WINAPI WTClose(HCTX hCtx) {
     platform::SendToWindow(view.owner,
                            view.policy->ContextCallMessage(view.record.lcMsgBase, kOffsetCtxClose),
                            AsWParam(view.handle), static_cast<LPARAM>(view.status));
-    PostOverlapChanges(*driver, changes);
+    driver->PostOverlapChanges(changes);
     driver->UpdateSourceDemand();
     return call.Returns(1);
 }
@@ -213,7 +199,7 @@ BOOL WINAPI WTEnable(HCTX hCtx, BOOL fEnable) {
     OverlapChanges changes;
     if (driver->Contexts().SetEnabled(context, fEnable != 0, &changes)) {
         PostUpdate(*driver, context);
-        PostOverlapChanges(*driver, changes);
+        driver->PostOverlapChanges(changes);
     }
     driver->UpdateSourceDemand();
     return call.Returns(1);
@@ -229,8 +215,8 @@ BOOL WINAPI WTOverlap(HCTX hCtx, BOOL fToTop) {
     if (!driver->PolicyOf(context).OverlapOrder()) return call.Returns(1);
     OverlapChanges changes;
     if (!driver->Contexts().Overlap(context, fToTop != 0, &changes)) return call.Returns(0);
-    PostOverlapChanges(*driver, changes);
-    driver->MirrorContexts();
+    driver->PostOverlapChanges(changes);
+    driver->MirrorOverlap(context->Handle(), fToTop != 0);
     return call.Returns(1);
 }
 

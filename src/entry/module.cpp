@@ -67,8 +67,8 @@ bool DriverLoad() {
         CloseTrace();
         return false;
     }
-    ChooseServiceSource(*driver);
     TraceLoad(driver->Settings());
+    ChooseServiceSource(*driver);
     return true;
 }
 

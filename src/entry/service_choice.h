@@ -1,7 +1,9 @@
-// Whether the loaded driver reads the pad through the pad service: only in
-// the standard profile (the Compatibility setting "standard"; classic always
-// reads in-process), only when the user's setting PadService is "on", and
-// only when the service's program is found. Otherwise nothing changes.
+// Whether the loaded driver reads the pad through the pad service: only for
+// contexts of the standard profile (the classic profile always reads
+// in-process, so does a process whose open contexts include a classic one
+// when the reading starts), only when the service's program is found (see
+// service/service_program.h for where, and the user's PadService setting).
+// Otherwise nothing changes.
 #pragma once
 
 class CDriver;

@@ -2,9 +2,16 @@
 
 #include <utility>
 
+#include "core/api_trace.h"
+#include "service/service_program.h"
+
 CServiceOrLocalSource::CServiceOrLocalSource(ServiceSourceSettings service,
-                                             std::unique_ptr<IPointSource> local)
-    : m_service(std::move(service)), m_local(std::move(local)), m_lock(platform::CreateLock()) {}
+                                             std::unique_ptr<IPointSource> local,
+                                             std::function<bool()> mayUseService)
+    : m_service(std::move(service)),
+      m_local(std::move(local)),
+      m_mayUseService(std::move(mayUseService)),
+      m_lock(platform::CreateLock()) {}
 
 CServiceOrLocalSource::~CServiceOrLocalSource() {
     CServiceOrLocalSource::End();
@@ -14,10 +21,15 @@ CServiceOrLocalSource::~CServiceOrLocalSource() {
 IPointSource::EStart CServiceOrLocalSource::Start(IPointSink* sink) {
     platform::LockGuard guard(m_lock);
     if (Active() != nullptr && Active()->Started()) return EStart::kAlreadyStarted;
-    if (m_service.Start(sink) == EStart::kStarted) {
+    const bool allowed = !m_mayUseService || m_mayUseService();
+    if (allowed && m_service.Start(sink) == EStart::kStarted) {
+        if (TraceOn()) TraceLine("%s", kServiceReadsLine);
         m_active = &m_service;
         return EStart::kStarted;
     }
+    if (TraceOn())
+        TraceLine(allowed ? "pad service: none answers; the pad is read in-process"
+                          : "pad service: not for a classic context; the pad is read in-process");
     m_active = m_local.get();
     return m_local->Start(sink);
 }
@@ -40,4 +52,8 @@ void CServiceOrLocalSource::End() {
 
 void CServiceOrLocalSource::MirrorContexts(const std::vector<ContextView>& topFirst) {
     if (Active() == &m_service) m_service.MirrorContexts(topFirst);
+}
+
+void CServiceOrLocalSource::MirrorOverlap(HCTX handle, bool toTop) {
+    if (Active() == &m_service) m_service.MirrorOverlap(handle, toTop);
 }

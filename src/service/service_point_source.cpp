@@ -193,6 +193,21 @@ void CServicePointSource::MirrorContexts(const std::vector<ContextView>& topFirs
     }
 }
 
+void CServicePointSource::MirrorOverlap(HCTX handle, bool toTop) {
+    padwire::ContextRecord moved;
+    {
+        platform::LockGuard guard(m_lock);
+        const auto kept =
+            std::find_if(m_contexts.begin(), m_contexts.end(), [handle](const auto& c) {
+                return c.context == reinterpret_cast<std::uintptr_t>(handle);
+            });
+        if (kept == m_contexts.end()) return;
+        moved = *kept;
+    }
+    moved.overlap = toTop ? padwire::EOverlap::kTop : padwire::EOverlap::kBottom;
+    UpdateContext(moved);
+}
+
 void CServicePointSource::CloseContext(std::uint64_t context) {
     platform::LockGuard guard(m_lock);
     m_contexts.erase(std::remove_if(m_contexts.begin(), m_contexts.end(),
@@ -305,6 +320,7 @@ void CServicePointSource::Deliver(const padwire::Message& message) {
         m_lastPoint = *point;
         m_lastPoint.m_time = p->time;
         m_inStroke = p->where != EStrokePoint::kStrokeEnd;
+        m_sink->OnRoutedTo(p->context);
         m_sink->OnPoint(std::move(point), p->where);
     } else if (const auto* e = std::get_if<padwire::PenEvent>(&message)) {
         m_sink->OnPenEvent(e->event);

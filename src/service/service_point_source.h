@@ -56,6 +56,7 @@ public:
     // lowest first, so that the order comes out the same), what changed is
     // updated, what is gone is closed.
     void MirrorContexts(const std::vector<ContextView>& topFirst) override;
+    void MirrorOverlap(HCTX handle, bool toTop) override;
 
     // Called on the receiving thread when the service says where a context
     // stands in the shared order (lcStatus bits); set before Start.

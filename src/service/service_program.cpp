@@ -15,10 +15,14 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-std::string FindPadServiceProgram() {
+std::string RegisteredPadServiceProgram() {
     char path[512];
     if (platform::MachineSettingText(kPadServicePathValue, path, sizeof path) && Exists(path))
         return path;
+    return {};
+}
+
+std::string PadServiceProgramBesideDriver() {
     char folder[512];
     if (!platform::DriverModuleFolder(folder, sizeof folder)) return {};
 #if defined(_WIN32)
@@ -27,4 +31,17 @@ std::string FindPadServiceProgram() {
     const std::string beside = std::string(folder) + "/inkslab-pad";
 #endif
     return Exists(beside) ? beside : std::string();
+}
+
+std::string ChoosePadServiceProgram(const std::string& setting, const std::string& registered,
+                                    const std::string& beside) {
+    if (setting == "off") return {};
+    if (!registered.empty()) return registered;
+    return setting == "on" ? beside : std::string();
+}
+
+std::string FindPadServiceProgram(const std::string& setting) {
+    if (setting == "off") return {};
+    return ChoosePadServiceProgram(setting, RegisteredPadServiceProgram(),
+                                   setting == "on" ? PadServiceProgramBesideDriver() : "");
 }

@@ -10,11 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "config/load_settings.h"
 #include "core/protocol_modes.h"
 #include "inkslab_version.h"
 #include "pad-service/pad_acquisition.h"
 #include "pad-service/pad_server.h"
 #include "pad-service/scripted_source.h"
+#include "pad-service/settings_watch.h"
 #include "pad-service/stroke_router.h"
 #include "service/service_handshake.h"
 
@@ -152,7 +154,29 @@ int main(int argc, char** argv) {
                                         const CLine& penDown, std::uint32_t foreground) {
         return RouteStroke(candidates, penDown, foreground, xLines, yLines);
     };
+    // A reading started after the settings were changed ends this service
+    // instead: its clients start one that reads them.
+    CPadServer* running = nullptr;
+    std::unique_ptr<CSettingsWatchedSource> watched;
+    if (acquisition) {
+        watched = std::make_unique<CSettingsWatchedSource>(
+            *source, acquisition->Settings(),
+            [] {
+                DriverState now;
+                LoadSettings(&now);
+                return now;
+            },
+            [&running] {
+                std::fputs(
+                    "inkslab-pad: the pad's settings changed; ending, so that the next "
+                    "service reads them\n",
+                    stderr);
+                if (running != nullptr) running->RequestEnd();
+            });
+        source = watched.get();
+    }
     CPadServer server(*source, std::move(router), &platform::ForegroundProcessId, settings);
+    running = &server;
     switch (server.Open()) {
         case EServerOpen::kOpen: break;
         case EServerOpen::kAnotherRuns:

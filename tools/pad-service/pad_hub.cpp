@@ -10,6 +10,8 @@ struct CPadHub::Client {
     std::uint32_t processId;
     bool welcomed = false;
     bool broken = false;
+    // It has opened a context: a driver, not just a question.
+    bool driver = false;
 };
 
 struct CPadHub::Context {
@@ -72,6 +74,12 @@ std::size_t CPadHub::ClientCount() {
     return m_clients.size();
 }
 
+std::size_t CPadHub::DriverCount() {
+    platform::LockGuard guard(m_lock);
+    return static_cast<std::size_t>(
+        std::count_if(m_clients.begin(), m_clients.end(), [](const auto& c) { return c->driver; }));
+}
+
 std::size_t CPadHub::ContextCount() {
     platform::LockGuard guard(m_lock);
     return m_order.size();
@@ -89,6 +97,7 @@ bool CPadHub::OnClientMessage(IHubClient* link, const padwire::Message& message)
             ok = false;  // nothing counts before the hello
         } else if (const auto* open = std::get_if<padwire::ContextOpen>(&message)) {
             ok = OnOpen(*client, open->record);
+            client->driver = client->driver || ok;
         } else if (const auto* update = std::get_if<padwire::ContextUpdate>(&message)) {
             ok = OnUpdate(*client, update->record);
         } else if (const auto* close = std::get_if<padwire::ContextClose>(&message)) {
@@ -148,8 +157,9 @@ bool CPadHub::OnUpdate(Client& client, const padwire::ContextRecord& record) {
     const bool newlyEnabled = record.enabled && !m_order[i].record.enabled;
     m_order[i].record = record;
     m_order[i].record.overlap = padwire::EOverlap::kKeep;
-    if (m_strokeClient == &client && m_strokeContext == record.context && !record.enabled)
-        m_strokeClient = nullptr;  // a disabled context takes no more of its stroke
+    // A stroke stays with its context while that is disabled, as it does
+    // in-process: an application that disables and enables again at each
+    // focus change within itself loses none of it.
     // A newly enabled context goes on top, as WTOverlap(TRUE) puts it.
     MoveTo(i, newlyEnabled ? padwire::EOverlap::kTop : record.overlap);
     return true;

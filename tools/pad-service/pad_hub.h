@@ -63,6 +63,9 @@ public:
     bool OnClientMessage(IHubClient* link, const padwire::Message& message);
 
     std::size_t ClientCount();
+    // The clients that have opened a context, whether or not one is open
+    // now: the drivers of running applications, not a passing question.
+    std::size_t DriverCount();
     std::size_t ContextCount();
 
     // The point source's calls.

@@ -36,7 +36,8 @@ void CPadServer::Serve() {
             if (session->Start()) m_sessions.push_back(std::move(session));
         }
         Reap();
-        if (!m_sessions.empty()) {
+        // A query (inkslab-pad --query, inkslab info) keeps no service alive.
+        if (m_hub.DriverCount() > 0) {
             lastClientMs = clock.NowMs();
         } else if (clock.NowMs() - lastClientMs >= m_settings.idleExitMs) {
             break;

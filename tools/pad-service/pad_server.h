@@ -13,7 +13,8 @@
 
 struct PadServerSettings {
     std::string address;
-    // The service ends this long after its last client has gone.
+    // The service ends this long after its last driver client (one that has
+    // opened a context) has gone; queries do not count.
     std::uint32_t idleExitMs = 3000;
     HubSettings hub;
 };

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "service/service_program.h"
+
 namespace {
 
 // "\\.\COM5" as the driver opens it, "COM5" as users name it.
@@ -70,6 +72,10 @@ bool CDriverLog::Take(const std::string& line) {
     const std::string event = line.substr(close + 2);
     const EPort before = m_port;
     const std::string reasonBefore = m_reason;
+    if (event == kServiceReadsLine) {
+        m_port = EPort::Shared;
+        return m_port != before;
+    }
     if (event.compare(0, 5, "port ") != 0) return false;
     const std::string rest = event.substr(5);
     const std::size_t space = rest.find(' ');

@@ -18,6 +18,7 @@ public:
         Busy,     // the port exists but another program holds it
         Failed,   // it does not open for another reason (Reason() says which)
         Lost,     // it was open and went away
+        Shared,   // the pad service reads it, for every application
     };
 
     // Follows the log at path from its present end, for the lines of the

@@ -715,6 +715,8 @@ std::wstring CPanelWindow::PortState(const std::wstring& port) const {
             return L"No pad: " + port + L" went away; the driver waits for it";
         case CDriverLog::EPort::Open:
             return L"No pad answers on " + port + L" yet (the port is open): write on the pad";
+        case CDriverLog::EPort::Shared:
+            return L"The pad service reads " + port + L" for every application: write on the pad";
         case CDriverLog::EPort::Unknown:
         default: return L"Waiting for the driver to open " + port;
     }

@@ -146,6 +146,36 @@ TEST(ContextTable, OverlapOrderSetsTheStatusAndNamesWhatChanged) {
     EXPECT_FALSE(table.Overlap(b, true));
 }
 
+// Once the order across every process is given for a context, its status
+// follows that order, not this process's: a local raise changes nothing of
+// it, and only a given change is reported.
+TEST(ContextTable, SharedOverlapReplacesTheLocalOrder) {
+    CContextTable table;
+    ContextRef a = table.Open(StandardPolicy(), nullptr, Record(1), true);
+    ContextRef b = table.Open(StandardPolicy(), nullptr, Record(2), true);
+    ASSERT_EQ(StatusOf(table, b), CXS_ONTOP);
+    OverlapChange change;
+    // Another process's context is on top of both.
+    ASSERT_TRUE(table.SetSharedOverlap(b->Handle(), CXS_OBSCURED, &change));
+    EXPECT_EQ(change.context, b);
+    EXPECT_EQ(change.status, CXS_OBSCURED);
+    EXPECT_FALSE(table.SetSharedOverlap(a->Handle(), CXS_OBSCURED, &change));  // as it was
+    EXPECT_EQ(StatusOf(table, b), CXS_OBSCURED);
+
+    OverlapChanges changes;
+    ASSERT_TRUE(table.Overlap(a, true, &changes));
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(StatusOf(table, a), CXS_OBSCURED);
+    // Bits other than the overlap ones are not taken; disabled stays local.
+    ASSERT_TRUE(table.SetSharedOverlap(a->Handle(), CXS_ONTOP | CXS_DISABLED, &change));
+    EXPECT_EQ(change.status, CXS_ONTOP);
+    table.SetEnabled(a, false);
+    EXPECT_EQ(StatusOf(table, a), CXS_DISABLED | CXS_ONTOP);
+    // A handle that is not open takes nothing.
+    ASSERT_TRUE(table.Close(b));
+    EXPECT_FALSE(table.SetSharedOverlap(b->Handle(), CXS_ONTOP, &change));
+}
+
 // A stroke goes to the topmost enabled context whose input area holds the
 // pen-down point; a classic context takes the whole pad.
 TEST(ContextTable, StrokeTargetFollowsInputAreasAndOrder) {

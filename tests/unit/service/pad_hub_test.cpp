@@ -218,10 +218,6 @@ TEST_F(PadHubTest, TheRestOfAStrokeWhoseContextWentIsNotDeliveredElsewhere) {
          [](CPadHub& hub, CRecordingClient& c) {
              return hub.OnClientMessage(&c, padwire::ContextClose{2});
          }},
-        {"context disabled",
-         [](CPadHub& hub, CRecordingClient& c) {
-             return hub.OnClientMessage(&c, padwire::ContextUpdate{Record(2, false)});
-         }},
     };
     for (const Case& c : cases) {
         m_hub = std::make_unique<CPadHub>(
@@ -240,6 +236,28 @@ TEST_F(PadHubTest, TheRestOfAStrokeWhoseContextWentIsNotDeliveredElsewhere) {
         Stroke(2);  // the next one is routed afresh, to the top that is left
         EXPECT_EQ(a.All<padwire::Point>().size(), 3u) << c.what;
     }
+}
+
+// Disabled and enabled again under the pen, as applications do at each
+// focus change within themselves: the stroke under way stays whole with its
+// context, and the next one is routed afresh.
+TEST_F(PadHubTest, AStrokeStaysWithItsContextWhileItIsDisabled) {
+    CRecordingClient a, b;
+    Connect(a, 10);
+    Connect(b, 20);
+    ASSERT_TRUE(Open(a, 1));
+    ASSERT_TRUE(Open(b, 2));
+    Point(1, 1, 9, EStrokePoint::kStrokeStart);
+    ASSERT_TRUE(Update(b, Record(2, false)));
+    Point(2, 1, 9, EStrokePoint::kStrokeMove);
+    ASSERT_TRUE(Update(b, Record(2, true)));
+    Point(2, 1, 0, EStrokePoint::kStrokeEnd);
+    EXPECT_EQ(b.All<padwire::Point>().size(), 3u);
+    EXPECT_TRUE(a.All<padwire::Point>().empty());
+    ASSERT_TRUE(Update(b, Record(2, false)));
+    Stroke(2);
+    EXPECT_EQ(a.All<padwire::Point>().size(), 3u);
+    EXPECT_EQ(b.All<padwire::Point>().size(), 3u);
 }
 
 TEST_F(PadHubTest, TheSourceRunsWhileAnyContextIsEnabled) {

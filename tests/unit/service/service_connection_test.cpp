@@ -211,7 +211,7 @@ TEST(ServiceConnection, AClientThatGoesIsForgottenAndTheOthersCarryOn) {
     ASSERT_TRUE(WaitFor([&] { return stays.Count() == 2; }));
 }
 
-TEST(ServiceConnection, OneServicePerAddressEndingAfterItsLastClient) {
+TEST(ServiceConnection, OneServicePerAddressEndingAfterItsLastDriver) {
     CTestPadAddress address;
     CRunningService service(address.str(), "", 300);
     ASSERT_EQ(service.Opened(), EServerOpen::kOpen);
@@ -221,10 +221,15 @@ TEST(ServiceConnection, OneServicePerAddressEndingAfterItsLastClient) {
         CRecordingSink sink;
         CServicePointSource client(ClientSettings(address));
         ASSERT_EQ(client.Start(&sink), IPointSource::EStart::kStarted);
+        client.OpenContext(Enabled(1));
+        client.CloseContext(1);
         std::this_thread::sleep_for(600ms);
-        EXPECT_FALSE(service.Ended());  // a client holds it
+        EXPECT_FALSE(service.Ended());  // a driver holds it, with or without a context
     }
-    ASSERT_TRUE(WaitFor([&] { return service.Ended(); }, 3000ms));
+    // Questions asked all the while keep it no longer.
+    padwire::Info info;
+    ASSERT_TRUE(WaitFor(
+        [&] { return !QueryPadService(address.str(), &info, 200) && service.Ended(); }, 3000ms));
     // Gone, and the address is free for the next one.
     CRunningService third(address.str(), "");
     EXPECT_EQ(third.Opened(), EServerOpen::kOpen);

@@ -1,8 +1,9 @@
 // The driver reading the pad through the pad service (natively, with the
-// service program beside the test and a pad on a pseudo-terminal): chosen
-// only in the standard profile with PadService "on"; then the service, not
-// this process, holds the port, and the points reach the context's window
-// as they do from the in-process reader.
+// service program beside the test and a pad on a pseudo-terminal): used for
+// standard contexts only, with PadService "on" (nothing is registered
+// natively); then the service, not this process, holds the port, the points
+// reach the context's window as they do from the in-process reader, and the
+// order across every process decides lcStatus and WT_CTXOVERLAP.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "entry/module.h"
 #include "service/service_handshake.h"
 #include "service/service_or_local_source.h"
+#include "service/service_point_source.h"
 #include "support/loaded_driver.h"
 #include "support/pad_frames.h"
 #include "support/pty_pad.h"
@@ -46,48 +48,141 @@ int Count(const std::vector<RecordedMessage>& messages, UINT msg) {
 // The settings file that both this process and the service it starts read.
 class CServiceSettings {
 public:
-    CServiceSettings(const char* compatibility, const char* padService) {
-        const std::string path = (m_dir.Path() / "registry.reg").string();
-        std::ofstream out(path);
-        out << "Windows Registry Editor Version 5.00\n\n"
-               "[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\n"
-               "\"protocolMode\"=\"1\"\n\"bsPortNumber\"=\"COM"
-            << kPort << "\"\n\"bsSumLen\"=\"4\"\n";
-        if (compatibility) out << "\"Compatibility\"=\"" << compatibility << "\"\n";
-        if (padService) out << "\"PadService\"=\"" << padService << "\"\n";
-        out.close();
-        ::setenv("INKSLAB_REGISTRY", path.c_str(), 1);
+    CServiceSettings(const char* compatibility, const char* padService)
+        : m_compatibility(compatibility), m_padService(padService) {
+        Write(kPort);
+        ::setenv("INKSLAB_REGISTRY", m_path.c_str(), 1);
         ::setenv("INKSLAB_PAD_ADDRESS", m_address.c_str(), 1);
     }
     ~CServiceSettings() { ::unsetenv("INKSLAB_PAD_ADDRESS"); }
     const CTestPadAddress& Address() const { return m_address; }
+    void Write(int port) const {
+        std::ofstream out(m_path);
+        out << "Windows Registry Editor Version 5.00\n\n"
+               "[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\n"
+               "\"protocolMode\"=\"1\"\n\"bsPortNumber\"=\"COM"
+            << port << "\"\n\"bsSumLen\"=\"4\"\n";
+        if (m_compatibility) out << "\"Compatibility\"=\"" << m_compatibility << "\"\n";
+        if (m_padService) out << "\"PadService\"=\"" << m_padService << "\"\n";
+    }
 
 private:
     CScratchDir m_dir{"inkslab-service-driver"};
+    const std::string m_path = (m_dir.Path() / "registry.reg").string();
+    const char* m_compatibility;
+    const char* m_padService;
     CTestPadAddress m_address;
 };
 
-TEST(ServiceDriver, OnlyTheStandardProfileWithTheSettingOnUsesTheService) {
+TEST(ServiceDriver, OnlyStandardContextsWithTheSettingOnUseTheService) {
     struct Case {
         const char* compatibility;
         const char* padService;
+        bool wideCallFirst;
         bool service;
     };
-    const Case cases[] = {{"standard", "on", true},
-                          {"standard", nullptr, false},
-                          {"standard", "off", false},
-                          {"classic", "on", false},
-                          {nullptr, "on", false}};  // auto starts classic
+    const Case cases[] = {{"standard", "on", false, true},
+                          {nullptr, "on", true, true},    // auto: standard after a W call
+                          {nullptr, "on", false, false},  // auto: classic before any
+                          {"standard", nullptr, false, false},
+                          {"standard", "off", false, false},
+                          {"classic", "on", true, false}};
     for (const Case& c : cases) {
+        const std::string name = std::string(c.compatibility ? c.compatibility : "auto") + " " +
+                                 (c.padService ? c.padService : "-") +
+                                 (c.wideCallFirst ? " wide" : "");
         CServiceSettings settings(c.compatibility, c.padService);
         ASSERT_TRUE(DriverLoad());
-        const bool chosen = dynamic_cast<CServiceOrLocalSource*>(LoadedDriver()->Source());
-        EXPECT_EQ(chosen, c.service) << (c.compatibility ? c.compatibility : "auto") << " "
-                                     << (c.padService ? c.padService : "-");
         // The in-process reader is there either way.
         EXPECT_NE(InProcessWorker(), nullptr);
+        if (c.wideCallFirst) WTInfoW(0, 0, nullptr);
+        CRecordingWindow window;
+        LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
+        HCTX h = WTOpenA(window.Handle(), &ctx, 0);
+        ASSERT_NE(h, nullptr) << name;
+        auto* either = dynamic_cast<CServiceOrLocalSource*>(LoadedDriver()->Source());
+        EXPECT_EQ(either != nullptr && either->UsingService(), c.service) << name;
+        WTClose(h);
         DriverUnload();
     }
+}
+
+// A context of another process on top makes this one obscured, and
+// WTOverlap brings it back on top across every process: lcStatus says so
+// and the owner hears each change.
+TEST(ServiceDriver, TheOrderAcrossProcessesDecidesTheStatus) {
+    CServiceSettings settings("standard", "on");
+    ASSERT_TRUE(DriverLoad());
+    CRecordingWindow window;
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
+    HCTX h = WTOpenA(window.Handle(), &ctx, 1);
+    ASSERT_NE(h, nullptr);
+    auto status = [h] {
+        LOGCONTEXTA got{};
+        return WTGetA(h, &got) ? got.lcStatus : ~0u;
+    };
+    auto overlaps = [&window] {
+        std::vector<std::intptr_t> statuses;
+        for (const RecordedMessage& m : window.Messages())
+            if (m.msg == WT_CTXOVERLAP) statuses.push_back(m.lParam);
+        return statuses;
+    };
+    padwire::Info info;
+    ASSERT_TRUE(WaitFor([&] {
+        return QueryPadService(settings.Address().str(), &info, 1000) && info.contexts == 1;
+    }));
+    EXPECT_EQ(status(), static_cast<UINT>(CXS_ONTOP));
+
+    ServiceSourceSettings other;
+    other.address = settings.Address().str();
+    CServicePointSource otherProcess(other);
+    struct CNoSink : IPointSink {
+        void OnPoint(std::unique_ptr<CLine>, EStrokePoint) override {}
+        void OnPenEvent(EPenEvent) override {}
+    } sink;
+    ASSERT_EQ(otherProcess.Start(&sink), IPointSource::EStart::kStarted);
+    padwire::ContextRecord theirs;
+    theirs.context = 0x7777;
+    theirs.inExtX = 4075;
+    theirs.inExtY = 2415;
+    theirs.enabled = true;
+    otherProcess.OpenContext(theirs);  // newest: on top of every process's
+    ASSERT_TRUE(WaitFor([&] { return status() == static_cast<UINT>(CXS_OBSCURED); }));
+    ASSERT_TRUE(WaitFor([&] { return !overlaps().empty(); }));
+    EXPECT_EQ(overlaps().back(), CXS_OBSCURED);
+
+    EXPECT_EQ(WTOverlap(h, 1), 1);
+    ASSERT_TRUE(WaitFor([&] { return status() == static_cast<UINT>(CXS_ONTOP); }));
+    ASSERT_TRUE(WaitFor([&] { return overlaps().size() == 2; }));
+    EXPECT_EQ(overlaps().back(), CXS_ONTOP);
+    otherProcess.End();
+    EXPECT_EQ(WTClose(h), 1);
+    DriverUnload();
+}
+
+// The service reads the settings when it starts; one whose pad settings
+// were changed gives way, at the next enable, to one that reads them.
+TEST(ServiceDriver, ChangedSettingsTakeEffectAtTheNextEnable) {
+    CServiceSettings settings("standard", "on");
+    ASSERT_TRUE(DriverLoad());
+    CRecordingWindow window;
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
+    HCTX h = WTOpenA(window.Handle(), &ctx, 1);
+    ASSERT_NE(h, nullptr);
+    padwire::Info info;
+    auto serving = [&](int port) {
+        return QueryPadService(settings.Address().str(), &info, 1000) && info.contexts == 1 &&
+               info.portNumber == port;
+    };
+    ASSERT_TRUE(WaitFor([&] { return serving(kPort); }));
+    const std::uint32_t first = info.serviceProcessId;
+    EXPECT_EQ(WTEnable(h, 0), 1);
+    settings.Write(kPort + 2);
+    EXPECT_EQ(WTEnable(h, 1), 1);
+    ASSERT_TRUE(WaitFor([&] { return serving(kPort + 2); }));
+    EXPECT_NE(info.serviceProcessId, first);
+    EXPECT_EQ(WTClose(h), 1);
+    DriverUnload();
 }
 
 TEST(ServiceDriver, ThePointsComeThroughTheServiceThatHoldsThePort) {

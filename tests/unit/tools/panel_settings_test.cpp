@@ -14,6 +14,7 @@
 #include "panel/driver_log.h"
 #include "panel/panel_settings.h"
 #include "panel/setting_texts.h"
+#include "service/service_program.h"
 #include "support/fake_registry.h"
 
 namespace {
@@ -259,6 +260,9 @@ TEST(PanelDriverLogTest, ThePortsFateFromThisProcesssLines) {
     EXPECT_EQ(log.Port(), CDriverLog::EPort::Lost);
     EXPECT_TRUE(log.Take(std::string(head) + "port back"));
     EXPECT_EQ(log.Port(), CDriverLog::EPort::Open);
+    // Read through the pad service, whose process holds the port.
+    EXPECT_TRUE(log.Take(std::string(head) + kServiceReadsLine));
+    EXPECT_EQ(log.Port(), CDriverLog::EPort::Shared);
 }
 
 TEST(PanelDriverLogTest, FollowsTheFileFromWhereItEnded) {

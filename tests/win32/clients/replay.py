@@ -129,21 +129,37 @@ def check_drawing(rect, strokes):
         raise e2e.Failure("the signature spans %.0f of %.0f" % (max(xs) - min(xs), x1 - x0))
 
 
-def main():
-    if scenario_list.answer_list((name, True, {"client": row[0]})
-                                 for name, row in SCENARIOS.items()):
-        return 0
+def parse_args(scenarios, extra_options=()):
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario", choices=sorted(SCENARIOS))
+    ap.add_argument("scenario", choices=sorted(scenarios))
     ap.add_argument("--com", type=int, required=True)
     ap.add_argument("--client", required=True)
     ap.add_argument("--dll", required=True)
     ap.add_argument("--padsim", required=True)
     ap.add_argument("--work", required=True)
-    args = ap.parse_args()
+    for option in extra_options:
+        ap.add_argument(option, required=True)
+    return ap.parse_args()
+
+
+class Hooks:
+    """What a variant of the replays does around a run (nothing here)."""
+
+    def before(self, h):
+        pass
+
+    def while_drawing(self, h):
+        pass
+
+    def after(self, h):
+        pass
+
+
+def run(args, hooks=Hooks()):
     _, extra, arguments, env, expect = SCENARIOS[args.scenario]
     h = e2e.Harness(args)
     try:
+        hooks.before(h)
         settings = {"protocolMode": "1", "bsPortNumber": "COM%d" % args.com,
                     "bsPortSpeed": str(SPEED)}
         settings.update(extra)
@@ -160,6 +176,7 @@ def main():
         if stream:
             h.await_client("open")
             pad.stream(SPEED)
+            hooks.while_drawing(h)
         h.touch("done")
         try:
             h.client.wait(e2e.WAIT_S)
@@ -193,12 +210,20 @@ def main():
             print("ok   %s stops where it must: %s" % (args.scenario, stop))
         for n in notes:
             print("     note: " + n)
+        hooks.after(h)
     except e2e.Failure as f:
         print("FAIL %s: %s" % (args.scenario, f))
         return 1
     finally:
         h.cleanup()
     return 0
+
+
+def main():
+    if scenario_list.answer_list((name, True, {"client": row[0]})
+                                 for name, row in SCENARIOS.items()):
+        return 0
+    return run(parse_args(SCENARIOS))
 
 
 if __name__ == "__main__":
