@@ -3,12 +3,15 @@
 // of the older product): a running .exe cannot be replaced on Windows. Every
 // inkslab-pad.exe whose image is the installed program is ended; one run from
 // anywhere else (a copy beside an application) is left alone. The clients'
-// drivers start the new program again when they next need the pad.
+// drivers start the program again when they next need the pad, within about
+// a second: so the package runs this twice, before it validates the install
+// (the user's own services) and again in its elevated script right before
+// the files go (any session's, and one a client has started meanwhile).
 //
-// The programs: the property PADSERVICEPROGRAM (this package's file, set by
-// the package) and the value PadServicePath under
-// HKLM\Software\Corvane\inkSlab, 64-bit view (what an installed product
-// wrote, wherever it put the program).
+// The programs: this package's file (the property PADSERVICEPROGRAM, or in
+// the script, which sees no other property, CustomActionData) and the value
+// PadServicePath under HKLM\Software\Corvane\inkSlab, 64-bit view (what an
+// installed product wrote, wherever it put the program).
 #include <windows.h>
 #include <msi.h>
 #include <msiquery.h>
@@ -64,9 +67,8 @@ void Log(MSIHANDLE install, const std::wstring& text) {
 
 // Ends the process if its image is one of the programs.
 void EndIfInstalled(MSIHANDLE install, DWORD processId, const std::vector<std::wstring>& programs) {
-    HANDLE process =
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                    processId);
+    HANDLE process = OpenProcess(
+        PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
     if (process == nullptr) return;
     wchar_t image[MAX_PATH * 2];
     DWORD size = MAX_PATH * 2;
@@ -88,7 +90,10 @@ void EndIfInstalled(MSIHANDLE install, DWORD processId, const std::vector<std::w
 
 extern "C" UINT __stdcall StopPadService(MSIHANDLE install) {
     std::vector<std::wstring> programs;
-    for (const std::wstring& path : {Property(install, L"PADSERVICEPROGRAM"), InstalledPath()}) {
+    const bool inScript = MsiGetMode(install, MSIRUNMODE_SCHEDULED) != FALSE;
+    const std::wstring own =
+        Property(install, inScript ? L"CustomActionData" : L"PADSERVICEPROGRAM");
+    for (const std::wstring& path : {own, InstalledPath()}) {
         if (!path.empty()) programs.push_back(LongForm(path));
     }
     if (programs.empty()) return ERROR_SUCCESS;

@@ -53,10 +53,6 @@ SIGNATURE_STROKES = 5
 # The service's wait for the pad's line before it reads (mode 1 sends breaks),
 # with a margin: padsim starts the signature this long after its go.
 PAD_DELAY_MS = 1500
-# Until the default turns the service on for the installed driver: the
-# settings that ask for it.
-SERVICE_SETTINGS = {"PadService": "on", "Compatibility": "standard"}
-KEY = r"HKCU\Software\Corvane\inkSlab"
 
 
 class Pad:
@@ -230,8 +226,6 @@ def install(t):
     rc = p.msiexec("/i", t.msi, ["PROTOCOLMODE=1", "PORT=COM%d" % t.com], "install.log")
     if rc != 0:
         raise Failure("the install ended with %d; see %s/install.log" % (rc, t.work))
-    for name, value in SERVICE_SETTINGS.items():
-        p.run(["wine", "reg", "add", KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f"])
 
 
 def uninstall(t):
@@ -347,9 +341,18 @@ def loop(t):
     t.await_contexts(1, "the service")
     pid = t.service_pid()
 
-    def round_of_8(n):
-        clients = [Client(t, "loop%d-%d" % (n, i), ("32", "64")[i % 2],
-                          ["open:1", "pump:100", "close"]) for i in range(8)]
+    def round_of_8(n, counted=False):
+        steps = ["open:1", "ready:open", "wait:close", "close"] if counted else \
+            ["open:1", "pump:100", "close"]
+        clients = [Client(t, "loop%d-%d" % (n, i), ("32", "64")[i % 2], steps)
+                   for i in range(8)]
+        if counted:
+            # The clients go through the service: all eight are its clients.
+            for c in clients:
+                c.await_file("open")
+            t.await_contexts(9, "the service to hold the round's eight contexts")
+            for c in clients:
+                c.touch("close")
         for c in clients:
             c.finish()
             t.running.remove(c)
@@ -362,7 +365,7 @@ def loop(t):
         return usage(pid)
 
     for n in range(3):
-        round_of_8(n)
+        round_of_8(n, counted=n == 0)
     base = settled()
     seconds = float(os.environ.get("INKSLAB_LOOP_SECONDS", "60"))
     end = time.monotonic() + seconds
