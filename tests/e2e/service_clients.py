@@ -128,13 +128,30 @@ class Client:
     def touch(self, name):
         open(os.path.join(self.sync, name), "w").close()
 
-    def finish(self):
-        if self.proc.wait(timeout=90) != 0:
+    def finish(self, wine_faults=None):
+        """Waits for the end. WINE_FAULTS, a list, takes the client instead of
+        a failure when Wine, several programs starting and ending at once,
+        failed it: it ended by SIGKILL after its whole record (about one in
+        300 programs that open and close a context, with the service or
+        without it), or `wine` could not start it."""
+        rc = self.proc.wait(timeout=90)
+        if rc != 0 and wine_faults is not None:
+            with open(self.log.name) as f:
+                not_started = "could not be started" in f.read()
+            if ((rc == -signal.SIGKILL and self.lines()[-1:] == ["END"]) or
+                    (not_started and not self.lines())):
+                wine_faults.append("%s (%d)" % (self.name, rc))
+                rc = 0
+        if rc != 0:
             raise Failure("%s failed (%d); see %s.log" % (self.name, self.proc.returncode,
                                                           self.name))
         self.log.close()
 
     def lines(self):
+        """The record as the client last saved it (none before its first
+        save)."""
+        if not os.path.exists(self.record):
+            return []
         with open(self.record) as f:
             return [line.rstrip("\n") for line in f]
 
@@ -160,6 +177,8 @@ class Test:
         self.work = os.path.abspath(args.work)
         shutil.rmtree(self.work, ignore_errors=True)
         os.makedirs(self.work)
+        if not os.environ.get("WINEPREFIX"):
+            raise Failure("WINEPREFIX is not set")
         self.prefix = Prefix(self.work, "win64", os.environ["WINEPREFIX"])
         self.prefix.logs = self.work
         self.link = os.path.join(self.prefix.dir, "dosdevices", "com%d" % args.com)
@@ -184,13 +203,25 @@ class Test:
         return {"clients": int(m.group(1)), "contexts": int(m.group(2))} if m else None
 
     def await_contexts(self, n, what):
-        wait_for(lambda: (self.query() or {}).get("contexts") == n, what, 60)
+        last = []
+
+        def held():
+            last[:] = [self.query()]
+            return (last[0] or {}).get("contexts") == n
+        try:
+            wait_for(held, what, 60)
+        except Failure:
+            raise Failure("timed out waiting for %s: the service says %s" % (what, last[0]))
 
     def service_pid(self):
-        pids = self.prefix.service_pids()
-        if len(pids) != 1:
-            raise Failure("%d processes run the installed service" % len(pids))
-        return pids[0]
+        """The one process that runs the installed service (a --query that
+        has just answered may still be ending)."""
+        try:
+            wait_for(lambda: len(self.prefix.service_pids()) == 1, "one service", 5)
+        except Failure:
+            raise Failure("%d processes run the installed service"
+                          % len(self.prefix.service_pids()))
+        return self.prefix.service_pids()[0]
 
     def stop_services(self):
         """Services left by an earlier scenario, which would serve this one."""
@@ -203,7 +234,12 @@ class Test:
             p.kill()
         for c in self.running:
             if c.proc.poll() is None:
-                c.proc.kill()
+                # The program may run apart from the `wine` that started it.
+                for pid in {c.windows_process(), c.proc.pid}:
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except OSError:
+                        pass
         if os.path.lexists(self.link):
             os.remove(self.link)
 
@@ -334,18 +370,24 @@ def usage(pid):
 
 
 def loop(t):
+    seconds = float(os.environ.get("INKSLAB_LOOP_SECONDS", "60"))
     # One client stays throughout, so that the service does not end
-    # between two rounds.
-    stays = Client(t, "stays", "64", ["open:1", "ready:open", "wait:done", "close"])
+    # between two rounds (killed at the end: a wait step gives up after a
+    # minute).
+    stays = Client(t, "stays", "64", ["open:1", "ready:open",
+                                      "pump:%d" % ((seconds + 300) * 1000), "close"])
     stays.await_file("open")
     t.await_contexts(1, "the service")
     pid = t.service_pid()
+    wine_faults = []
+    started = [0]
 
     def round_of_8(n, counted=False):
         steps = ["open:1", "ready:open", "wait:close", "close"] if counted else \
             ["open:1", "pump:100", "close"]
         clients = [Client(t, "loop%d-%d" % (n, i), ("32", "64")[i % 2], steps)
                    for i in range(8)]
+        started[0] += len(clients)
         if counted:
             # The clients go through the service: all eight are its clients.
             for c in clients:
@@ -354,9 +396,10 @@ def loop(t):
             for c in clients:
                 c.touch("close")
         for c in clients:
-            c.finish()
+            c.finish(wine_faults)
             t.running.remove(c)
-            os.unlink(c.record)
+            if os.path.exists(c.record):
+                os.unlink(c.record)
 
     def settled():
         # The service lets a session go at its next look, a moment after the
@@ -367,18 +410,19 @@ def loop(t):
     for n in range(3):
         round_of_8(n, counted=n == 0)
     base = settled()
-    seconds = float(os.environ.get("INKSLAB_LOOP_SECONDS", "60"))
     end = time.monotonic() + seconds
     rounds = 0
     while time.monotonic() < end:
         round_of_8(3 + rounds)
         rounds += 1
     final = settled()
-    stays.touch("done")
-    stays.finish()
     print("%d rounds of 8 clients; descriptors %d -> %d, threads %d -> %d, RSS %d -> %d kB"
           % ((rounds,) + tuple(v for pair in zip(base, final) for v in pair)))
-    if t.prefix.service_pids() != [pid]:
+    if wine_faults:
+        print("failed by Wine: %s" % ", ".join(wine_faults))
+    if len(wine_faults) * 20 > started[0]:
+        raise Failure("Wine failed %d of %d clients" % (len(wine_faults), started[0]))
+    if t.service_pid() != pid:
         raise Failure("the service did not serve the whole loop")
     if final[0] > base[0] or final[1] > base[1]:
         raise Failure("the service's descriptors or threads grew: %s -> %s" % (base, final))
