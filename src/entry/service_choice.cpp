@@ -24,7 +24,11 @@ bool OpenContextsShareThePad(CDriver& driver) {
 }  // namespace
 
 void ChooseServiceSource(CDriver& driver) {
-    if (driver.Settings().eCompatibility == ECompatibility::Classic) return;
+    if (driver.Settings().eCompatibility == ECompatibility::Classic) {
+        if (TraceOn())
+            TraceLine("pad service: not for the classic profile; the pad is read in-process");
+        return;
+    }
     std::string wanted;
     {
         CKey key;

@@ -262,6 +262,9 @@ ChannelListener ListenChannel(const char* address);
 // Waits up to ms for the next client of the same user; nullptr when none
 // came in time (or one of another user was turned away).
 Channel AcceptChannel(ChannelListener listener, std::uint32_t ms);
+// From any thread: an AcceptChannel waiting now, or the next one, returns
+// nullptr at once; so the accepting loop needs no periodic wake-up.
+void WakeAcceptChannel(ChannelListener listener);
 void CloseListener(ChannelListener listener);
 // Connects to the service at the address; nullptr when none listens there,
 // or when what listens is another user's.

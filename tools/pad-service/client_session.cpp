@@ -1,5 +1,6 @@
 #include "pad-service/client_session.h"
 
+#include <utility>
 #include <vector>
 
 #include "service/frame_reader.h"
@@ -11,8 +12,9 @@ namespace {
 constexpr std::uint32_t kSendWaitMs = 500;
 }  // namespace
 
-CClientSession::CClientSession(CPadHub& hub, platform::Channel channel)
-    : m_hub(hub), m_channel(channel) {}
+CClientSession::CClientSession(CPadHub& hub, platform::Channel channel,
+                               std::function<void()> finished)
+    : m_hub(hub), m_channel(channel), m_onFinished(std::move(finished)) {}
 
 CClientSession::~CClientSession() {
     End();
@@ -73,4 +75,5 @@ void CClientSession::ReadLoop() {
     platform::ShutdownChannel(m_channel);
     m_hub.RemoveClient(this);
     m_finished = true;
+    if (m_onFinished) m_onFinished();
 }

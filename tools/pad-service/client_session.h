@@ -4,14 +4,16 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "pad-service/pad_hub.h"
 #include "platform/platform.h"
 
 class CClientSession : public IHubClient {
 public:
-    // Takes the channel; Start begins reading.
-    CClientSession(CPadHub& hub, platform::Channel channel);
+    // Takes the channel; Start begins reading. finished is called on the
+    // session's thread once the hub has forgotten the client.
+    CClientSession(CPadHub& hub, platform::Channel channel, std::function<void()> finished = {});
     ~CClientSession() override;
     CClientSession(const CClientSession&) = delete;
     CClientSession& operator=(const CClientSession&) = delete;
@@ -32,5 +34,6 @@ private:
     CPadHub& m_hub;
     platform::Channel m_channel;
     platform::Thread m_thread = nullptr;
+    std::function<void()> m_onFinished;
     std::atomic<bool> m_finished{false};
 };

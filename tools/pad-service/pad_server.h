@@ -37,18 +37,22 @@ public:
     // Serves until the service has had no client for idleExitMs, or until
     // RequestEnd; then ends every connection and the source.
     void Serve();
-    void RequestEnd() { m_endRequested = true; }
+    // From any thread.
+    void RequestEnd();
     CPadHub& Hub() { return m_hub; }
 
 private:
     void Reap();
     void Close();
+    void Wake();
 
     IPointSource& m_source;
     CPadHub m_hub;
     PadServerSettings m_settings;
     platform::InstanceLock m_instance = nullptr;
     platform::ChannelListener m_listener = nullptr;
+    // Guards m_listener against a wake-up from another thread as it closes.
+    platform::Lock m_listenerLock;
     std::vector<std::unique_ptr<CClientSession>> m_sessions;
     std::atomic<bool> m_endRequested{false};
 };

@@ -28,6 +28,7 @@ struct platform::ChannelObject {
 
 struct platform::ChannelListenerObject {
     int fd = -1;
+    int wake[2] = {-1, -1};  // a pipe whose byte ends a wait
 };
 
 struct platform::InstanceLockObject {
@@ -158,11 +159,28 @@ ChannelListener ListenChannel(const char* address) {
         return nullptr;
     }
     l->fd = fd;
+    if (pipe2(l->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        CloseListener(l);
+        return nullptr;
+    }
     return l;
 }
 
 Channel AcceptChannel(ChannelListener listener, std::uint32_t ms) {
-    if (PollFor(listener->fd, POLLIN, ms) <= 0) return nullptr;
+    pollfd p[2] = {{listener->fd, POLLIN, 0}, {listener->wake[0], POLLIN, 0}};
+    const int timeout =
+        ms == kWaitForever ? -1 : static_cast<int>(ms > 0x7FFFFFFF ? 0x7FFFFFFF : ms);
+    int r = 0;
+    do {
+        r = poll(p, 2, timeout);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0) return nullptr;
+    if (p[1].revents != 0) {
+        char drained[64];
+        while (read(listener->wake[0], drained, sizeof drained) > 0) {
+        }
+        return nullptr;
+    }
     const int fd = accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return nullptr;
     std::uint32_t pid = 0;
@@ -173,9 +191,17 @@ Channel AcceptChannel(ChannelListener listener, std::uint32_t ms) {
     return MakeChannel(fd, pid);
 }
 
+void WakeAcceptChannel(ChannelListener listener) {
+    const char one = 1;
+    // A full pipe wakes the wait as well as one more byte would.
+    if (write(listener->wake[1], &one, 1) < 0) return;
+}
+
 void CloseListener(ChannelListener listener) {
     if (listener == nullptr) return;
     close(listener->fd);
+    for (int fd : listener->wake)
+        if (fd >= 0) close(fd);
     delete listener;
 }
 

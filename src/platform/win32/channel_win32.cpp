@@ -18,6 +18,9 @@ struct platform::ChannelObject {
     HANDLE readEvent = nullptr;
     HANDLE writeEvent = nullptr;
     HANDLE shutEvent = nullptr;  // set once: every wait gives way to it
+    // The same, looked at without a call to the system: under Wine each
+    // call on an event is a round trip to the server, per point.
+    std::atomic<bool> shut{false};
     CRITICAL_SECTION writeLock;
     std::uint32_t peerProcess = 0;
 };
@@ -26,6 +29,7 @@ struct platform::ChannelListenerObject {
     char name[kAddressChars] = {};
     HANDLE pending = INVALID_HANDLE_VALUE;  // the instance a client connects to next
     HANDLE connectEvent = nullptr;
+    HANDLE wakeEvent = nullptr;  // auto-reset: ends one wait
     OVERLAPPED connect = {};
     bool connecting = false;
     PSECURITY_DESCRIPTOR security = nullptr;
@@ -103,9 +107,14 @@ Channel MakeChannel(HANDLE pipe, std::uint32_t peer) {
 // passed, -1 when the channel was shut or broke. The call is over (done or
 // cancelled) when this returns, so its buffer is free again.
 int Finish(Channel c, OVERLAPPED* ov, std::uint32_t ms) {
-    HANDLE waits[2] = {ov->hEvent, c->shutEvent};
-    const DWORD r = WaitForMultipleObjects(2, waits, FALSE, Millis(ms));
-    if (r != WAIT_OBJECT_0) CancelIo(c->pipe);
+    // A call that is done already (its bytes were there, or there was room
+    // for them) needs no wait.
+    DWORD r = WAIT_OBJECT_0;
+    if (!HasOverlappedIoCompleted(ov)) {
+        HANDLE waits[2] = {ov->hEvent, c->shutEvent};
+        r = WaitForMultipleObjects(2, waits, FALSE, Millis(ms));
+        if (r != WAIT_OBJECT_0) CancelIo(c->pipe);
+    }
     // The call's buffer and record belong to the caller's frame: nothing
     // returns before the system has finished with them (a waiting result
     // may report a call that is still under way as done).
@@ -203,7 +212,8 @@ ChannelListener ListenChannel(const char* address) {
                                                  sddl, SDDL_REVISION_1, &l->security, nullptr);
     if (sid != nullptr) LocalFree(sid);
     l->connectEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!described || l->connectEvent == nullptr) {
+    l->wakeEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!described || l->connectEvent == nullptr || l->wakeEvent == nullptr) {
         CloseListener(l);
         return nullptr;
     }
@@ -234,7 +244,8 @@ Channel AcceptChannel(ChannelListener l, std::uint32_t ms) {
         }
     }
     if (!connected) {
-        if (WaitForSingleObject(l->connectEvent, Millis(ms)) != WAIT_OBJECT_0) return nullptr;
+        const HANDLE events[2] = {l->connectEvent, l->wakeEvent};
+        if (WaitForMultipleObjects(2, events, FALSE, Millis(ms)) != WAIT_OBJECT_0) return nullptr;
         DWORD n = 0;
         l->connecting = false;
         if (!GetOverlappedResult(l->pending, &l->connect, &n, FALSE)) {
@@ -251,6 +262,8 @@ Channel AcceptChannel(ChannelListener l, std::uint32_t ms) {
     return MakeChannel(pipe, peer);
 }
 
+void WakeAcceptChannel(ChannelListener l) { ::SetEvent(l->wakeEvent); }
+
 void CloseListener(ChannelListener l) {
     if (l == nullptr) return;
     if (l->pending != INVALID_HANDLE_VALUE) {
@@ -262,6 +275,7 @@ void CloseListener(ChannelListener l) {
         CloseHandle(l->pending);
     }
     if (l->connectEvent != nullptr) CloseHandle(l->connectEvent);
+    if (l->wakeEvent != nullptr) CloseHandle(l->wakeEvent);
     if (l->security != nullptr) LocalFree(l->security);
     delete l;
 }
@@ -287,23 +301,21 @@ Channel ConnectChannel(const char* address) {
 }
 
 int ReadChannel(Channel c, std::uint8_t* buffer, std::uint32_t size, std::uint32_t ms) {
-    if (WaitForSingleObject(c->shutEvent, 0) == WAIT_OBJECT_0) return -1;
+    if (c->shut.load()) return -1;
     OVERLAPPED ov = {};
-    ov.hEvent = c->readEvent;
-    ::ResetEvent(c->readEvent);
+    ov.hEvent = c->readEvent;  // ReadFile resets it as the call begins
     if (!ReadFile(c->pipe, buffer, size, nullptr, &ov) && GetLastError() != ERROR_IO_PENDING)
         return -1;  // the peer has gone (broken pipe) or the pipe failed
     return Finish(c, &ov, ms);
 }
 
 bool WriteChannel(Channel c, const std::uint8_t* data, std::uint32_t size, std::uint32_t ms) {
-    if (WaitForSingleObject(c->shutEvent, 0) == WAIT_OBJECT_0) return false;
+    if (c->shut.load()) return false;
     EnterCriticalSection(&c->writeLock);
     std::uint32_t sent = 0;
     while (sent < size) {
         OVERLAPPED ov = {};
-        ov.hEvent = c->writeEvent;
-        ::ResetEvent(c->writeEvent);
+        ov.hEvent = c->writeEvent;  // WriteFile resets it as the call begins
         if (!WriteFile(c->pipe, data + sent, size - sent, nullptr, &ov) &&
             GetLastError() != ERROR_IO_PENDING)
             break;
@@ -317,7 +329,10 @@ bool WriteChannel(Channel c, const std::uint8_t* data, std::uint32_t size, std::
     return sent == size;
 }
 
-void ShutdownChannel(Channel c) { ::SetEvent(c->shutEvent); }
+void ShutdownChannel(Channel c) {
+    c->shut.store(true);
+    ::SetEvent(c->shutEvent);
+}
 
 void CloseChannel(Channel c) {
     if (c == nullptr) return;

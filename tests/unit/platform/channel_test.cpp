@@ -158,6 +158,33 @@ TEST(Channel, AcceptWithNobodyComingGivesNothingInTime) {
     platform::CloseListener(listener);
 }
 
+// A wait without end gives way to a wake-up from another thread; a wake-up
+// that comes first ends the next wait, once; a client is still accepted.
+// The waits are the listening thread's own, as the service's loop is.
+TEST(Channel, AWakeUpEndsAnAcceptThatWouldWaitForever) {
+    CTestPadAddress address;
+    platform::ChannelListener listener = platform::ListenChannel(address.c_str());
+    ASSERT_NE(listener, nullptr);
+    std::atomic<bool> woken{false};
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        woken = true;
+        platform::WakeAcceptChannel(listener);
+    });
+    EXPECT_EQ(platform::AcceptChannel(listener, platform::kWaitForever), nullptr);
+    EXPECT_TRUE(woken.load());
+    waker.join();
+    platform::WakeAcceptChannel(listener);
+    EXPECT_EQ(platform::AcceptChannel(listener, platform::kWaitForever), nullptr);
+    platform::Channel client = platform::ConnectChannel(address.c_str());
+    ASSERT_NE(client, nullptr);
+    platform::Channel served = platform::AcceptChannel(listener, 5000);
+    EXPECT_NE(served, nullptr);
+    platform::CloseChannel(served);
+    platform::CloseChannel(client);
+    platform::CloseListener(listener);
+}
+
 TEST(InstanceLock, OneHolderPerAddress) {
     CTestPadAddress address;
     platform::InstanceLock first = platform::TakeInstanceLock(address.c_str());
