@@ -5,12 +5,14 @@
 // what the pad sent.
 //
 // usage: e2e_client --record FILE --sync DIR [--set NAME=TEXT]... [--key HEX]
-//                   [--out WxH] [--wtpacket] [--installed] STEP...
+//                   [--out WxH] [--wtpacket] [--installed] [--standard] STEP...
 // --wtpacket fetches with WTPacket instead of WTPacketsGet.
+// --standard is an application written for Wintab 1.4: a wide call (WTInfoW)
+// first, and CXO_MESSAGES in its context, which asks for WT_PACKET.
 // --installed takes the driver as an installer left it: the settings as they
 // stand (no --set or --key) and the library from the system folder only.
 // steps: open:E  enable:E  close  closehandle:N  unload  ready:NAME  wait:NAME
-//        pump:MS  quiet:MS (pump until no message for MS)
+//        pump:MS  quiet:MS (pump until no message for MS)  overlap:T (WTOverlap)
 // A packet's line ends with @ and the time (timeGetTime) it was fetched.
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> steps;
     bool useWTPacket = false;
     bool installed = false;
+    bool standard = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -160,6 +163,8 @@ int main(int argc, char** argv) {
             useWTPacket = true;
         } else if (arg == "--installed") {
             installed = true;
+        } else if (arg == "--standard") {
+            standard = true;
         } else if (arg.rfind("--", 0) == 0) {
             Die("usage: unknown option " + arg);
         } else {
@@ -168,7 +173,7 @@ int main(int argc, char** argv) {
     }
     if (recordPath.empty() || syncDir.empty()) {
         Die("usage: e2e_client --record FILE --sync DIR [--set NAME=TEXT]... [--key HEX] "
-            "[--out WxH] [--wtpacket] [--installed] STEP...");
+            "[--out WxH] [--wtpacket] [--installed] [--standard] STEP...");
     }
     if (installed && !settings.empty()) {
         Die("usage: --installed keeps the stored settings: no --set or --key");
@@ -194,6 +199,9 @@ int main(int argc, char** argv) {
     if (!loaded) {
         Die(wintab.Error());
     }
+    if (standard) {
+        record.Line("CALL wide " + std::to_string(wintab.InfoW(0, 0, nullptr)));
+    }
     record.Line("ID " + wintab.Identification());
 
     LOGCONTEXTA context = {};
@@ -201,6 +209,9 @@ int main(int argc, char** argv) {
         Die("no default context");
     }
     context.lcPktData = kFullPacketData;
+    if (standard) {
+        context.lcOptions |= CXO_MESSAGES;
+    }
     context.lcOutOrgX = 0;
     context.lcOutOrgY = 0;
     context.lcOutExtX = outX;
@@ -264,6 +275,9 @@ int main(int argc, char** argv) {
                 opened.push_back(h);
             }
             record.Line("CALL open " + arg + " " + record.Name(h));
+        } else if (verb == "overlap") {
+            const BOOL rc = wintab.Overlap(current, std::atoi(arg.c_str()));
+            record.Line("CALL overlap " + arg + " " + std::to_string(rc));
         } else if (verb == "enable") {
             BOOL rc = wintab.Enable(current, std::atoi(arg.c_str()));
             record.Line("CALL enable " + arg + " " + std::to_string(rc));

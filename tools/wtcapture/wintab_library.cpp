@@ -54,6 +54,7 @@ void CWintabLibrary::Unload() {
     m_packetsGet = nullptr;
     m_packet = nullptr;
     m_enable = nullptr;
+    m_overlap = nullptr;
 }
 
 UINT CWintabLibrary::Info(UINT category, UINT index, LPVOID output) const {
@@ -87,6 +88,12 @@ BOOL CWintabLibrary::Packet(HCTX context, UINT serial, LPVOID packet) const {
 }
 
 BOOL CWintabLibrary::Enable(HCTX context, BOOL enable) const { return m_enable(context, enable); }
+
+BOOL CWintabLibrary::Overlap(HCTX context, BOOL toTop) {
+    if (m_overlap == nullptr && m_module != nullptr)
+        m_overlap = reinterpret_cast<OverlapFn>(host::FindEntryPoint(m_module, "WTOverlap"));
+    return m_overlap ? m_overlap(context, toTop) : 0;
+}
 
 std::string CWintabLibrary::Identification() const {
     // A null buffer asks for the size that every answer fits in.

@@ -34,6 +34,8 @@ public:
     int PacketsGet(HCTX context, int maxPackets, LPVOID packets) const;
     BOOL Packet(HCTX context, UINT serial, LPVOID packet) const;
     BOOL Enable(HCTX context, BOOL enable) const;
+    // WTOverlap, looked up on first use: 0 (FALSE) when the library lacks it.
+    BOOL Overlap(HCTX context, BOOL toTop);
 
     // The identification string (WTI_INTERFACE, IFC_WINTABID), empty when
     // the library gives none.
@@ -52,6 +54,8 @@ private:
 
     void* m_module = nullptr;
     std::string m_error;
+    using OverlapFn = BOOL(WINAPI*)(HCTX, BOOL);
+
     InfoFn m_info = nullptr;
     InfoFn m_infoW = nullptr;
     OpenFn m_open = nullptr;
@@ -60,4 +64,5 @@ private:
     PacketsGetFn m_packetsGet = nullptr;
     PacketFn m_packet = nullptr;
     EnableFn m_enable = nullptr;
+    OverlapFn m_overlap = nullptr;
 };
