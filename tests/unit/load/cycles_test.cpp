@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -53,6 +55,31 @@ int CountEntries(const char* dir) {
 }
 int OpenFds() { return CountEntries("/proc/self/fd") - 1; }  // minus the listing's own
 int Threads() { return CountEntries("/proc/self/task"); }
+
+// The thread count once it has held still for a moment: a thread that has
+// ended may stay listed a while on a loaded machine.
+int SettledThreads() {
+    int last = Threads();
+    for (int still = 0, waited = 0; still < 300 && waited < 5000; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int now = Threads();
+        still = now == last ? still + 10 : 0;
+        last = now;
+    }
+    return last;
+}
+
+// The process's threads by name and state, for a count that is off.
+std::string ThreadList() {
+    std::string list;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        list += "\n  " + line.substr(0, 60);
+    }
+    return list;
+}
 
 // Bytes of heap in use.
 std::size_t HeapInUse() {
@@ -148,7 +175,7 @@ TEST_F(LoadTest, ThousandCyclesGiveBackDescriptorsThreadsAndHeap) {
     std::printf("baseline taken after 10 warm-up cycles\n");  // stdout's buffer is made now
 
     const int fds = OpenFds();
-    const int threads = Threads();
+    const int threads = SettledThreads();
     const std::size_t heap = HeapInUse();
 
     ASSERT_TRUE(Load());
@@ -157,8 +184,10 @@ TEST_F(LoadTest, ThousandCyclesGiveBackDescriptorsThreadsAndHeap) {
         if (HasFatalFailure()) return;
         if (i % 100 == 99) {
             EXPECT_EQ(OpenFds(), fds) << "after cycle " << i + 1;
-            // The ended worker is gone from the process soon after it says so.
-            EXPECT_TRUE(WaitUntil([&] { return Threads() == threads; })) << "after cycle " << i + 1;
+            // The ended worker is gone from the process soon after it says so
+            // (a baseline taken while a thread was still leaving is higher).
+            EXPECT_TRUE(WaitUntil([&] { return Threads() <= threads; }))
+                << "after cycle " << i + 1 << ", " << threads << " threads before:" << ThreadList();
         }
     }
     EXPECT_EQ(PacketQueue().Count(), 0);
@@ -178,7 +207,7 @@ TEST_F(LoadTest, ThousandCyclesGiveBackDescriptorsThreadsAndHeap) {
 
     DriverUnload();
     EXPECT_EQ(OpenFds(), fds);
-    EXPECT_TRUE(WaitUntil([&] { return Threads() == threads; }));
+    EXPECT_TRUE(WaitUntil([&] { return Threads() <= threads; })) << ThreadList();
     // Back to where it was before the load, to within the runtime's noise.
     const std::size_t after = HeapInUse();
     EXPECT_LE(after, heap + 1024);
