@@ -4,9 +4,18 @@
 // WTOverlap.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/context_table.h"
+
+// A context crosses to the service as its handle's value, 64 bits for 32-
+// and 64-bit processes alike; a handle is a number, never dereferenced.
+inline std::uint64_t HandleValue(HCTX handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+inline HCTX HandleOfValue(std::uint64_t value) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): see above
+    return reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(value));
+}
 
 class IContextMirror {
 public:

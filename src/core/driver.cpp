@@ -127,10 +127,9 @@ void CDriver::PostOverlapChanges(const OverlapChanges& changes) {
 }
 
 void CDriver::ApplySharedOverlap(std::uint64_t context, std::uint32_t bits) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
-    const auto handle = reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(context));
     OverlapChange change;
-    if (m_contexts.SetSharedOverlap(handle, bits, &change)) PostOverlapChanges({change});
+    if (m_contexts.SetSharedOverlap(HandleOfValue(context), bits, &change))
+        PostOverlapChanges({change});
 }
 
 std::unique_ptr<IPointSource> CDriver::ReleaseSource() {

@@ -15,18 +15,7 @@ static const AFX_CLASSINIT s_initCLine(&CLine::classCLine);
 
 // Every field starts at 0, m_time and m_serial included; the worker stamps
 // the time of a point before it queues it, the queue gives the serial.
-CLine::CLine()
-    : m_x(0),
-      m_y(0),
-      m_x2(0),
-      m_y2(0),
-      m_width(0),
-      m_width2(0),
-      m_speed(0),
-      m_aux1(0),
-      m_aux2(0),
-      m_time(0),
-      m_serial(0) {}
+CLine::CLine() : CLine(0, 0, 0) {}
 
 CLine::CLine(std::int32_t x, std::int32_t y, std::uint16_t width)
     : m_x(x),

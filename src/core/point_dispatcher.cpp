@@ -4,6 +4,7 @@
 
 #include "core/api_trace.h"
 #include "core/context_messages.h"
+#include "core/context_mirror.h"
 #include "core/profile_policy.h"
 #include "core/protocol_modes.h"
 #include "platform/platform.h"
@@ -88,10 +89,8 @@ void CPointDispatcher::EndStroke() {
 
 ContextRef CPointDispatcher::ChooseTarget(const CLine& point, std::uint64_t routedTo) const {
     if (routedTo != 0) {
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): handles are values, not addresses
-        const auto handle = reinterpret_cast<HCTX>(static_cast<std::uintptr_t>(routedTo));
         ContextView view;
-        ContextRef routed = m_contexts.Find(handle);
+        ContextRef routed = m_contexts.Find(HandleOfValue(routedTo));
         if (m_contexts.View(routed, &view) && view.open && view.enabled) return routed;
     }
     const PadGeometry& pad = ProtocolModeOf(m_settings.nProtocolMode).geometry;

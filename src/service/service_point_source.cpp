@@ -106,7 +106,7 @@ namespace {
 
 padwire::ContextRecord RecordOf(const ContextView& view) {
     padwire::ContextRecord r;
-    r.context = reinterpret_cast<std::uintptr_t>(view.handle);
+    r.context = HandleValue(view.handle);
     r.ownerWindow = reinterpret_cast<std::uintptr_t>(view.owner);
     r.options = view.record.lcOptions;
     r.inOrgX = view.record.lcInOrgX;
@@ -198,9 +198,8 @@ void CServicePointSource::MirrorOverlap(HCTX handle, bool toTop) {
     {
         platform::LockGuard guard(m_lock);
         const auto kept =
-            std::find_if(m_contexts.begin(), m_contexts.end(), [handle](const auto& c) {
-                return c.context == reinterpret_cast<std::uintptr_t>(handle);
-            });
+            std::find_if(m_contexts.begin(), m_contexts.end(),
+                         [handle](const auto& c) { return c.context == HandleValue(handle); });
         if (kept == m_contexts.end()) return;
         moved = *kept;
     }

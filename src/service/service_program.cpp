@@ -41,7 +41,6 @@ std::string ChoosePadServiceProgram(const std::string& setting, const std::strin
 }
 
 std::string FindPadServiceProgram(const std::string& setting) {
-    if (setting == "off") return {};
     return ChoosePadServiceProgram(setting, RegisteredPadServiceProgram(),
-                                   setting == "on" ? PadServiceProgramBesideDriver() : "");
+                                   PadServiceProgramBesideDriver());
 }

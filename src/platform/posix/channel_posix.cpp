@@ -76,14 +76,18 @@ Channel MakeChannel(int fd, std::uint32_t pid) {
 }
 
 // Waits for the descriptor; the time passes as real time.
-int PollFor(int fd, short events, std::uint32_t ms) {
-    pollfd p{fd, events, 0};
+int PollAll(pollfd* fds, nfds_t count, std::uint32_t ms) {
     const int timeout =
         ms == kWaitForever ? -1 : static_cast<int>(ms > 0x7FFFFFFF ? 0x7FFFFFFF : ms);
     for (;;) {
-        const int r = poll(&p, 1, timeout);
+        const int r = poll(fds, count, timeout);
         if (r >= 0 || errno != EINTR) return r;
     }
+}
+
+int PollFor(int fd, short events, std::uint32_t ms) {
+    pollfd p{fd, events, 0};
+    return PollAll(&p, 1, ms);
 }
 
 }  // namespace
@@ -168,13 +172,7 @@ ChannelListener ListenChannel(const char* address) {
 
 Channel AcceptChannel(ChannelListener listener, std::uint32_t ms) {
     pollfd p[2] = {{listener->fd, POLLIN, 0}, {listener->wake[0], POLLIN, 0}};
-    const int timeout =
-        ms == kWaitForever ? -1 : static_cast<int>(ms > 0x7FFFFFFF ? 0x7FFFFFFF : ms);
-    int r = 0;
-    do {
-        r = poll(p, 2, timeout);
-    } while (r < 0 && errno == EINTR);
-    if (r <= 0) return nullptr;
+    if (PollAll(p, 2, ms) <= 0) return nullptr;
     if (p[1].revents != 0) {
         char drained[64];
         while (read(listener->wake[0], drained, sizeof drained) > 0) {
