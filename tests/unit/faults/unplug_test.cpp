@@ -128,7 +128,12 @@ TEST(Unplug, PadPulledMidStreamThenPluggedInAgain) {
 
     // Plugged in again: a new terminal behind the same name. The worker
     // opens it by itself (about once a second) and its points flow.
+    const int linesSetUp = serial.m_taken.load();
     ASSERT_TRUE(pad.Plug());
+    // The frames go once the worker has the new terminal open and set up:
+    // written while it waits to try again, a second of them would bring the
+    // numbers (X wraps at 2000) round within the points taken.
+    ASSERT_TRUE(WaitUntil([&] { return serial.m_taken.load() > linesSetUp; }));
     const std::size_t replugged = window.Messages().size();
     const int before = CountPackets(window.Messages());
     {
