@@ -283,6 +283,20 @@ void CloseChannel(Channel channel);
 // The process at the other end, as the system says (0 when it cannot).
 std::uint32_t ChannelPeerProcess(Channel channel);
 
+// What the service writes to a client can go through shared memory with a
+// wake-up instead of the channel itself, where a read from the channel costs
+// several calls to the system (named pipes under Wine). The service offers a
+// ring: token names it for the client. Its writes go on the channel until
+// StartChannelRing, and through the ring from then on. False where the
+// system has no rings (POSIX, whose socket is cheap) or one could not be made.
+constexpr std::uint32_t kRingTokenChars = 56;  // room for any token, with its end
+bool OfferChannelRing(Channel channel, char* token, std::uint32_t size);
+void StartChannelRing(Channel channel);
+// The client takes the ring the token names: its reads come from the ring
+// from then on, and the channel is watched only for its end. False when the
+// token names no ring of ours.
+bool JoinChannelRing(Channel channel, const char* token);
+
 // The process of the foreground window; 0 where there is none (Linux).
 std::uint32_t ForegroundProcessId();
 // Starts the program with the arguments (argv[0] is the path), detached:

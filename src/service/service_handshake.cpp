@@ -6,6 +6,8 @@
 
 namespace {
 
+static_assert(padwire::kRingTokenBytes == platform::kRingTokenChars);
+
 // Waits for the next message of type T on the channel, the ones before it
 // ignored; false when the time passed, the channel broke or the bytes were
 // no message.
@@ -55,6 +57,16 @@ platform::Channel OpenServiceChannel(const std::string& address, std::uint32_t p
     if (!SendServiceMessage(channel, hello, waitMs) || !Await(channel, reader, waitMs, &welcome)) {
         platform::CloseChannel(channel);
         return nullptr;
+    }
+    if (welcome.version >= padwire::kRingVersion) {
+        // The offer comes next; with a token, everything after it comes
+        // through the ring, so a client that cannot take it cannot go on.
+        padwire::RingOffer offer;
+        if (!Await(channel, reader, waitMs, &offer) ||
+            (offer.token[0] != 0 && !platform::JoinChannelRing(channel, offer.token.data()))) {
+            platform::CloseChannel(channel);
+            return nullptr;
+        }
     }
     return channel;
 }

@@ -25,6 +25,7 @@ IPointSource::EStart CServicePointSource::Start(IPointSink* sink) {
     if (m_thread != nullptr) return EStart::kAlreadyStarted;
     if (m_lock == nullptr) return EStart::kFailed;
     m_sink = sink;
+    m_ending.store(false);
     m_endEvent = platform::CreateManualResetEvent();
     if (m_endEvent == nullptr) return EStart::kFailed;
     // The first connection is made here, so that the caller knows at once
@@ -40,6 +41,7 @@ IPointSource::EStart CServicePointSource::Start(IPointSink* sink) {
 
 void CServicePointSource::End() {
     if (m_thread == nullptr) return;
+    m_ending.store(true);
     platform::SetEvent(m_endEvent);
     {
         platform::LockGuard guard(m_lock);
@@ -271,7 +273,7 @@ unsigned CServicePointSource::ThreadMain(void* self) {
 void CServicePointSource::ReceiveLoop() {
     CFrameReader reader;
     std::uint8_t buffer[2048];
-    while (!platform::TestEvent(m_endEvent)) {
+    while (!m_ending.load()) {
         if (!m_connected) {
             // Gone: the stroke under way ends here, then the service is
             // reached again (started again when it has to be). Every try

@@ -88,7 +88,10 @@ private:
     ServiceSourceSettings m_settings;
     IPointSink* m_sink = nullptr;
     platform::Thread m_thread = nullptr;
-    platform::Event m_endEvent = nullptr;
+    platform::Event m_endEvent = nullptr;  // cuts the waits between tries short
+    // The same, looked at once a message without a call to the system: under
+    // Wine a look at an event is a round trip to the server, and a yield.
+    std::atomic<bool> m_ending{false};
     platform::Lock m_lock = nullptr;  // the channel and the contexts
     platform::Channel m_channel = nullptr;
     std::vector<padwire::ContextRecord> m_contexts;

@@ -89,6 +89,11 @@ void Fields(A& a, Info& m) {
     a.U32(m.contexts);
 }
 
+template <typename A>
+void Fields(A& a, RingOffer& m) {
+    a.Text(m.token);
+}
+
 // Writes fields little-endian.
 class CWriter {
 public:
@@ -103,6 +108,10 @@ public:
     void Event(EPenEvent v) { Bytes(static_cast<std::uint8_t>(v), 4); }
     void Where(EStrokePoint v) { Bytes(static_cast<std::uint8_t>(v), 1); }
     void Zero8(std::uint8_t) { Bytes(0, 1); }
+    template <std::size_t N>
+    void Text(const std::array<char, N>& v) {
+        for (char ch : v) Bytes(static_cast<std::uint8_t>(ch), 1);
+    }
 
 private:
     void Bytes(std::uint64_t v, int n) {
@@ -124,6 +133,10 @@ public:
     void Event(EPenEvent) { m_size += 4; }
     void Where(EStrokePoint) { m_size += 1; }
     void Zero8(std::uint8_t) { m_size += 1; }
+    template <std::size_t N>
+    void Text(const std::array<char, N>&) {
+        m_size += N;
+    }
     std::size_t m_size = 0;
 };
 
@@ -160,6 +173,17 @@ public:
         v = static_cast<EStrokePoint>(b);
     }
     void Zero8(std::uint8_t&) { m_bad |= Bytes(1) != 0; }
+    // Text ends at its first 0 and is 0 from there on; it has at least one.
+    template <std::size_t N>
+    void Text(std::array<char, N>& v) {
+        bool ended = false;
+        for (char& ch : v) {
+            ch = static_cast<char>(Bytes(1));
+            m_bad |= ended && ch != 0;
+            ended = ended || ch == 0;
+        }
+        m_bad |= !ended;
+    }
     bool m_bad = false;
 
 private:
@@ -193,6 +217,7 @@ constexpr std::uint16_t TypeOf() {
 static_assert(TypeOf<Hello>() == static_cast<std::uint16_t>(EType::kHello));
 static_assert(TypeOf<Point>() == static_cast<std::uint16_t>(EType::kPoint));
 static_assert(TypeOf<Info>() == static_cast<std::uint16_t>(EType::kInfo));
+static_assert(TypeOf<RingOffer>() == static_cast<std::uint16_t>(EType::kRingOffer));
 
 template <std::size_t I>
 EDecode DecodeAs(std::uint16_t type, const std::uint8_t* body, std::size_t size, Message* message) {

@@ -9,6 +9,7 @@
 // kMaxBodyBytes is refused: a peer's bytes are outside input.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <variant>
@@ -22,7 +23,9 @@ constexpr std::uint32_t kMagic = 0x44504B49;  // "IKPD"
 // The versions this build speaks; a client offers a range, the service
 // picks the highest both know.
 constexpr std::uint16_t kVersionMin = 1;
-constexpr std::uint16_t kVersionMax = 1;
+// Version 2 adds the ring offer after the welcome.
+constexpr std::uint16_t kVersionMax = 2;
+constexpr std::uint16_t kRingVersion = 2;
 constexpr std::size_t kHeaderBytes = 8;
 constexpr std::size_t kMaxBodyBytes = 64;
 
@@ -37,6 +40,7 @@ enum class EType : std::uint16_t {
     kPenEvent = 8,       // service -> client
     kInfoQuery = 9,      // client -> service: who holds the port
     kInfo = 10,          // service -> client
+    kRingOffer = 11,     // service -> client, right after the welcome (version 2 on)
 };
 
 struct Hello {
@@ -122,8 +126,17 @@ struct Info {
     std::uint32_t contexts = 0;
 };
 
+// Where the service's later messages to this client go: the shared ring the
+// token names, or, with an empty token, the channel as before. Nothing more
+// comes on the channel after an offer with a token.
+constexpr std::size_t kRingTokenBytes = 56;
+struct RingOffer {
+    // Ends at its first 0; the bytes after it are 0 too.
+    std::array<char, kRingTokenBytes> token{};
+};
+
 using Message = std::variant<Hello, Welcome, ContextOpen, ContextUpdate, ContextClose,
-                             ContextStatus, Point, PenEvent, InfoQuery, Info>;
+                             ContextStatus, Point, PenEvent, InfoQuery, Info, RingOffer>;
 
 // Appends the message's frame to out.
 void Encode(const Message& message, std::vector<std::uint8_t>& out);

@@ -46,6 +46,14 @@ bool CClientSession::Send(const padwire::Message& message) {
 
 void CClientSession::Drop() { platform::ShutdownChannel(m_channel); }
 
+std::string CClientSession::OfferRing() {
+    char token[platform::kRingTokenChars];
+    return platform::OfferChannelRing(m_channel, token, sizeof token) ? std::string(token)
+                                                                      : std::string();
+}
+
+void CClientSession::StartRing() { platform::StartChannelRing(m_channel); }
+
 unsigned CClientSession::ThreadMain(void* self) {
     static_cast<CClientSession*>(self)->ReadLoop();
     return 0;

@@ -26,6 +26,8 @@ public:
 
     bool Send(const padwire::Message& message) override;
     void Drop() override;
+    std::string OfferRing() override;
+    void StartRing() override;
 
 private:
     static unsigned ThreadMain(void* self);

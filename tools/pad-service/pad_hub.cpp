@@ -127,6 +127,16 @@ bool CPadHub::OnHello(Client& client, const padwire::Hello& hello) {
     if (version == 0) return false;
     client.welcomed = true;
     SendTo(&client, padwire::Welcome{version, m_settings.serviceProcessId});
+    if (version >= padwire::kRingVersion) {
+        // Under the lock, so nothing else goes to the client between the
+        // offer and the switch.
+        const std::string token = client.link->OfferRing();
+        padwire::RingOffer offer;
+        if (token.size() < offer.token.size())
+            std::copy(token.begin(), token.end(), offer.token.begin());
+        SendTo(&client, offer);
+        if (offer.token[0] != 0) client.link->StartRing();
+    }
     return true;
 }
 

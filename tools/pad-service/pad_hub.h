@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/point_source.h"
@@ -22,6 +23,10 @@ public:
     virtual bool Send(const padwire::Message& message) = 0;
     // Tells the client's own thread to end its connection.
     virtual void Drop() = 0;
+    // A ring for the messages to this client, where the system has them:
+    // its token, or empty. Messages still go the old way until StartRing.
+    virtual std::string OfferRing() { return {}; }
+    virtual void StartRing() {}
 };
 
 // A context as the router weighs it, in the shared overlap order (top first).

@@ -263,4 +263,9 @@ void CloseChannel(Channel channel) {
 
 std::uint32_t ChannelPeerProcess(Channel channel) { return channel->peerProcess; }
 
+// A read from the socket is one call: a ring would save nothing here.
+bool OfferChannelRing(Channel, char*, std::uint32_t) { return false; }
+void StartChannelRing(Channel) {}
+bool JoinChannelRing(Channel, const char*) { return false; }
+
 }  // namespace platform

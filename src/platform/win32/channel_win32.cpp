@@ -3,6 +3,11 @@
 // writes. Only the user can open the pipe (its access list names that user
 // alone), and a client checks that the service at the other end runs as the
 // same user before it says anything.
+//
+// What the service writes to a client can go through a ring in shared
+// memory instead, with an event per write: under Wine every read from a pipe
+// is several round trips to the server (the read, the wait, the completion),
+// where a wait on an event is one.
 #include <windows.h>
 #include <sddl.h>
 
@@ -11,6 +16,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/byte_ring.h"
 #include "platform/platform.h"
 
 struct platform::ChannelObject {
@@ -23,6 +29,20 @@ struct platform::ChannelObject {
     std::atomic<bool> shut{false};
     CRITICAL_SECTION writeLock;
     std::uint32_t peerProcess = 0;
+
+    // The ring, on the service's side once offered, on the client's once
+    // joined.
+    HANDLE ringMapping = nullptr;
+    HANDLE ringEvent = nullptr;  // auto-reset: set after every write
+    void* ringView = nullptr;
+    platform::CByteRing ring;
+    bool ringWrites = false;  // the service's writes go through the ring
+    bool ringReads = false;   // the client's reads come from the ring
+    // The client's read on the pipe that stays under way while the ring
+    // carries the bytes: it ends when the service does.
+    OVERLAPPED watch = {};
+    std::uint8_t watchByte = 0;
+    bool watching = false;
 };
 
 struct platform::ChannelListenerObject {
@@ -44,6 +64,10 @@ namespace {
 
 constexpr DWORD kPipeBufferBytes = 64 * 1024;
 constexpr char kPipePrefix[] = "\\\\.\\pipe\\";
+constexpr std::uint32_t kRingBytes = CByteRing::BlockBytes(64 * 1024);
+// Every ring's name begins so; a client opens nothing else.
+constexpr char kRingPrefix[] = "Local\\inkslab-ring-";
+constexpr char kRingEventSuffix[] = "-ready";
 
 DWORD Millis(std::uint32_t ms) { return ms == kWaitForever ? INFINITE : ms; }
 
@@ -58,6 +82,21 @@ char* CurrentUserSid() {
         ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text);
     CloseHandle(token);
     return text;
+}
+
+// A security descriptor that gives the user full access and nobody else
+// any (no inherited entries); LocalFree it. nullptr when it cannot be made.
+PSECURITY_DESCRIPTOR UserOnlySecurity() {
+    char* sid = CurrentUserSid();
+    if (sid == nullptr) return nullptr;
+    char sddl[256];
+    std::snprintf(sddl, sizeof sddl, "D:P(A;;GA;;;%s)", sid);
+    LocalFree(sid);
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &security,
+                                                              nullptr))
+        return nullptr;
+    return security;
 }
 
 // Whether the process runs as the same user as this one.
@@ -203,14 +242,8 @@ ChannelListener ListenChannel(const char* address) {
     auto* l = new (std::nothrow) ChannelListenerObject;
     if (l == nullptr) return nullptr;
     std::snprintf(l->name, sizeof l->name, "%s", address);
-    char* sid = CurrentUserSid();
-    char sddl[256];
-    // Full access for the user, nothing for anyone else (no inherited
-    // entries).
-    if (sid != nullptr) std::snprintf(sddl, sizeof sddl, "D:P(A;;GA;;;%s)", sid);
-    const bool described = sid != nullptr && ConvertStringSecurityDescriptorToSecurityDescriptorA(
-                                                 sddl, SDDL_REVISION_1, &l->security, nullptr);
-    if (sid != nullptr) LocalFree(sid);
+    l->security = UserOnlySecurity();
+    const bool described = l->security != nullptr;
     l->connectEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     l->wakeEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!described || l->connectEvent == nullptr || l->wakeEvent == nullptr) {
@@ -300,8 +333,72 @@ Channel ConnectChannel(const char* address) {
     return MakeChannel(pipe, server);
 }
 
+namespace {
+
+// The client's read while the ring carries the bytes: what the ring holds,
+// else a wait for the next write, the service's end or a shutdown.
+int ReadRing(Channel c, std::uint8_t* buffer, std::uint32_t size, std::uint32_t ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const std::uint32_t n = c->ring.Read(buffer, size);
+        if (n > 0) return static_cast<int>(n);
+        if (c->ring.Spoilt() || c->shut.load()) return -1;
+        if (!c->watching) {
+            std::memset(&c->watch, 0, sizeof c->watch);
+            c->watch.hEvent = c->readEvent;
+            if (!ReadFile(c->pipe, &c->watchByte, 1, nullptr, &c->watch) &&
+                GetLastError() != ERROR_IO_PENDING)
+                return -1;
+            c->watching = true;
+        }
+        // The service writes nothing on the pipe once the ring runs: the
+        // read ending means the service has gone (or broke the rule). The
+        // ring was emptied first, so nothing it wrote before is lost.
+        if (HasOverlappedIoCompleted(&c->watch)) return -1;
+        const DWORD spent = GetTickCount() - start;
+        if (ms != kWaitForever && spent >= ms) return 0;
+        const HANDLE waits[3] = {c->ringEvent, c->readEvent, c->shutEvent};
+        const DWORD r =
+            WaitForMultipleObjects(3, waits, FALSE, ms == kWaitForever ? INFINITE : ms - spent);
+        if (r == WAIT_FAILED) return -1;
+    }
+}
+
+// The service's write to a ring: room is waited for by looking again each
+// millisecond, since only a client that has stopped reading lets it fill.
+bool WriteRing(Channel c, const std::uint8_t* data, std::uint32_t size, std::uint32_t ms) {
+    const DWORD start = GetTickCount();
+    while (!c->ring.Write(data, size)) {
+        if (c->ring.Spoilt() || size > c->ring.Capacity() || c->shut.load() ||
+            (ms != kWaitForever && GetTickCount() - start >= ms))
+            return false;
+        Sleep(1);
+    }
+    return ::SetEvent(c->ringEvent) != FALSE;
+}
+
+void CloseRing(Channel c) {
+    if (c->watching) {
+        // The read may belong to a thread that is still running: cancel it
+        // wherever it came from, and wait until its byte is free.
+        CancelIoEx(c->pipe, &c->watch);
+        DWORD n = 0;
+        GetOverlappedResult(c->pipe, &c->watch, &n, TRUE);
+        c->watching = false;
+    }
+    if (c->ringView != nullptr) UnmapViewOfFile(c->ringView);
+    if (c->ringMapping != nullptr) CloseHandle(c->ringMapping);
+    if (c->ringEvent != nullptr) CloseHandle(c->ringEvent);
+    c->ringView = nullptr;
+    c->ringMapping = nullptr;
+    c->ringEvent = nullptr;
+}
+
+}  // namespace
+
 int ReadChannel(Channel c, std::uint8_t* buffer, std::uint32_t size, std::uint32_t ms) {
     if (c->shut.load()) return -1;
+    if (c->ringReads) return ReadRing(c, buffer, size, ms);
     OVERLAPPED ov = {};
     ov.hEvent = c->readEvent;  // ReadFile resets it as the call begins
     if (!ReadFile(c->pipe, buffer, size, nullptr, &ov) && GetLastError() != ERROR_IO_PENDING)
@@ -312,6 +409,12 @@ int ReadChannel(Channel c, std::uint8_t* buffer, std::uint32_t size, std::uint32
 bool WriteChannel(Channel c, const std::uint8_t* data, std::uint32_t size, std::uint32_t ms) {
     if (c->shut.load()) return false;
     EnterCriticalSection(&c->writeLock);
+    if (c->ringWrites) {
+        const bool ok = WriteRing(c, data, size, ms);
+        LeaveCriticalSection(&c->writeLock);
+        if (!ok) ShutdownChannel(c);
+        return ok;
+    }
     std::uint32_t sent = 0;
     while (sent < size) {
         OVERLAPPED ov = {};
@@ -336,6 +439,7 @@ void ShutdownChannel(Channel c) {
 
 void CloseChannel(Channel c) {
     if (c == nullptr) return;
+    CloseRing(c);
     if (c->pipe != INVALID_HANDLE_VALUE) CloseHandle(c->pipe);
     for (HANDLE h : {c->readEvent, c->writeEvent, c->shutEvent})
         if (h != nullptr) CloseHandle(h);
@@ -344,5 +448,73 @@ void CloseChannel(Channel c) {
 }
 
 std::uint32_t ChannelPeerProcess(Channel c) { return c->peerProcess; }
+
+}  // namespace platform
+
+namespace platform {
+
+bool OfferChannelRing(Channel c, char* token, std::uint32_t size) {
+    if (c->ringMapping != nullptr) return false;
+    static std::atomic<std::uint32_t> offered{0};
+    char name[kRingTokenChars];
+    char eventName[kRingTokenChars + sizeof kRingEventSuffix];
+    // A name nobody holds yet: one that exists already is someone else's.
+    const int w = std::snprintf(name, sizeof name, "%s%lu-%lu-%lu", kRingPrefix,
+                                static_cast<unsigned long>(GetCurrentProcessId()),
+                                static_cast<unsigned long>(c->peerProcess),
+                                static_cast<unsigned long>(++offered));
+    if (w <= 0 || static_cast<std::uint32_t>(w) >= size) return false;
+    std::snprintf(eventName, sizeof eventName, "%s%s", name, kRingEventSuffix);
+    PSECURITY_DESCRIPTOR security = UserOnlySecurity();
+    if (security == nullptr) return false;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, security, FALSE};
+    c->ringMapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, kRingBytes, name);
+    bool ok = c->ringMapping != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+    if (ok) {
+        c->ringEvent = CreateEventA(&sa, FALSE, FALSE, eventName);
+        ok = c->ringEvent != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+    }
+    LocalFree(security);
+    if (ok) c->ringView = MapViewOfFile(c->ringMapping, FILE_MAP_ALL_ACCESS, 0, 0, kRingBytes);
+    ok = ok && c->ringView != nullptr && c->ring.Create(c->ringView, kRingBytes);
+    if (!ok) {
+        CloseRing(c);
+        return false;
+    }
+    std::memcpy(token, name, static_cast<std::size_t>(w) + 1);
+    return true;
+}
+
+void StartChannelRing(Channel c) {
+    EnterCriticalSection(&c->writeLock);
+    c->ringWrites = c->ringView != nullptr;
+    LeaveCriticalSection(&c->writeLock);
+}
+
+bool JoinChannelRing(Channel c, const char* token) {
+    if (c->ringMapping != nullptr) return false;
+    // Only a name of the form the service makes: the prefix and then
+    // digits and dashes.
+    const std::size_t prefix = sizeof kRingPrefix - 1;
+    const std::size_t length = strnlen(token, kRingTokenChars);
+    if (length == kRingTokenChars || length <= prefix ||
+        std::strncmp(token, kRingPrefix, prefix) != 0 ||
+        std::strspn(token + prefix, "0123456789-") != length - prefix)
+        return false;
+    char eventName[kRingTokenChars + sizeof kRingEventSuffix];
+    std::snprintf(eventName, sizeof eventName, "%s%s", token, kRingEventSuffix);
+    c->ringMapping = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, token);
+    c->ringEvent = OpenEventA(SYNCHRONIZE, FALSE, eventName);
+    if (c->ringMapping != nullptr && c->ringEvent != nullptr)
+        c->ringView =
+            MapViewOfFile(c->ringMapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, kRingBytes);
+    if (c->ringView == nullptr || !c->ring.Attach(c->ringView, kRingBytes)) {
+        CloseRing(c);
+        return false;
+    }
+    c->ringReads = true;
+    return true;
+}
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // The pad service's channel: a client reaches the listening service and both
 // directions carry bytes; reads wait no longer than asked and give way at
 // once to a shutdown or a closed peer; a peer that never reads cannot hold
-// a writer; one instance lock per address.
+// a writer; one instance lock per address. Where the system has rings, what
+// the service writes can go through one, with the same promises.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -147,6 +148,106 @@ TEST_F(ChannelTest, SeveralClientsAreAcceptedInTurn) {
     for (platform::Channel c : clients) platform::CloseChannel(c);
     for (platform::Channel c : served) platform::CloseChannel(c);
 }
+
+#ifndef _WIN32
+// POSIX offers no ring: its socket carries everything, as above.
+TEST_F(ChannelTest, ThereIsNoRingAndTheSocketCarriesOn) {
+    char token[platform::kRingTokenChars];
+    EXPECT_FALSE(platform::OfferChannelRing(m_server, token, sizeof token));
+    EXPECT_FALSE(platform::JoinChannelRing(m_client, "Local\\inkslab-ring-1-2-3"));
+    platform::StartChannelRing(m_server);
+    const std::uint8_t one = 3;
+    ASSERT_TRUE(platform::WriteChannel(m_server, &one, 1, 1000));
+    EXPECT_EQ(ReadAll(m_client, 1), std::vector<std::uint8_t>(1, 3));
+}
+#else
+// The same pair with what the service writes going through a ring.
+class ChannelRingTest : public ChannelTest {
+protected:
+    void SetUp() override {
+        ChannelTest::SetUp();
+        if (HasFatalFailure()) return;
+        char token[platform::kRingTokenChars];
+        ASSERT_TRUE(platform::OfferChannelRing(m_server, token, sizeof token));
+        ASSERT_TRUE(platform::JoinChannelRing(m_client, token));
+        platform::StartChannelRing(m_server);
+    }
+};
+
+TEST_F(ChannelRingTest, ManyMessagesComeThroughInOrderAndTheClientStillWrites) {
+    // More than the ring holds at once, so the writer waits for room too.
+    constexpr std::uint32_t kMessages = 3000;
+    constexpr std::uint32_t kBytes = 100;
+    std::thread writer([this] {
+        std::vector<std::uint8_t> m(kBytes);
+        for (std::uint32_t i = 0; i < kMessages; ++i) {
+            for (std::uint32_t j = 0; j < kBytes; ++j) m[j] = static_cast<std::uint8_t>(i + j);
+            if (!platform::WriteChannel(m_server, m.data(), kBytes, 5000)) return;
+        }
+    });
+    const std::vector<std::uint8_t> got = ReadAll(m_client, kMessages * kBytes);
+    writer.join();
+    ASSERT_EQ(got.size(), kMessages * kBytes);
+    std::uint32_t wrong = 0;
+    for (std::uint32_t i = 0; i < got.size(); ++i)
+        wrong += got[i] != static_cast<std::uint8_t>(i / kBytes + i % kBytes);
+    EXPECT_EQ(wrong, 0u);
+    const std::uint8_t hello[] = {1, 2, 3};
+    ASSERT_TRUE(platform::WriteChannel(m_client, hello, sizeof hello, 1000));
+    EXPECT_EQ(ReadAll(m_server, 3), std::vector<std::uint8_t>(hello, hello + 3));
+}
+
+TEST_F(ChannelRingTest, AClientsReadWaitsItsTimeAndGivesWayToAShutdown) {
+    std::uint8_t b = 0;
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(platform::ReadChannel(m_client, &b, 1, 100), 0);
+    EXPECT_GE(MsSince(start), 90);
+    std::atomic<int> result{99};
+    std::thread reader([&] {
+        std::uint8_t r = 0;
+        result = platform::ReadChannel(m_client, &r, 1, platform::kWaitForever);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    platform::ShutdownChannel(m_client);
+    reader.join();
+    EXPECT_EQ(result.load(), -1);
+}
+
+TEST_F(ChannelRingTest, TheServiceGoingEndsTheClientsReadAfterWhatItWrote) {
+    const std::uint8_t last[] = {4, 5, 6};
+    ASSERT_TRUE(platform::WriteChannel(m_server, last, sizeof last, 1000));
+    platform::CloseChannel(m_server);
+    m_server = nullptr;
+    EXPECT_EQ(ReadAll(m_client, 3), std::vector<std::uint8_t>(last, last + 3));
+    std::uint8_t b = 0;
+    EXPECT_EQ(platform::ReadChannel(m_client, &b, 1, 5000), -1);
+}
+
+TEST_F(ChannelRingTest, AClientThatNeverReadsCannotHoldTheService) {
+    std::vector<std::uint8_t> block(1000, 0x55);
+    bool refused = false;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < 1000 && !refused; ++i)
+        refused = !platform::WriteChannel(m_server, block.data(),
+                                          static_cast<std::uint32_t>(block.size()), 50);
+    EXPECT_TRUE(refused);
+    EXPECT_LT(MsSince(start), 5000);
+    std::uint8_t b = 0;
+    EXPECT_EQ(platform::ReadChannel(m_server, &b, 1, 0), -1);
+}
+
+TEST_F(ChannelTest, AClientJoinsNoRingButOneOfOurs) {
+    // Names of another form, and one of ours that nobody made.
+    for (const char* token : {"", "Local\\inkslab-ring-", "Global\\inkslab-ring-1-2-3",
+                              "Local\\inkslab-ring-1-2-3\\..\\x", "Local\\inkslab-ring-9-9-9"})
+        EXPECT_FALSE(platform::JoinChannelRing(m_client, token)) << token;
+    // The channel itself is as it was.
+    const std::uint8_t one = 3;
+    ASSERT_TRUE(platform::WriteChannel(m_server, &one, 1, 1000));
+    EXPECT_EQ(ReadAll(m_client, 1), std::vector<std::uint8_t>(1, 3));
+}
+
+#endif
 
 TEST(Channel, AcceptWithNobodyComingGivesNothingInTime) {
     CTestPadAddress address;

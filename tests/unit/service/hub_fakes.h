@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pad-service/pad_hub.h"
@@ -17,6 +18,11 @@ public:
         return true;
     }
     void Drop() override { ++m_drops; }
+    std::string OfferRing() override {
+        ++m_offers;
+        return m_ringToken;
+    }
+    void StartRing() override { m_ringStartedAfter.push_back(m_sent.size()); }
 
     template <typename T>
     std::vector<T> All() const {
@@ -29,6 +35,11 @@ public:
     std::vector<padwire::Message> m_sent;
     bool m_refuse = false;
     int m_drops = 0;
+    // The ring this client is offered (none when empty), how often one was
+    // asked for, and how many messages had been sent at each start.
+    std::string m_ringToken;
+    int m_offers = 0;
+    std::vector<std::size_t> m_ringStartedAfter;
 };
 
 class CCountingSource : public IPointSource {

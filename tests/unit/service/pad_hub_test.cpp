@@ -92,6 +92,36 @@ TEST_F(PadHubTest, AHelloComesFirstAndOnce) {
     EXPECT_TRUE(newer.All<padwire::Welcome>().empty());
 }
 
+TEST_F(PadHubTest, AClientOfTheRingVersionIsOfferedTheRingRightAfterItsWelcome) {
+    // With a ring: the offer names it, and the messages go through it from
+    // the one after the offer on.
+    CRecordingClient ringed;
+    ringed.m_ringToken = "ring-7";
+    m_hub->AddClient(&ringed, 10);
+    ASSERT_TRUE(m_hub->OnClientMessage(
+        &ringed, padwire::Hello{padwire::kMagic, 1, padwire::kRingVersion, 10, 32}));
+    ASSERT_EQ(ringed.m_sent.size(), 2u);
+    EXPECT_EQ(std::get<padwire::Welcome>(ringed.m_sent[0]).version, padwire::kRingVersion);
+    EXPECT_STREQ(std::get<padwire::RingOffer>(ringed.m_sent[1]).token.data(), "ring-7");
+    EXPECT_EQ(ringed.m_ringStartedAfter, std::vector<std::size_t>{2});
+
+    // Where none can be made: an empty offer, and the channel stays.
+    CRecordingClient plain;
+    m_hub->AddClient(&plain, 11);
+    ASSERT_TRUE(m_hub->OnClientMessage(
+        &plain, padwire::Hello{padwire::kMagic, 1, padwire::kRingVersion, 11, 64}));
+    ASSERT_EQ(plain.All<padwire::RingOffer>().size(), 1u);
+    EXPECT_EQ(plain.All<padwire::RingOffer>()[0].token[0], 0);
+    EXPECT_TRUE(plain.m_ringStartedAfter.empty());
+
+    // An older client hears of no ring.
+    CRecordingClient older;
+    m_hub->AddClient(&older, 12);
+    ASSERT_TRUE(m_hub->OnClientMessage(&older, padwire::Hello{padwire::kMagic, 1, 1, 12, 64}));
+    EXPECT_EQ(older.m_offers, 0);
+    EXPECT_TRUE(older.All<padwire::RingOffer>().empty());
+}
+
 TEST_F(PadHubTest, ContextsAreCheckedAndBounded) {
     CRecordingClient c;
     Connect(c, 10);

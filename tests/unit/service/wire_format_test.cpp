@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "service/frame_reader.h"
@@ -33,6 +34,12 @@ padwire::ContextRecord SomeRecord() {
     r.overlap = padwire::EOverlap::kBottom;
     r.raisedAtMs = 0x01020304;
     return r;
+}
+
+padwire::RingOffer Offer(const char* token) {
+    padwire::RingOffer offer;
+    std::strncpy(offer.token.data(), token, offer.token.size());
+    return offer;
 }
 
 bool Same(const Message& a, const Message& b) {
@@ -66,7 +73,9 @@ std::vector<Message> EveryKind() {
             p,
             padwire::PenEvent{0, EPenEvent::kPadGone},
             padwire::InfoQuery{},
-            info};
+            info,
+            Offer("Local\\inkslab-ring-1-2-3"),
+            padwire::RingOffer{}};
 }
 
 TEST(WireFormat, EveryMessageComesBackAsItWent) {
@@ -129,7 +138,7 @@ TEST(WireFormat, MalformedFramesAreRefused) {
         {"length one byte short of the body", leave, 0, 11},
         {"huge length", leave, 3, 0x80},
         {"type 0", leave, 4, 0},
-        {"unknown type", leave, 4, 11},
+        {"unknown type", leave, 4, 12},
         {"type high byte", leave, 5, 1},
         {"reserved header word", leave, 6, 1},
         {"a welcome's type on a point's body", padwire::Point{}, 4,
@@ -146,6 +155,8 @@ TEST(WireFormat, MalformedFramesAreRefused) {
         {"info flag 7", padwire::Info{}, 8 + 8, 7},
         {"point's place in its stroke", padwire::Point{}, 8 + 32, 3},
         {"point's reserved byte", padwire::Point{}, 8 + 33, 1},
+        {"ring token with bytes after its end", Offer("ring"), 8 + 55, 'x'},
+        {"ring token without an end", Offer(std::string(55, 'r').c_str()), 8 + 55, 'x'},
     };
     for (const BadFrame& c : cases) {
         std::vector<std::uint8_t> bytes = Frame(c.message);
