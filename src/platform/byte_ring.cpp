@@ -16,8 +16,9 @@ constexpr std::uint32_t kReadAt = 12;    // bytes read so far, wrapping at 2^32
 static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free,
               "the counts are shared between processes: they must need no lock");
 
-std::atomic_ref<std::uint32_t> Field(std::uint8_t* block, std::uint32_t at) {
-    return std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(block + at));
+std::atomic_ref<std::uint32_t> Field(void* block, std::uint32_t at) {
+    return std::atomic_ref<std::uint32_t>(
+        *reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(block) + at));
 }
 
 bool PowerOfTwo(std::uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
