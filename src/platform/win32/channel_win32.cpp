@@ -335,9 +335,20 @@ Channel ConnectChannel(const char* address) {
 
 namespace {
 
+// Ends the watching read and waits until its byte and record are free. The
+// thread that began it does this as its read fails, since under Wine the
+// end of a cancelled call may need that thread.
+void EndWatch(Channel c) {
+    if (!c->watching) return;
+    CancelIoEx(c->pipe, &c->watch);
+    DWORD n = 0;
+    GetOverlappedResult(c->pipe, &c->watch, &n, TRUE);
+    c->watching = false;
+}
+
 // The client's read while the ring carries the bytes: what the ring holds,
 // else a wait for the next write, the service's end or a shutdown.
-int ReadRing(Channel c, std::uint8_t* buffer, std::uint32_t size, std::uint32_t ms) {
+int ReadRingOrWait(Channel c, std::uint8_t* buffer, std::uint32_t size, std::uint32_t ms) {
     const DWORD start = GetTickCount();
     for (;;) {
         const std::uint32_t n = c->ring.Read(buffer, size);
@@ -364,6 +375,12 @@ int ReadRing(Channel c, std::uint8_t* buffer, std::uint32_t size, std::uint32_t 
     }
 }
 
+int ReadRing(Channel c, std::uint8_t* buffer, std::uint32_t size, std::uint32_t ms) {
+    const int n = ReadRingOrWait(c, buffer, size, ms);
+    if (n < 0) EndWatch(c);
+    return n;
+}
+
 // The service's write to a ring: room is waited for by looking again each
 // millisecond, since only a client that has stopped reading lets it fill.
 bool WriteRing(Channel c, const std::uint8_t* data, std::uint32_t size, std::uint32_t ms) {
@@ -378,14 +395,8 @@ bool WriteRing(Channel c, const std::uint8_t* data, std::uint32_t size, std::uin
 }
 
 void CloseRing(Channel c) {
-    if (c->watching) {
-        // The read may belong to a thread that is still running: cancel it
-        // wherever it came from, and wait until its byte is free.
-        CancelIoEx(c->pipe, &c->watch);
-        DWORD n = 0;
-        GetOverlappedResult(c->pipe, &c->watch, &n, TRUE);
-        c->watching = false;
-    }
+    // Left under way only by a read that ran out of time.
+    EndWatch(c);
     if (c->ringView != nullptr) UnmapViewOfFile(c->ringView);
     if (c->ringMapping != nullptr) CloseHandle(c->ringMapping);
     if (c->ringEvent != nullptr) CloseHandle(c->ringEvent);

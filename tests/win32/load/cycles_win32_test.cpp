@@ -63,8 +63,7 @@ TEST_P(LoadWin32Test, CyclesGiveBackHandlesThreadsAndHeap) {
     // Warm up: the first thread start and the first port open allocate in
     // the runtime, not in the driver.
     for (int i = 0; i < 10; ++i) cycle();
-    const int threads = unloadhost::ThreadsOfThisProcess();
-    ASSERT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs));
+    const int threads = unloadhost::SettledThreads(kThreadsGoneMs);
     const int handles = driverdll::HandleCount();
     const std::size_t heap = driverdll::HeapInUse();
     ASSERT_GT(handles, 0);

@@ -32,7 +32,18 @@ int ThreadsOfThisProcess() {
 bool ThreadsBackTo(int baseline, std::uint32_t timeoutMs) {
     const double start = NowMs();
     while (ThreadsOfThisProcess() > baseline && NowMs() - start < timeoutMs) SleepMs(5);
-    return ThreadsOfThisProcess() == baseline;
+    return ThreadsOfThisProcess() <= baseline;
+}
+
+int SettledThreads(std::uint32_t timeoutMs) {
+    const double start = NowMs();
+    int last = ThreadsOfThisProcess();
+    for (;;) {
+        SleepMs(100);
+        const int now = ThreadsOfThisProcess();
+        if (now == last || NowMs() - start >= timeoutMs) return now;
+        last = now;
+    }
 }
 
 ChildRun RunSelf(const std::string& arguments, const char* readyVariable, std::uint32_t timeoutMs) {

@@ -12,8 +12,12 @@ void SleepMs(std::uint32_t ms);
 int ThreadsOfThisProcess();  // -1 when the thread table cannot be read
 // Ended workers leave the process a little after the driver sees them end:
 // waits until no more threads than `baseline` are left, or `timeoutMs` has
-// passed. True when exactly `baseline` are left.
+// passed. True when no more are left (one that was leaving as the baseline
+// was taken may have gone since).
 bool ThreadsBackTo(int baseline, std::uint32_t timeoutMs);
+// The thread count once it has held still for a moment (or `timeoutMs`
+// passed): a baseline that no thread still on its way out is counted in.
+int SettledThreads(std::uint32_t timeoutMs);
 
 // This program started again as a child with `arguments`, given the name of
 // an event in the environment variable `readyVariable`. The child signals

@@ -63,8 +63,7 @@ TEST_P(ReloadCyclesTest, GiveBackThreadsHandlesAndPrivateBytes) {
         cycle();
         if (HasFatalFailure()) return;
     }
-    const int threads = unloadhost::ThreadsOfThisProcess();
-    ASSERT_TRUE(unloadhost::ThreadsBackTo(threads, kThreadsGoneMs));
+    const int threads = unloadhost::SettledThreads(kThreadsGoneMs);
     const int handles = driverdll::HandleCount();
     const std::size_t privateBefore = driverdll::PrivateBytes();
     const std::size_t heapBefore = driverdll::HeapInUse();
