@@ -460,10 +460,6 @@ void CloseChannel(Channel c) {
 
 std::uint32_t ChannelPeerProcess(Channel c) { return c->peerProcess; }
 
-}  // namespace platform
-
-namespace platform {
-
 bool OfferChannelRing(Channel c, char* token, std::uint32_t size) {
     if (c->ringMapping != nullptr) return false;
     static std::atomic<std::uint32_t> offered{0};
