@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "acquisition/packet_clock.h"
 #include "acquisition/serial_link.h"
@@ -123,14 +125,54 @@ private:
 
     void CloseAndDiscard() {
         ClosePort(&m_hPort);
+        GiveBackLock();
         DiscardBuffered();
         m_nLingerSerial = 0;
+    }
+
+    void ReportPort(EPortState state, const std::string& reason = {}, std::uint32_t holder = 0) {
+        PortReport port;
+        port.state = state;
+        port.holder = holder;
+        reason.copy(port.reason.data(), port.reason.size() - 1);
+        m_w.Report(port);
+    }
+
+    // One reader per port: the session's lock of the port before it is
+    // opened. A port another reader holds is tried again as one that does
+    // not open; the log names the holder once for each new one.
+    bool TakeLock() {
+        char name[16];
+        std::snprintf(name, sizeof name, "COM%d", static_cast<int>(m_settings.nPortNumber));
+        std::uint32_t holder = 0;
+        if (platform::Serial().TakeLock(name, &m_portLock, &holder)) {
+            m_bHolderNoted = false;
+            return true;
+        }
+        if (TraceOn() && (!m_bHolderNoted || holder != m_nHolderNoted)) {
+            char who[48] = "a process that cannot be told";
+            if (holder != 0) std::snprintf(who, sizeof who, "process %u", holder);
+            TraceLine(
+                "port %s is held by %s, another reader of the pad: tried again about once "
+                "a second",
+                name, who);
+        }
+        m_bHolderNoted = true;
+        m_nHolderNoted = holder;
+        ReportPort(EPortState::kHeld, {}, holder);
+        return false;
+    }
+
+    void GiveBackLock() {
+        platform::Serial().ReleaseLock(m_portLock);
+        m_portLock = nullptr;
     }
 
     void FeedBufferedByte() { Apply(Step().OnByte(m_buffer[m_nNext++])); }
 
     void OnQuit(const CAcquisitionWorker::Demand& demand) {
         CloseAndDiscard();
+        ReportPort(EPortState::kClosed);
         m_sink.OnPenEvent(EPenEvent::kStrokeCut);
         m_w.Acknowledge(demand.serial);
     }
@@ -153,6 +195,7 @@ private:
         }
         const bool wasOpen = m_hPort != nullptr;
         CloseAndDiscard();
+        ReportPort(EPortState::kClosed);
         m_bRetryOpen = false;
         m_bPortGone = false;
         m_w.ResetRunUnlessAskedSince(demand.serial);
@@ -192,15 +235,24 @@ private:
     // The open of a run: the port, then the line purged and the averaging
     // started afresh.
     bool OpenForRun() {
+        if (!TakeLock()) return false;
         // OpenPort gives the resolution back when it fails, ClosePort
         // when the port closes.
         platform::Clock().BeginPeriod();
         SelectMode();
         m_nInstantEmptyReads = 0;
+        ReportPort(EPortState::kOpening);
         m_w.SetOpening(true);
-        m_hPort = OpenPort(m_settings, m_w.m_hQuitEvent, m_w.m_hStopEvent);
+        std::string why;
+        m_hPort = OpenPort(m_settings, m_w.m_hQuitEvent, m_w.m_hStopEvent, &why);
         m_w.SetOpening(false);
-        if (m_hPort == nullptr) return false;
+        if (m_hPort == nullptr) {
+            GiveBackLock();
+            ReportPort(EPortState::kNotOpening, why);
+            return false;
+        }
+        m_bBytesSeen = false;
+        ReportPort(EPortState::kSilent);
         // OpenPort purged the line before its pause already; this second
         // purge, after the pause and the break pulses, is kept on purpose:
         // what the pad sent while it woke up is dropped too.
@@ -237,6 +289,7 @@ private:
     void OnPortGone() {
         if (TraceOn()) TraceLine("port lost: tried again about once a second");
         CloseAndDiscard();
+        ReportPort(EPortState::kNotOpening, "the port went away");
         m_bRetryOpen = true;
         m_bPortGone = true;
         m_nLastTryMs = platform::Clock().NowMs();
@@ -267,6 +320,10 @@ private:
         m_bStreaming = ok && count == 1;
         if (m_bStreaming) {
             m_nInstantEmptyReads = 0;
+            if (!m_bBytesSeen) {
+                m_bBytesSeen = true;
+                ReportPort(EPortState::kPadAnswers);
+            }
             Apply(Step().OnByte(byte));
             // What arrived with it comes in one more read; a read that fails
             // leaves it for the next one-byte reads.
@@ -294,6 +351,13 @@ private:
     const DriverState& m_settings;
     IPointSink& m_sink;
     platform::Port m_hPort = nullptr;
+    // The port's lock, held while the port is open (null also when the
+    // system has none to give).
+    platform::PortLock m_portLock = nullptr;
+    // The holder the log last named, while the lock is held by another.
+    bool m_bHolderNoted = false;
+    std::uint32_t m_nHolderNoted = 0;
+    bool m_bBytesSeen = false;  // a byte has arrived since the port opened
     CSamplingStep m_step;
     std::uint32_t m_nStepHalfMs = 0;
     // What the latest read of waiting bytes gave, and the next to hand over.
@@ -477,6 +541,16 @@ void CAcquisitionWorker::Acknowledge(std::uint64_t serial) {
 void CAcquisitionWorker::SetOpening(bool opening) {
     platform::LockGuard state(m_stateLock);
     m_bOpening = opening;
+}
+
+void CAcquisitionWorker::Report(const PortReport& port) {
+    platform::LockGuard state(m_stateLock);
+    m_port = port;
+}
+
+PortReport CAcquisitionWorker::Port() const {
+    platform::LockGuard state(m_stateLock);
+    return m_port;
 }
 
 void CAcquisitionWorker::ResetRunUnlessAskedSince(std::uint64_t serial) {

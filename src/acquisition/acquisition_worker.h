@@ -18,6 +18,7 @@
 #include "acquisition/packet_clock.h"
 #include "core/driver_state.h"
 #include "core/point_source.h"
+#include "core/port_report.h"
 #include "decoding/frame_decoder.h"
 #include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
@@ -43,6 +44,8 @@ public:
 
     // The pen across all runs of the thread: 1 up, 0 down.
     BOOL PenUp() const { return m_bPenUp.load(); }
+    // The port as the thread last found it; from any thread.
+    PortReport Port() const;
 
     // The two decoders, the time stamps: the reader's own, across its runs.
     // Touched by the thread only while it runs.
@@ -79,6 +82,7 @@ private:
     bool TakeRequestPosted();
     // The thread is inside a port open (its pauses take 200 ms or more).
     void SetOpening(bool opening);
+    void Report(const PortReport& port);
     // Caller side: asks (under the state lock), then waits for the taking.
     void Ask(bool run, std::uint32_t lingerMs);
     void WaitTaken(platform::Thread thread, std::uint64_t serial);
@@ -102,6 +106,7 @@ private:
     std::uint32_t m_nLingerMs = 0;
     bool m_bQuit = false;
     bool m_bOpening = false;
+    PortReport m_port;
     std::uint64_t m_nAsked = 0;
     std::uint64_t m_nTaken = 0;
     // Raised by a caller after it has set a request's events, so that a

@@ -24,13 +24,14 @@ constexpr std::uint32_t kSettleMs = 200;
 constexpr std::uint32_t kBreakMs = 100;
 constexpr std::uint32_t kBreakGapMs = 200;
 
-// A step of the open failed: closed again, the system's reason in the log.
-platform::Port Fail(platform::Port port, const char* name, const char* step) {
-    if (TraceOn()) {
-        char why[256];
-        platform::LastErrorText(why, sizeof why);
-        TraceLine("port %s: %s failed (%s); the port is closed again", name, step, why);
-    }
+// A step of the open failed: closed again, the system's reason in the log
+// and, when asked for, in *why.
+platform::Port Fail(platform::Port port, const char* name, const char* step, std::string* why) {
+    char reason[256];
+    platform::LastErrorText(reason, sizeof reason);
+    if (TraceOn())
+        TraceLine("port %s: %s failed (%s); the port is closed again", name, step, reason);
+    if (why != nullptr) *why = std::string(step) + " failed (" + reason + ")";
     ClosePort(&port);
     return nullptr;
 }
@@ -40,46 +41,46 @@ std::uint32_t PortOpenMs(std::int32_t mode) {
     return kSettleMs + (ProtocolModeOf(mode).breakPulses ? 2 * kBreakMs + kBreakGapMs : 0);
 }
 
-platform::Port OpenPort(const DriverState& settings, platform::Event quit, platform::Event stop) {
+platform::Port OpenPort(const DriverState& settings, platform::Event quit, platform::Event stop,
+                        std::string* why) {
     char name[16];
     std::snprintf(name, sizeof name, "COM%d", static_cast<int>(settings.nPortNumber));
-    return OpenNamedPort(name, settings, quit, stop);
+    return OpenNamedPort(name, settings, quit, stop, why);
 }
 
 platform::Port OpenNamedPort(const char* name, const DriverState& settings, platform::Event quit,
-                             platform::Event stop) {
+                             platform::Event stop, std::string* why) {
     platform::ISerial& serial = platform::Serial();
     platform::IClock& clock = platform::Clock();
 
     platform::Port port = serial.Open(name);
     if (port == nullptr) {
-        if (TraceOn()) {
-            char why[256];
-            platform::LastErrorText(why, sizeof why);
-            TraceLine("port %s does not open: %s", name, why);
-        }
+        char reason[256];
+        platform::LastErrorText(reason, sizeof reason);
+        if (TraceOn()) TraceLine("port %s does not open: %s", name, reason);
+        if (why != nullptr) *why = reason;
         clock.EndPeriod();
         return nullptr;
     }
 
     platform::LineSettings dcb{};
     dcb.dcbLength = sizeof(platform::LineSettings);
-    if (!serial.GetSettings(port, &dcb)) return Fail(port, name, "reading the line settings");
+    if (!serial.GetSettings(port, &dcb)) return Fail(port, name, "reading the line settings", why);
 
     dcb.baudRate = settings.nPortSpeed;
     dcb.flags = (dcb.flags & kOpenKeepMask) | kOpenSetBits;
     dcb.byteSize = 8;
     dcb.parity = kNoParity;
     dcb.stopBits = kOneStopBit;
-    if (!serial.SetSettings(port, dcb)) return Fail(port, name, "setting the line up");
+    if (!serial.SetSettings(port, dcb)) return Fail(port, name, "setting the line up", why);
 
     // A one-byte read returns as soon as a byte is there, or empty after
     // 50 ms of silence: the worker's read time-out. The port is never written.
     const platform::LineTimeouts timeouts{0, 0, kPortReadTimeoutMs, 0, 0};
-    if (!serial.SetTimeouts(port, timeouts)) return Fail(port, name, "setting the time-outs");
+    if (!serial.SetTimeouts(port, timeouts)) return Fail(port, name, "setting the time-outs", why);
     if (!serial.SetQueueSizes(port, kQueueBytes, kQueueBytes))
-        return Fail(port, name, "setting the queue sizes");
-    if (!serial.SetEventMask(port, 0)) return Fail(port, name, "setting the event mask");
+        return Fail(port, name, "setting the queue sizes", why);
+    if (!serial.SetEventMask(port, 0)) return Fail(port, name, "setting the event mask", why);
 
     (void)serial.PurgeReceive(port);
     // A stop or quit that comes during the pauses ends the open at once, so
@@ -88,17 +89,17 @@ platform::Port OpenNamedPort(const char* name, const DriverState& settings, plat
     // failed.
     auto interrupted = [&](std::uint32_t ms) { return clock.PauseUnless(ms, quit, stop); };
     const char* cut = "the open (a stop or quit came)";
-    if (interrupted(kSettleMs)) return Fail(port, name, cut);
+    if (interrupted(kSettleMs)) return Fail(port, name, cut, why);
 
     if (ProtocolModeOf(settings.nProtocolMode).breakPulses) {
         (void)serial.SetBreak(port, true);
         const bool cutFirst = interrupted(kBreakMs);
         (void)serial.SetBreak(port, false);
-        if (cutFirst || interrupted(kBreakGapMs)) return Fail(port, name, cut);
+        if (cutFirst || interrupted(kBreakGapMs)) return Fail(port, name, cut, why);
         (void)serial.SetBreak(port, true);
         const bool cutAgain = interrupted(kBreakMs);
         (void)serial.SetBreak(port, false);
-        if (cutAgain) return Fail(port, name, cut);
+        if (cutAgain) return Fail(port, name, cut, why);
     }
     if (TraceOn())
         TraceLine("port %s open at %u bit/s, protocol mode %d", name,

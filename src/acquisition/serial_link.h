@@ -1,10 +1,14 @@
 #pragma once
+#include <string>
+
 #include "platform/platform.h"
 struct DriverState;
 // Opens and configures "COM<nPortNumber>"; nullptr (INVALID_HANDLE_VALUE)
-// on failure, with the 1 ms timer resolution given back. Either event set
+// on failure, with the 1 ms timer resolution given back and, in *why when
+// given, the step that failed with the system's reason. Either event set
 // during its pauses (a quit or stop request) ends it early, as a failure.
-platform::Port OpenPort(const DriverState& settings, platform::Event quit, platform::Event stop);
+platform::Port OpenPort(const DriverState& settings, platform::Event quit, platform::Event stop,
+                        std::string* why = nullptr);
 // The same open with nothing to cut it short (the tools' listeners).
 inline platform::Port OpenPort(const DriverState* settings) {
     return OpenPort(*settings, nullptr, nullptr);
@@ -12,7 +16,7 @@ inline platform::Port OpenPort(const DriverState* settings) {
 // The same open on a port of another name (the settings tool listens on
 // ports the settings do not name); the speed and mode from the settings.
 platform::Port OpenNamedPort(const char* name, const DriverState& settings, platform::Event quit,
-                             platform::Event stop);
+                             platform::Event stop, std::string* why = nullptr);
 inline platform::Port OpenNamedPort(const char* name, const DriverState* settings) {
     return OpenNamedPort(name, *settings, nullptr, nullptr);
 }

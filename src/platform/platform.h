@@ -112,7 +112,8 @@ struct ScreenRect {
 ScreenRect VirtualScreen();
 
 // ---- serial line -----------------------------------------------------------
-using Port = struct PortObject*;  // nullptr stands for INVALID_HANDLE_VALUE
+using Port = struct PortObject*;          // nullptr stands for INVALID_HANDLE_VALUE
+using PortLock = struct PortLockObject*;  // see "one reader per port" below
 
 // The Win32 DCB, field for field (28 bytes on 32-bit Windows).
 struct LineSettings {
@@ -177,10 +178,38 @@ public:
         (void)name;
         return true;
     }
+    // The session's lock of the port (TakePortLock below), which a reader
+    // takes before Open and gives back after Close. The real lines take the
+    // system's; a line of its own (a test fake) grants it, with no lock.
+    virtual bool TakeLock(const char* name, PortLock* lock, std::uint32_t* holder) {
+        (void)name;
+        *lock = nullptr;
+        *holder = 0;
+        return true;
+    }
+    virtual void ReleaseLock(PortLock lock) { (void)lock; }
 };
 
 ISerial& Serial();
 void InstallSerial(ISerial* serial);  // nullptr restores the real line
+
+// ---- one reader per port ---------------------------------------------------
+// Every reader of the pad (the pad service, the driver reading in-process,
+// the tools that listen) takes the port's lock for the user session before
+// it opens the port, so that two readers never share its bytes, whatever
+// the system lets through (Wine, and serial drivers that allow a second
+// open, do). A named object of the session on Windows, a locked file in the
+// folder of the session's pad service address on POSIX; it goes with the
+// process that holds it.
+
+// Takes the lock of the port ("COMn", or on POSIX a device path; a port
+// that names the same device shares its lock). False while another holder
+// has it: *holder is then that process (0 when it cannot be told). True
+// when taken, or when no lock can be made here (*lock nullptr): the system's
+// own rule for a second open is all there is then.
+bool TakePortLock(const char* name, PortLock* lock, std::uint32_t* holder);
+// Gives it back; nullptr does nothing.
+void ReleasePortLock(PortLock lock);
 
 // ---- registry (HKEY_CURRENT_USER) ------------------------------------------
 using RegKey = struct RegKeyObject*;

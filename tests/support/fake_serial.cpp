@@ -388,3 +388,36 @@ std::uint64_t CScriptedSerial::BadHandleCalls() const {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_badHandles;
 }
+
+bool CScriptedSerial::TakeLock(const char*, platform::PortLock* lock, std::uint32_t* holder) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    ++m_lockTries;
+    *lock = nullptr;
+    *holder = m_lockHolder;
+    if (m_lockHolder != 0) return false;
+    // The one lock this line has; the object behind the handle is never used.
+    *lock = reinterpret_cast<platform::PortLock>(this);
+    m_lockHeld = true;
+    m_changed.notify_all();
+    return true;
+}
+
+void CScriptedSerial::ReleaseLock(platform::PortLock lock) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    if (lock == reinterpret_cast<platform::PortLock>(this)) m_lockHeld = false;
+}
+
+void CScriptedSerial::SetLockHolder(std::uint32_t processId) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_lockHolder = processId;
+}
+
+std::uint64_t CScriptedSerial::LockTries() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_lockTries;
+}
+
+bool CScriptedSerial::LockHeld() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_lockHeld;
+}

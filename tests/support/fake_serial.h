@@ -84,6 +84,10 @@ public:
     bool ReadWaiting(platform::Port p, std::uint8_t* buffer, std::uint32_t size,
                      std::uint32_t* count) override;
     void Close(platform::Port p) override;
+    // Granted unless another holder is scripted (SetLockHolder); a granted
+    // lock is held until given back.
+    bool TakeLock(const char* name, platform::PortLock* lock, std::uint32_t* holder) override;
+    void ReleaseLock(platform::PortLock lock) override;
 
     // ---- configuration ----
     // Makes every later call of this operation fail (Open returns nullptr;
@@ -102,6 +106,9 @@ public:
     // Whether ClearErrors counts the bytes that wait (the default), or
     // reports none, as a line whose reader then takes every byte alone.
     void SetCountsWaiting(bool counts);
+    // Another reader (this process id) holds the port's lock from now on;
+    // 0 gives it back.
+    void SetLockHolder(std::uint32_t processId);
 
     // ---- the script ----
     // Bytes that arrive together at an absolute clock time (no earlier than
@@ -134,6 +141,9 @@ public:
     std::uint64_t WaitingReads() const;  // ReadWaiting calls that gave bytes
     // Calls made with a handle that is not the open one (never expected).
     std::uint64_t BadHandleCalls() const;
+    // The lock: how often it was asked for, and whether it is held now.
+    std::uint64_t LockTries() const;
+    bool LockHeld() const;
 
 private:
     struct ScriptedByte {
@@ -163,6 +173,9 @@ private:
     std::uint64_t m_emptyReads = 0;
     std::uint64_t m_waitingReads = 0;
     std::uint64_t m_badHandles = 0;
+    std::uint32_t m_lockHolder = 0;
+    std::uint64_t m_lockTries = 0;
+    bool m_lockHeld = false;
 };
 
 // Installs a serial line for the life of a scope.

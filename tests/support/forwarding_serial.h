@@ -39,6 +39,10 @@ public:
         return m_inner.ReadWaiting(p, buffer, size, count);
     }
     void Close(platform::Port p) override { m_inner.Close(p); }
+    bool TakeLock(const char* name, platform::PortLock* lock, std::uint32_t* holder) override {
+        return m_inner.TakeLock(name, lock, holder);
+    }
+    void ReleaseLock(platform::PortLock lock) override { m_inner.ReleaseLock(lock); }
 
 private:
     platform::ISerial& m_inner;

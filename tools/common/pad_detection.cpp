@@ -85,9 +85,15 @@ PortFinding Find(const PortListen& heard, const BYTE key[kKeyLength],
         case PortListen::EState::Absent: f.line = name + "absent"; return f;
         case PortListen::EState::Busy:
             f.state = PortFinding::EState::Busy;
-            f.line = name +
-                     "busy: it exists but does not open (another program holds it, or it "
-                     "is no serial port)";
+            if (heard.lockHeld)
+                f.line = name + "busy: another reader of the pad (" +
+                         (heard.holder != 0 ? "process " + std::to_string(heard.holder)
+                                            : std::string("a process that cannot be told")) +
+                         ") holds it";
+            else
+                f.line = name +
+                         "busy: it exists but does not open (another program holds it, or it "
+                         "is no serial port)";
             return f;
         case PortListen::EState::Open: break;
     }

@@ -23,9 +23,17 @@ void Listen(PortListen* job, const std::vector<std::uint32_t>* speeds, std::uint
     line.nPortNumber = job->port.number;
     line.nPortSpeed = speeds->front();
     line.nProtocolMode = 0;
+    // One reader per port: a port another reader of the pad holds is busy.
+    platform::PortLock lock = nullptr;
+    if (!serial.TakeLock(name.c_str(), &lock, &job->holder)) {
+        job->state = PortListen::EState::Busy;
+        job->lockHeld = true;
+        return;
+    }
     clock.BeginPeriod();
     platform::Port port = OpenNamedPort(name.c_str(), &line);
     if (port == nullptr) {
+        serial.ReleaseLock(lock);
         job->state =
             serial.Exists(name.c_str()) ? PortListen::EState::Busy : PortListen::EState::Absent;
         return;
@@ -52,6 +60,7 @@ void Listen(PortListen* job, const std::vector<std::uint32_t>* speeds, std::uint
         job->speeds.push_back(std::move(heard));
     }
     ClosePort(&port);
+    serial.ReleaseLock(lock);
 }
 
 struct Job {

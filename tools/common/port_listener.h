@@ -1,4 +1,5 @@
-// Listens on serial ports as the driver opens them, read-only, at a few
+// Listens on serial ports as the driver opens them (the port's lock first,
+// as every reader of the pad takes it), read-only, at a few
 // line speeds in turn, and keeps what each speed brought. Ports are
 // listened to side by side, one thread each, so a scan of many ports takes
 // as long as one. Uses the platform's serial line, so it runs on Linux and
@@ -14,6 +15,10 @@
 struct PortListen {
     SystemPort port;
     enum class EState { Absent, Busy, Open } state = EState::Absent;
+    // Busy because another reader of the pad holds the port's lock: that
+    // process (0 when it cannot be told); lockHeld says whether it was so.
+    bool lockHeld = false;
+    std::uint32_t holder = 0;
     struct AtSpeed {
         std::uint32_t speed;
         std::vector<std::uint8_t> bytes;

@@ -349,6 +349,11 @@ public:
         }
         delete p;
     }
+
+    bool TakeLock(const char* name, PortLock* lock, std::uint32_t* holder) override {
+        return TakePortLock(name, lock, holder);
+    }
+    void ReleaseLock(PortLock lock) override { ReleasePortLock(lock); }
 };
 
 }  // namespace

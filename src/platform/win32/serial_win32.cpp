@@ -109,6 +109,11 @@ public:
     void Close(Port p) override {
         if (p) CloseHandle(ToHandle(p));
     }
+
+    bool TakeLock(const char* name, PortLock* lock, std::uint32_t* holder) override {
+        return TakePortLock(name, lock, holder);
+    }
+    void ReleaseLock(PortLock lock) override { ReleasePortLock(lock); }
 };
 
 // At namespace scope rather than a local static, so that no guard (and no

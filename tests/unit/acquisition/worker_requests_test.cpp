@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "support/loaded_driver.h"
 #include "support/process_cpu.h"
+#include "support/scratch_dir.h"
 #include "unit/acquisition/worker_frames.h"
 #include "wintab/wintab_api.h"
 
@@ -263,6 +267,64 @@ TEST(WorkerPortGone, StrokeEndsPortClosesAndReopensWhenBack) {
     WTClose(h);
     EXPECT_FALSE(d.m_line.IsOpen());
     EXPECT_EQ(d.m_clock.PeriodDepth(), 0);
+}
+
+// One reader per port: while another reader holds the port's lock the
+// port is not opened at all, and the lock is asked for again about once a
+// second, as a port that does not open is tried; once it is free the port
+// opens, the lock held exactly while it is open. The report says how the
+// port stands at each step: held (by whom), open with no byte yet, bytes
+// arrived, closed; a port that does not open, with the system's reason.
+TEST(WorkerRun, APortAnotherReaderHoldsIsNotOpenedUntilItsLockIsFree) {
+    CScratchDir dir("inkslab-port-lock");
+    const std::string log = (dir.Path() / "driver.log").string();
+    DriverSettings settings;
+    settings.traceFile = log.c_str();
+    CLoadedDriver d(settings);
+    d.m_line.SetLockHolder(4242);
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    HCTX h = WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_TRUE(WaitUntil([&] { return d.m_line.LockTries() >= 3; }));
+    EXPECT_EQ(d.m_line.CountOps(ESerialOp::Open), 0u);
+    EXPECT_EQ(d.m_clock.PeriodDepth(), 0);
+    const PortReport held = CLoadedDriver::Worker().Port();
+    EXPECT_EQ(held.state, EPortState::kHeld);
+    EXPECT_EQ(held.holder, 4242u);
+    // Tried again about once a second, on the manual clock; the log names
+    // the holder once.
+    EXPECT_GE(d.m_clock.NowMs(), 1000u + 2000u);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string said = "port COM3 is held by process 4242, another reader of the pad";
+    EXPECT_NE(text.find(said), std::string::npos) << text;
+    EXPECT_EQ(text.find(said), text.rfind(said));
+
+    d.m_line.SetLockHolder(0);
+    ASSERT_TRUE(d.m_line.WaitForReads(1));
+    EXPECT_TRUE(d.m_line.LockHeld());
+    EXPECT_EQ(CLoadedDriver::Worker().Port().state, EPortState::kSilent);
+    ScriptFrames(d.m_line, d.m_clock.NowMs() + 10, 1, {{10, 20, 50}}, 1);
+    ASSERT_TRUE(d.m_line.WaitUntilConsumed());
+    ASSERT_TRUE(
+        WaitUntil([] { return CLoadedDriver::Worker().Port().state == EPortState::kPadAnswers; }));
+
+    WTEnable(h, 0);
+    EXPECT_FALSE(d.m_line.IsOpen());
+    EXPECT_FALSE(d.m_line.LockHeld());
+    EXPECT_EQ(CLoadedDriver::Worker().Port().state, EPortState::kClosed);
+
+    d.m_line.SetFailing(ESerialOp::Open);
+    WTEnable(h, 1);
+    ASSERT_TRUE(d.m_line.WaitForOp(ESerialOp::Open, 2));
+    // Between the tries the lock is given back.
+    PortReport failed;
+    ASSERT_TRUE(WaitUntil([&] {
+        failed = CLoadedDriver::Worker().Port();
+        return failed.state == EPortState::kNotOpening && !d.m_line.LockHeld();
+    }));
+    EXPECT_STRNE(failed.reason.data(), "");
+    WTClose(h);
+    EXPECT_FALSE(d.m_line.LockHeld());
 }
 
 }  // namespace

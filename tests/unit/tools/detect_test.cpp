@@ -1,6 +1,7 @@
 // inkslab detect, run as a user runs it, on pseudo-terminals standing for
 // COM1..COM9: padsim in each protocol mode, a silent port, a port another
-// program holds, a port carrying noise, two pads at once, and --write.
+// program holds, a port carrying noise, a port whose lock another reader of
+// the pad holds, two pads at once, and --write.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support/pty_pad.h"
 #include "support/quiet_child.h"
 #include "support/scratch_dir.h"
@@ -120,11 +122,19 @@ TEST_F(DetectTest, EveryKindOfPortAtOnceAndTwoPads) {
     CPtyPad silent(3, Link(3).string());
     CPtyPad held(4, Link(4).string());
     CPtyPad noisy(5, Link(5).string());
-    ASSERT_TRUE(silent.Plug() && held.Plug() && noisy.Plug());
+    CPtyPad locked(6, Link(6).string());
+    ASSERT_TRUE(silent.Plug() && held.Plug() && noisy.Plug() && locked.Plug());
     // Another program holds COM4 as the driver would.
     const int holder = ::open(Link(4).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    // Another reader of the pad (this process) holds COM6's lock, in the
+    // session detect runs in.
+    ::setenv("INKSLAB_PAD_ADDRESS", Service().c_str(), 1);
+    platform::PortLock reader = nullptr;
+    std::uint32_t none = 0;
+    ASSERT_TRUE(platform::TakePortLock(Link(6).c_str(), &reader, &none));
+    ASSERT_NE(reader, nullptr);
     // Random bytes on COM5 all the time (the open discards what came before).
     std::atomic<bool> stop{false};
     std::thread noise([&] {
@@ -143,6 +153,8 @@ TEST_F(DetectTest, EveryKindOfPortAtOnceAndTwoPads) {
     stop = true;
     noise.join();
     ::close(holder);
+    platform::ReleasePortLock(reader);
+    ::unsetenv("INKSLAB_PAD_ADDRESS");
 
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(PortLine(r.out, 1).rfind("protocol mode 1 (plain long frames) at 115200 bit/s: ", 0),
@@ -153,7 +165,9 @@ TEST_F(DetectTest, EveryKindOfPortAtOnceAndTwoPads) {
     EXPECT_EQ(PortLine(r.out, 3), "silent at 115200 or 9600 bit/s");
     EXPECT_EQ(PortLine(r.out, 4).rfind("busy", 0), 0u) << r.out;
     EXPECT_EQ(PortLine(r.out, 5).rfind("data but no pad frames", 0), 0u) << r.out;
-    for (int n = 6; n <= 9; ++n) EXPECT_EQ(PortLine(r.out, n), "absent");
+    EXPECT_EQ(PortLine(r.out, 6), "busy: another reader of the pad (process " +
+                                      std::to_string(::getpid()) + ") holds it");
+    for (int n = 7; n <= 9; ++n) EXPECT_EQ(PortLine(r.out, n), "absent");
     EXPECT_LT(seconds, 15) << "the ports are listened to side by side";
 
     // Two pads: --write stores only the one named.
