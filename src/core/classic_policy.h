@@ -21,7 +21,6 @@ public:
     bool InfoChangeMessages() const override { return false; }
     bool OverlapOrder() const override { return false; }
     bool RoutesByInputArea() const override { return false; }
-    bool SharesThePad() const override { return false; }
     int QueueBound() const override { return 0; }
     bool QueueCalls() const override { return false; }
     EPacketFill PacketFill() const override { return EPacketFill::kClassic; }

@@ -130,6 +130,14 @@ void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where)
         if (where == EStrokePoint::kStrokeEnd) EndStroke();
         return;
     }
+    // Through the pad service, disabling a context whose enable moves the
+    // port (a classic one) ends only this process's demand: the rest of the
+    // stroke under way is cut here, as closing the port cuts it in-process.
+    if (routedTo != 0 && !view.enabled && view.policy->EnableMovesThePort()) {
+        if (m_bProximityPosted) PostLeave(view);
+        EndStroke();
+        return;
+    }
     if (enter) {
         if (view.policy->QueuesBeforeEnter()) {
             const std::optional<std::uint32_t> queued = Queue(std::move(point));

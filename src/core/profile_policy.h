@@ -65,9 +65,6 @@ public:
     // A stroke reaches the context only when its input area holds the
     // pen-down point; otherwise the whole pad is the context's.
     virtual bool RoutesByInputArea() const = 0;
-    // The pad may be read through the pad service, shared with every other
-    // application; otherwise this process reads the port itself.
-    virtual bool SharesThePad() const = 0;
 
     // ---- queue, packets, answers
     // The bound of a new context's queue; 0: unbounded.

@@ -27,7 +27,6 @@ public:
     bool InfoChangeMessages() const override { return true; }
     bool OverlapOrder() const override { return true; }
     bool RoutesByInputArea() const override { return true; }
-    bool SharesThePad() const override { return true; }
     int QueueBound() const override { return kDefaultQueueSize; }
     bool QueueCalls() const override { return true; }
     EPacketFill PacketFill() const override { return EPacketFill::kStandard; }

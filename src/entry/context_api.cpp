@@ -46,9 +46,14 @@ HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& from, BOOL fEnable) {
     driver->PostOverlapChanges(changes);
     if (start == IPointSource::EStart::kFailed) return handle;
     if (policy.EnableMovesThePort()) {
-        platform::LockGuard guard(driver->DemandLock());
-        source->Stop(0);
-        if (fEnable) source->Run();
+        {
+            platform::LockGuard guard(driver->DemandLock());
+            source->Stop(0);
+            if (fEnable) source->Run();
+        }
+        // Through the pad service the port is the service's: what moves is
+        // this process's demand, the context it registers.
+        driver->MirrorContexts();
     } else {
         driver->UpdateSourceDemand();
     }
@@ -183,17 +188,21 @@ BOOL WINAPI WTEnable(HCTX hCtx, BOOL fEnable) {
     ContextRef context = driver->ContextForCall(hCtx);
     if (!context || context->Policy().EnableMovesThePort()) {
         if (!context && driver->NewContextPolicy().RefusesUnknownHandles()) return call.Returns(0);
-        // The handle is not examined further: the port follows the flag.
+        // The handle is not examined further: the port follows the flag
+        // (through the pad service, this process's demand does).
         if (context) driver->Contexts().SetEnabled(context, fEnable != 0);
         IPointSource* source = driver->Source();
-        platform::LockGuard guard(driver->DemandLock());
-        if (fEnable) {
-            if (context) context->Queue().Flush();
-            if (source) source->Run();
-        } else {
-            if (source) source->Stop(0);
-            if (context) context->Queue().Flush();
+        {
+            platform::LockGuard guard(driver->DemandLock());
+            if (fEnable) {
+                if (context) context->Queue().Flush();
+                if (source) source->Run();
+            } else {
+                if (source) source->Stop(0);
+                if (context) context->Queue().Flush();
+            }
         }
+        driver->MirrorContexts();
         return call.Returns(1);
     }
     OverlapChanges changes;
@@ -256,6 +265,7 @@ HCTX WINAPI WTRestore(HWND hWnd, LPVOID lpSaveInfo, BOOL fEnable) {
     driver->Contexts().View(driver->Contexts().Current(), &previous);
     ContextRef context =
         driver->Contexts().Open(policy, previous.owner, LOGCONTEXTA{}, previous.enabled);
+    driver->MirrorContexts();
     return call.Returns(context ? context->Handle() : nullptr);
 }
 

@@ -1,57 +1,46 @@
 #include "entry/service_choice.h"
 
 #include <memory>
-#include <string>
 #include <utility>
 
 #include "config/key.h"
 #include "core/api_trace.h"
 #include "core/driver.h"
-#include "core/profile_policy.h"
 #include "platform/platform.h"
 #include "service/service_or_local_source.h"
 #include "service/service_program.h"
 
-namespace {
-
-// Every open context may share the pad (none of them is classic).
-bool OpenContextsShareThePad(CDriver& driver) {
-    for (const ContextRef& context : driver.Contexts().InOverlapOrder())
-        if (!context->Policy().SharesThePad()) return false;
-    return true;
+std::string InProcessReason(ECompatibility effective, const std::string& padService,
+                            bool programFound, bool addressFound) {
+    if (effective == ECompatibility::Classic) return "not for the classic profile";
+    if (padService == "off") return "off";
+    if (!programFound) return "no program";
+    if (!addressFound) return "no address";
+    return {};
 }
 
-}  // namespace
-
 void ChooseServiceSource(CDriver& driver) {
-    if (driver.Settings().eCompatibility == ECompatibility::Classic) {
-        if (TraceOn())
-            TraceLine("pad service: not for the classic profile; the pad is read in-process");
-        return;
-    }
     std::string wanted;
     {
         CKey key;
         if (!key.ReadString(kPadServiceSetting, &wanted)) wanted.clear();
     }
-    const std::string program = FindPadServiceProgram(wanted);
+    const ECompatibility effective = driver.Settings().eCompatibility;
+    const std::string program =
+        effective == ECompatibility::Classic ? std::string() : FindPadServiceProgram(wanted);
     char address[platform::kAddressChars];
-    if (program.empty() || !platform::PadServiceAddress(address, sizeof address)) {
-        if (TraceOn())
-            TraceLine("pad service: %s; the pad is read in-process", wanted == "off" ? "off"
-                                                                     : program.empty()
-                                                                         ? "no program"
-                                                                         : "no address");
+    const bool addressFound = platform::PadServiceAddress(address, sizeof address);
+    const std::string why = InProcessReason(effective, wanted, !program.empty(), addressFound);
+    if (!why.empty()) {
+        if (TraceOn()) TraceLine("pad service: %s; the pad is read in-process", why.c_str());
         return;
     }
-    if (TraceOn())
-        TraceLine("pad service: %s at %s, for standard contexts", program.c_str(), address);
+    if (TraceOn()) TraceLine("pad service: %s at %s, for every context", program.c_str(), address);
     ServiceSourceSettings settings;
     settings.address = address;
     settings.serviceCommand = {program};
-    auto source = std::make_unique<CServiceOrLocalSource>(
-        std::move(settings), driver.ReleaseSource(),
-        [&driver] { return OpenContextsShareThePad(driver); });
+    auto source =
+        std::make_unique<CServiceOrLocalSource>(std::move(settings), driver.ReleaseSource());
     source->Service().OnContextStatus([&driver](std::uint64_t context, std::uint32_t bits) {
         driver.ApplySharedOverlap(context, bits);
     });

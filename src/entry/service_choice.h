@@ -1,15 +1,25 @@
-// Whether the loaded driver reads the pad through the pad service: only for
-// contexts of the standard profile (the classic profile always reads
-// in-process, so does a process whose open contexts include a classic one
-// when the reading starts), only when the service's program is found (see
-// service/service_program.h for where, and the user's PadService setting).
-// Otherwise nothing changes.
+// Whether the loaded driver reads the pad through the pad service: for every
+// context, of both profiles, unless the process's Compatibility is
+// explicitly classic (the one-application driver reads the port itself), and
+// only when the service's program is found (see service/service_program.h
+// for where, and the user's PadService setting). Otherwise nothing changes.
 #pragma once
+
+#include <string>
+
+#include "core/profile.h"
 
 class CDriver;
 
 constexpr char kPadServiceSetting[] = "PadService";
 
-// Called once the driver has loaded; the in-process reader stays as the
+// Why the pad is read in-process, for the log ("" when the service reads
+// it): the process's effective Compatibility, the user's PadService
+// setting, and whether the program and the session's address were found.
+std::string InProcessReason(ECompatibility effective, const std::string& padService,
+                            bool programFound, bool addressFound);
+
+// Called once the driver has loaded, with its effective settings (the
+// per-program Compatibility included); the in-process reader stays as the
 // fallback of a service that cannot be reached.
 void ChooseServiceSource(CDriver& driver);

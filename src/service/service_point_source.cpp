@@ -21,7 +21,7 @@ CServicePointSource::~CServicePointSource() {
     platform::DestroyLock(m_lock);
 }
 
-IPointSource::EStart CServicePointSource::Start(IPointSink* sink) {
+IPointSource::EStart CServicePointSource::Reach(IPointSink* sink, EReach how) {
     if (m_thread != nullptr) return EStart::kAlreadyStarted;
     if (m_lock == nullptr) return EStart::kFailed;
     m_sink = sink;
@@ -30,7 +30,7 @@ IPointSource::EStart CServicePointSource::Start(IPointSink* sink) {
     if (m_endEvent == nullptr) return EStart::kFailed;
     // The first connection is made here, so that the caller knows at once
     // whether to read in-process instead.
-    if (!Connect(true) || (m_thread = platform::StartThread(&ThreadMain, this)) == nullptr) {
+    if (!Connect(how) || (m_thread = platform::StartThread(&ThreadMain, this)) == nullptr) {
         Disconnect();
         platform::CloseEvent(m_endEvent);
         m_endEvent = nullptr;
@@ -111,11 +111,14 @@ padwire::ContextRecord RecordOf(const ContextView& view) {
     r.context = HandleValue(view.handle);
     r.ownerWindow = reinterpret_cast<std::uintptr_t>(view.owner);
     r.options = view.record.lcOptions;
+    r.enabled = view.enabled;
+    // A context that takes the whole pad whatever its input area (a
+    // classic one) is weighed so by the service: an area of no extent.
+    if (view.policy != nullptr && !view.policy->RoutesByInputArea()) return r;
     r.inOrgX = view.record.lcInOrgX;
     r.inOrgY = view.record.lcInOrgY;
     r.inExtX = view.record.lcInExtX;
     r.inExtY = view.record.lcInExtY;
-    r.enabled = view.enabled;
     return r;
 }
 
@@ -217,6 +220,11 @@ void CServicePointSource::CloseContext(std::uint64_t context) {
     SendLocked(padwire::ContextClose{context});
 }
 
+void CServicePointSource::ForgetContexts() {
+    platform::LockGuard guard(m_lock);
+    if (m_channel == nullptr) m_contexts.clear();
+}
+
 void CServicePointSource::SendLocked(const padwire::Message& message) {
     if (m_channel == nullptr) return;  // sent with the rest once connected again
     // A failed write breaks the channel; the receiving thread sees it.
@@ -236,9 +244,10 @@ bool CServicePointSource::TryConnectOnce() {
     return true;
 }
 
-bool CServicePointSource::Connect(bool mayStart) {
+bool CServicePointSource::Connect(EReach how) {
     if (TryConnectOnce()) return true;
-    if (mayStart && !m_settings.serviceCommand.empty()) {
+    if (how == EReach::kIfAnswering) return false;
+    if (!m_settings.serviceCommand.empty()) {
         std::vector<const char*> argv;
         for (const std::string& a : m_settings.serviceCommand) argv.push_back(a.c_str());
         argv.push_back(nullptr);
@@ -281,7 +290,7 @@ void CServicePointSource::ReceiveLoop() {
             // one attempt a pause.
             EndStrokeUnderWay();
             reader.Clear();
-            if (!Connect(true) &&
+            if (!Connect(EReach::kStartingIt) &&
                 platform::WaitEitherFor(m_endEvent, nullptr, m_settings.retryMs) == 0)
                 break;
             continue;

@@ -39,9 +39,15 @@ public:
     CServicePointSource(const CServicePointSource&) = delete;
     CServicePointSource& operator=(const CServicePointSource&) = delete;
 
+    // How hard a start tries to reach the service.
+    enum class EReach : std::uint8_t {
+        kIfAnswering,  // one try: a service that answers now, or none
+        kStartingIt,   // the program started when none answers, and waited for
+    };
     // Connects (starting the service when it has to) and begins receiving;
     // kFailed when no service could be reached: the caller reads in-process.
-    EStart Start(IPointSink* sink) override;
+    EStart Start(IPointSink* sink) override { return Reach(sink, EReach::kStartingIt); }
+    EStart Reach(IPointSink* sink, EReach how);
     bool Started() override { return m_thread != nullptr; }
     void Run() override { m_runWanted = true; }
     void Stop(std::uint32_t) override { m_runWanted = false; }
@@ -52,6 +58,9 @@ public:
     void OpenContext(const padwire::ContextRecord& record);
     void UpdateContext(const padwire::ContextRecord& record);
     void CloseContext(std::uint64_t context);
+    // Drops the kept contexts without a word to the service (none is
+    // connected): they are handed over afresh.
+    void ForgetContexts();
     // The same from the driver's own table: what is new is opened (the
     // lowest first, so that the order comes out the same), what changed is
     // updated, what is gone is closed.
@@ -77,7 +86,7 @@ private:
     void ReceiveLoop();
     // Connects and says hello; the contexts are registered again. False
     // when the time passed or End was asked.
-    bool Connect(bool mayStart);
+    bool Connect(EReach how);
     bool TryConnectOnce();
     void Disconnect();
     // Under m_lock: sends on the open channel, if any.

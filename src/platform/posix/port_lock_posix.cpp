@@ -120,7 +120,8 @@ bool TakePortLock(const char* name, PortLock* lock, std::uint32_t* holder) {
     }
     char text[16];
     const int n = std::snprintf(text, sizeof text, "%u\n", static_cast<unsigned>(getpid()));
-    if (ftruncate(taken->fd, 0) == 0) (void)!pwrite(taken->fd, text, static_cast<std::size_t>(n), 0);
+    if (ftruncate(taken->fd, 0) == 0)
+        (void)!pwrite(taken->fd, text, static_cast<std::size_t>(n), 0);
     *lock = taken;
     return true;
 }

@@ -33,10 +33,11 @@ public:
         ::setenv("INKSLAB_PAD_ADDRESS", m_address.c_str(), 1);
         // Two names of one device, and another device.
         const std::filesystem::path dir = std::filesystem::path(m_address.str()).parent_path();
-        for (const char* device : {"ttyA", "ttyB"}) std::ofstream((dir / device).string()).put('\n');
+        for (const char* device : {"ttyA", "ttyB"})
+            std::ofstream((dir / device).string()).put('\n');
         std::filesystem::create_symlink(dir / "ttyA", dir / "linkA");
-        m_names = {(dir / "ttyA").string(), (dir / "linkA").string(),
-                   (dir / "." / "ttyA").string(), (dir / "ttyB").string()};
+        m_names = {(dir / "ttyA").string(), (dir / "linkA").string(), (dir / "." / "ttyA").string(),
+                   (dir / "ttyB").string()};
 #endif
     }
     ~CLockSession() {
@@ -97,8 +98,7 @@ TEST(PortLock, OneHolderAtATimeForEveryNameOfThePort) {
 #if !defined(_WIN32)
 TEST(PortLock, AFolderOthersMayWriteToGivesNoLock) {
     CLockSession session;
-    const std::filesystem::path dir =
-        std::filesystem::path(session.Address().str()).parent_path();
+    const std::filesystem::path dir = std::filesystem::path(session.Address().str()).parent_path();
     ::chmod(dir.c_str(), 0777);
     platform::PortLock lock = reinterpret_cast<platform::PortLock>(1);
     std::uint32_t holder = 7;

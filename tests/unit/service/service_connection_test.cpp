@@ -14,6 +14,7 @@
 #include "pad-service/pad_server.h"
 #include "pad-service/scripted_source.h"
 #include "service/service_handshake.h"
+#include "service/service_or_local_source.h"
 #include "service/service_point_source.h"
 #include "support/test_pad_address.h"
 #include "unit/service/hub_fakes.h"
@@ -315,6 +316,38 @@ TEST(ServiceConnection, TheDriversTableIsMirroredOrderIncluded) {
     routed.push_back(client.RoutedContext());
     EXPECT_EQ(routed, (std::vector<std::uint64_t>{30, 10, 30}));
     EXPECT_EQ(service.Hub().ContextCount(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A DLL that read in-process because no service answered tries the
+// service again at its next enable, and moves to one that answers: the
+// in-process reader ends (its port and its lock go), the service reads.
+TEST(ServiceConnection, AFallbackToInProcessTriesTheServiceAgainAtTheNextEnable) {
+    CTestPadAddress address;
+    auto local = std::make_unique<CCountingSource>();
+    CCountingSource& inProcess = *local;
+    CServiceOrLocalSource source(ClientSettings(address), std::move(local));
+    CRecordingSink sink;
+    ASSERT_EQ(source.Start(&sink), IPointSource::EStart::kStarted);
+    EXPECT_FALSE(source.UsingService());
+    EXPECT_TRUE(inProcess.Started());
+
+    source.Run();
+    EXPECT_FALSE(source.UsingService());
+    EXPECT_EQ(inProcess.m_runs, 1);
+
+    CRunningService service(address.str(), "");
+    ASSERT_EQ(service.Opened(), EServerOpen::kOpen);
+    source.Run();
+    EXPECT_TRUE(source.UsingService());
+    EXPECT_FALSE(inProcess.Started());
+    EXPECT_EQ(inProcess.m_runs, 1);  // the enable went to the service
+    source.MirrorContexts({View(10, true)});
+    ASSERT_TRUE(WaitFor([&] { return service.Hub().ContextCount() == 1; }));
+    source.End();
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The driver reading the pad through the pad service (natively, with the
 // service program beside the test and a pad on a pseudo-terminal): used for
-// standard contexts only, with PadService "on" (nothing is registered
-// natively); then the service, not this process, holds the port, the points
-// reach the context's window as they do from the in-process reader, and the
-// order across every process decides lcStatus and WT_CTXOVERLAP.
+// every context but those of an explicitly classic process, with PadService
+// "on" (nothing is registered natively); then the service, not this
+// process, holds the port, the points reach the context's window as they do
+// from the in-process reader, each context keeps its own profile's answers,
+// and the order across every process decides lcStatus and WT_CTXOVERLAP.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,7 +14,10 @@
 #include <string>
 #include <thread>
 
+#include "acquisition/acquisition_worker.h"
+#include "core/driver.h"
 #include "entry/module.h"
+#include "entry/service_choice.h"
 #include "service/service_handshake.h"
 #include "service/service_or_local_source.h"
 #include "service/service_point_source.h"
@@ -74,7 +78,7 @@ private:
     CTestPadAddress m_address;
 };
 
-TEST(ServiceDriver, OnlyStandardContextsWithTheSettingOnUseTheService) {
+TEST(ServiceDriver, EveryContextButAnExplicitlyClassicOneUsesTheServiceWithTheSettingOn) {
     struct Case {
         const char* compatibility;
         const char* padService;
@@ -82,13 +86,15 @@ TEST(ServiceDriver, OnlyStandardContextsWithTheSettingOnUseTheService) {
         bool service;
     };
     const Case cases[] = {{"standard", "on", false, true},
-                          {nullptr, "on", true, true},    // auto: standard after a W call
-                          {nullptr, "on", false, false},  // auto: classic before any
+                          {nullptr, "on", true, true},   // auto: standard after a W call
+                          {nullptr, "on", false, true},  // auto: classic, through the service too
+                          {"auto", "on", false, true},
                           {"standard", nullptr, false, false},
                           {"standard", "off", false, false},
+                          {nullptr, "off", false, false},
                           {"classic", "on", true, false}};
     for (const Case& c : cases) {
-        const std::string name = std::string(c.compatibility ? c.compatibility : "auto") + " " +
+        const std::string name = std::string(c.compatibility ? c.compatibility : "-") + " " +
                                  (c.padService ? c.padService : "-") +
                                  (c.wideCallFirst ? " wide" : "");
         CServiceSettings settings(c.compatibility, c.padService);
@@ -105,6 +111,78 @@ TEST(ServiceDriver, OnlyStandardContextsWithTheSettingOnUseTheService) {
         WTClose(h);
         DriverUnload();
     }
+}
+
+// What decides is the process's effective Compatibility, the value the
+// driver holds once it has loaded (a per-program one included), not what
+// the global setting says.
+TEST(ServiceDriver, TheEffectiveCompatibilityDecides) {
+    CServiceSettings settings("standard", "on");
+    struct Case {
+        ECompatibility effective;
+        bool service;
+    };
+    for (const Case c : {Case{ECompatibility::Auto, true}, Case{ECompatibility::Standard, true},
+                         Case{ECompatibility::Classic, false}}) {
+        CDriver driver;
+        driver.SettingsForLoad().eCompatibility = c.effective;
+        const BYTE key[kKeyLength] = {};
+        driver.InstallSource(std::make_unique<CAcquisitionWorker>(driver.Settings(), key));
+        ChooseServiceSource(driver);
+        EXPECT_EQ(dynamic_cast<CServiceOrLocalSource*>(driver.Source()) != nullptr, c.service)
+            << static_cast<int>(c.effective);
+    }
+}
+
+// A classic context (auto, an application that calls only A entry points)
+// through the service keeps its own answers in its own process: this
+// driver's messages, the whole pad whatever its input area; its WTEnable(0)
+// ends this process's demand and leaves the port to the service.
+TEST(ServiceDriver, AClassicContextThroughTheServiceKeepsItsOwnAnswers) {
+    CServiceSettings settings(nullptr, "on");
+    CPtyPad pad(kPort, "/tmp/inkslab-service-classic" + std::to_string(::getpid()));
+    ASSERT_TRUE(pad.Plug());
+    ASSERT_TRUE(DriverLoad());
+    CRecordingWindow window;
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    // An input area the pen never reaches: a classic context takes the
+    // whole pad all the same.
+    ctx.lcInOrgX = 4000;
+    ctx.lcInExtX = 10;
+    ctx.lcInExtY = 10;
+    HCTX h = WTOpenA(window.Handle(), &ctx, 1);
+    ASSERT_NE(h, nullptr);
+    auto* either = dynamic_cast<CServiceOrLocalSource*>(LoadedDriver()->Source());
+    ASSERT_NE(either, nullptr);
+    EXPECT_TRUE(either->UsingService());
+    padwire::Info info;
+    auto contexts = [&](bool portWanted) {
+        return QueryPadService(settings.Address().str(), &info, 1000) && info.contexts == 1 &&
+               info.portOpen == portWanted;
+    };
+    ASSERT_TRUE(WaitFor([&] { return contexts(true); }));
+    EXPECT_EQ(info.portNumber, kPort);
+    std::size_t points = 0;
+    for (int n = 1; n <= 5000 && points < 100; ++n) {
+        ASSERT_TRUE(pad.Write(padframes::LongFrame(n % 2000, 50, 90, n, 0, true)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (n % 20 == 0) points += CLoadedDriver::TakeQueue().size();
+    }
+    ASSERT_TRUE(WaitFor([&] { return Count(window.Messages(), WT_PROXIMITY) >= 2; }));
+    EXPECT_GE(points, 100u);
+    // This driver's numbering at base 0 and wParam 1, with no CXO_MESSAGES.
+    bool packetMessages = false;
+    for (const RecordedMessage& m : window.Messages()) {
+        if (m.msg != WT_PACKET) continue;
+        packetMessages = true;
+        EXPECT_EQ(m.wParam, 1u);
+    }
+    EXPECT_TRUE(packetMessages);
+    EXPECT_EQ(WTEnable(h, 0), 1);
+    ASSERT_TRUE(WaitFor([&] { return contexts(false); }));
+    EXPECT_NE(info.serviceProcessId, platform::CurrentProcessId());
+    EXPECT_EQ(WTClose(h), 1);
+    DriverUnload();
 }
 
 // A context of another process on top makes this one obscured, and
