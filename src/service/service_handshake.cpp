@@ -45,7 +45,7 @@ bool SendServiceMessage(platform::Channel channel, const padwire::Message& messa
 }
 
 platform::Channel OpenServiceChannel(const std::string& address, std::uint32_t pointerBits,
-                                     std::uint32_t waitMs) {
+                                     std::uint32_t waitMs, std::uint16_t* version) {
     platform::Channel channel = platform::ConnectChannel(address.c_str());
     if (channel == nullptr) return nullptr;
     padwire::Hello hello;
@@ -68,15 +68,42 @@ platform::Channel OpenServiceChannel(const std::string& address, std::uint32_t p
             return nullptr;
         }
     }
+    if (version != nullptr) *version = welcome.version;
     return channel;
 }
 
-bool QueryPadService(const std::string& address, padwire::Info* info, std::uint32_t waitMs) {
-    platform::Channel channel = OpenServiceChannel(address, sizeof(void*) * 8, waitMs);
+bool QueryPadService(const std::string& address, padwire::Info* info, std::uint32_t waitMs,
+                     padwire::PortState* port, bool* told) {
+    if (told != nullptr) *told = false;
+    std::uint16_t version = 0;
+    platform::Channel channel = OpenServiceChannel(address, sizeof(void*) * 8, waitMs, &version);
     if (channel == nullptr) return false;
     CFrameReader reader;
-    const bool ok = SendServiceMessage(channel, padwire::InfoQuery{}, waitMs) &&
-                    Await(channel, reader, waitMs, info);
+    bool ok = SendServiceMessage(channel, padwire::InfoQuery{}, waitMs) &&
+              Await(channel, reader, waitMs, info);
+    // The port's state follows the answer, from a service that tells it.
+    if (ok && version >= padwire::kPortStateVersion) {
+        padwire::PortState state;
+        ok = Await(channel, reader, waitMs, &state);
+        if (ok && port != nullptr) *port = state;
+        if (ok && told != nullptr) *told = true;
+    }
+    platform::CloseChannel(channel);
+    return ok;
+}
+
+bool TellPadServiceSettingsChanged(const std::string& address, std::uint32_t waitMs) {
+    std::uint16_t version = 0;
+    platform::Channel channel = OpenServiceChannel(address, sizeof(void*) * 8, waitMs, &version);
+    if (channel == nullptr) return false;
+    // The service takes a client's messages in turn: the answer to the
+    // query after the word comes once the settings have been followed.
+    CFrameReader reader;
+    padwire::Info info;
+    const bool ok = version >= padwire::kPortStateVersion &&
+                    SendServiceMessage(channel, padwire::SettingsChanged{}, waitMs) &&
+                    SendServiceMessage(channel, padwire::InfoQuery{}, waitMs) &&
+                    Await(channel, reader, waitMs, &info);
     platform::CloseChannel(channel);
     return ok;
 }

@@ -10,14 +10,22 @@
 #include "service/wire_format.h"
 
 // A channel to the service at the address, welcomed; nullptr when none
-// answers there, or it does not welcome this client within waitMs.
+// answers there, or it does not welcome this client within waitMs. The
+// version the welcome chose in *version, when given.
 platform::Channel OpenServiceChannel(const std::string& address, std::uint32_t pointerBits,
-                                     std::uint32_t waitMs);
+                                     std::uint32_t waitMs, std::uint16_t* version = nullptr);
 
 // Sends the message whole, waiting at most ms for room.
 bool SendServiceMessage(platform::Channel channel, const padwire::Message& message,
                         std::uint32_t ms);
 
 // What the service says about itself (who holds the port); false when no
-// service answers at the address.
-bool QueryPadService(const std::string& address, padwire::Info* info, std::uint32_t waitMs);
+// service answers at the address. A service that tells how its port
+// stands says so in *port (when given; *told true), an older one not.
+bool QueryPadService(const std::string& address, padwire::Info* info, std::uint32_t waitMs,
+                     padwire::PortState* port = nullptr, bool* told = nullptr);
+
+// Tells the service at the address that the pad's settings were stored
+// anew, and waits until it has read them (and moved to a new port); false
+// when none answers, or it is too old to be told.
+bool TellPadServiceSettingsChanged(const std::string& address, std::uint32_t waitMs);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/api_trace.h"
+#include "core/profile_policy.h"
 #include "platform/services.h"
 #include "service/frame_reader.h"
 #include "service/service_handshake.h"
@@ -336,6 +338,14 @@ void CServicePointSource::Deliver(const padwire::Message& message) {
         m_sink->OnPenEvent(e->event);
     } else if (const auto* s = std::get_if<padwire::ContextStatus>(&message)) {
         if (m_statusListener) m_statusListener(s->context, s->status);
+    } else if (const auto* r = std::get_if<padwire::ContextRefused>(&message)) {
+        // The context stays open here; only the pen does not come to it.
+        if (TraceOn())
+            TraceLine("pad service: context %p refused: %s",
+                      static_cast<void*>(HandleOfValue(r->context)),
+                      r->reason == padwire::ERefusal::kProcessFull
+                          ? "this process has registered as many contexts as a process can open"
+                          : "the service holds as many contexts as it can");
     }
 }
 

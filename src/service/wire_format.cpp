@@ -93,6 +93,28 @@ template <typename A>
 void Fields(A& a, RingOffer& m) {
     a.Text(m.token);
 }
+template <typename A>
+void Fields(A& a, PortState& m) {
+    a.I32(m.portNumber);
+    a.State(m.report.state);
+    std::uint8_t reserved = 0;
+    a.Zero8(reserved);
+    std::uint16_t reserved2 = 0;
+    a.Zero16(reserved2);
+    a.U32(m.report.holder);
+    a.Text(m.report.reason);
+}
+template <typename A>
+void Fields(A& a, ContextRefused& m) {
+    a.U64(m.context);
+    a.Refusal(m.reason);
+    std::uint8_t reserved = 0;
+    a.Zero8(reserved);
+    std::uint16_t reserved2 = 0;
+    a.Zero16(reserved2);
+}
+template <typename A>
+void Fields(A&, SettingsChanged&) {}
 
 // Writes fields little-endian.
 class CWriter {
@@ -107,6 +129,8 @@ public:
     void Overlap(EOverlap v) { Bytes(static_cast<std::uint8_t>(v), 1); }
     void Event(EPenEvent v) { Bytes(static_cast<std::uint8_t>(v), 4); }
     void Where(EStrokePoint v) { Bytes(static_cast<std::uint8_t>(v), 1); }
+    void State(EPortState v) { Bytes(static_cast<std::uint8_t>(v), 1); }
+    void Refusal(ERefusal v) { Bytes(static_cast<std::uint8_t>(v), 1); }
     void Zero8(std::uint8_t) { Bytes(0, 1); }
     template <std::size_t N>
     void Text(const std::array<char, N>& v) {
@@ -132,6 +156,8 @@ public:
     void Overlap(EOverlap) { m_size += 1; }
     void Event(EPenEvent) { m_size += 4; }
     void Where(EStrokePoint) { m_size += 1; }
+    void State(EPortState) { m_size += 1; }
+    void Refusal(ERefusal) { m_size += 1; }
     void Zero8(std::uint8_t) { m_size += 1; }
     template <std::size_t N>
     void Text(const std::array<char, N>&) {
@@ -171,6 +197,17 @@ public:
         const std::uint64_t b = Bytes(1);
         m_bad |= b > static_cast<std::uint64_t>(EStrokePoint::kStrokeEnd);
         v = static_cast<EStrokePoint>(b);
+    }
+    void State(EPortState& v) {
+        const std::uint64_t b = Bytes(1);
+        m_bad |= b > static_cast<std::uint64_t>(EPortState::kPadAnswers);
+        v = static_cast<EPortState>(b);
+    }
+    void Refusal(ERefusal& v) {
+        const std::uint64_t b = Bytes(1);
+        m_bad |= b < static_cast<std::uint64_t>(ERefusal::kProcessFull) ||
+                 b > static_cast<std::uint64_t>(ERefusal::kServiceFull);
+        v = static_cast<ERefusal>(b);
     }
     void Zero8(std::uint8_t&) { m_bad |= Bytes(1) != 0; }
     // Text ends at its first 0 and is 0 from there on; it has at least one.
@@ -218,6 +255,8 @@ static_assert(TypeOf<Hello>() == static_cast<std::uint16_t>(EType::kHello));
 static_assert(TypeOf<Point>() == static_cast<std::uint16_t>(EType::kPoint));
 static_assert(TypeOf<Info>() == static_cast<std::uint16_t>(EType::kInfo));
 static_assert(TypeOf<RingOffer>() == static_cast<std::uint16_t>(EType::kRingOffer));
+static_assert(TypeOf<PortState>() == static_cast<std::uint16_t>(EType::kPortState));
+static_assert(TypeOf<SettingsChanged>() == static_cast<std::uint16_t>(EType::kSettingsChanged));
 
 template <std::size_t I>
 EDecode DecodeAs(std::uint16_t type, const std::uint8_t* body, std::size_t size, Message* message) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/point_source.h"
+#include "core/port_report.h"
 
 namespace padwire {
 
@@ -23,24 +24,31 @@ constexpr std::uint32_t kMagic = 0x44504B49;  // "IKPD"
 // The versions this build speaks; a client offers a range, the service
 // picks the highest both know.
 constexpr std::uint16_t kVersionMin = 1;
-// Version 2 adds the ring offer after the welcome.
-constexpr std::uint16_t kVersionMax = 2;
+// Version 2 adds the ring offer after the welcome; version 3 the port's
+// state after the answer to a query, the refusal of a context, and the
+// word that the settings changed. A peer of an older version is sent none
+// of them.
+constexpr std::uint16_t kVersionMax = 3;
 constexpr std::uint16_t kRingVersion = 2;
+constexpr std::uint16_t kPortStateVersion = 3;
 constexpr std::size_t kHeaderBytes = 8;
 constexpr std::size_t kMaxBodyBytes = 64;
 
 enum class EType : std::uint16_t {
-    kHello = 1,          // client -> service, first
-    kWelcome = 2,        // service -> client, the answer to a hello
-    kContextOpen = 3,    // client -> service
-    kContextUpdate = 4,  // client -> service
-    kContextClose = 5,   // client -> service
-    kContextStatus = 6,  // service -> client: the context's place in the shared order
-    kPoint = 7,          // service -> client: a point of a stroke routed to its context
-    kPenEvent = 8,       // service -> client
-    kInfoQuery = 9,      // client -> service: who holds the port
-    kInfo = 10,          // service -> client
-    kRingOffer = 11,     // service -> client, right after the welcome (version 2 on)
+    kHello = 1,             // client -> service, first
+    kWelcome = 2,           // service -> client, the answer to a hello
+    kContextOpen = 3,       // client -> service
+    kContextUpdate = 4,     // client -> service
+    kContextClose = 5,      // client -> service
+    kContextStatus = 6,     // service -> client: the context's place in the shared order
+    kPoint = 7,             // service -> client: a point of a stroke routed to its context
+    kPenEvent = 8,          // service -> client
+    kInfoQuery = 9,         // client -> service: who holds the port
+    kInfo = 10,             // service -> client
+    kRingOffer = 11,        // service -> client, right after the welcome (version 2 on)
+    kPortState = 12,        // service -> client, right after an Info (version 3 on)
+    kContextRefused = 13,   // service -> client: a context it does not take (version 3 on)
+    kSettingsChanged = 14,  // client -> service: the pad's settings were stored anew (version 3 on)
 };
 
 struct Hello {
@@ -135,8 +143,28 @@ struct RingOffer {
     std::array<char, kRingTokenBytes> token{};
 };
 
-using Message = std::variant<Hello, Welcome, ContextOpen, ContextUpdate, ContextClose,
-                             ContextStatus, Point, PenEvent, InfoQuery, Info, RingOffer>;
+// How the service's port stands (see core/port_report.h): a pad is present
+// only once bytes have arrived.
+struct PortState {
+    std::int32_t portNumber = 0;  // 0: a script plays in place of the pad
+    PortReport report;
+};
+
+// Why a context was not taken: its process has registered as many as a
+// process can open, or the service holds as many as it can.
+enum class ERefusal : std::uint8_t { kProcessFull = 1, kServiceFull = 2 };
+struct ContextRefused {
+    std::uint64_t context = 0;
+    ERefusal reason = ERefusal::kProcessFull;
+};
+
+// The pad's settings were stored anew (the settings window's Apply): the
+// service reads them now, and moves to a new port at once.
+struct SettingsChanged {};
+
+using Message =
+    std::variant<Hello, Welcome, ContextOpen, ContextUpdate, ContextClose, ContextStatus, Point,
+                 PenEvent, InfoQuery, Info, RingOffer, PortState, ContextRefused, SettingsChanged>;
 
 // Appends the message's frame to out.
 void Encode(const Message& message, std::vector<std::uint8_t>& out);

@@ -1,6 +1,7 @@
 // Whether this session's pad service runs and what it holds, as the tools
 // say it (inkslab-pad --query, inkslab info, inkslab detect): one wording
-// for all of them.
+// for all of them. A pad is present only once bytes have arrived on the
+// port; a port that does not open says the system's reason.
 #pragma once
 
 #include <string>
@@ -11,25 +12,34 @@ struct PadServiceState {
     std::string address;  // where it was asked
     bool runs = false;
     padwire::Info info;  // when it runs; its client count includes the asker
+    // How its port stands, from a service that tells it (portTold).
+    bool portTold = false;
+    padwire::PortState port;
 };
 
 // Asks the service at the address, else at this session's own (empty when
 // the session has no private place for one: then none runs).
 PadServiceState AskPadService(const std::string& address = {});
 
+// Tells this session's service that the pad's settings were stored anew, so
+// that it reads them now (a new port at once, not at the next enable);
+// false when none runs (the next one reads them as it starts).
+bool TellPadServiceOfNewSettings();
+
 // Lines, each ending in a newline: the service's process, address, clients
-// and contexts, and the port it holds and whether it reads it ("inkslab-pad
+// and contexts, and the port it holds and how it stands ("inkslab-pad
 // (process 7) serves ..."), or that none runs at the address.
 std::string DescribePadService(const PadServiceState& state);
 
 // The port the running service reads, COMn's n; 0 when none runs, no
-// context is enabled or a script plays in place of the pad. With no context
+// context is enabled, the port is not open (it does not open, or another
+// reader holds it) or a script plays in place of the pad. With no context
 // enabled the service keeps the port open a moment longer (lingerMs), in
 // case one comes, then closes it.
 int PortReadByService(const PadServiceState& state);
 
 // The port the service reads or may still hold open, COMn's n; 0 when none
-// runs or a script plays.
+// runs, its port is not open, or a script plays.
 int PortOfService(const PadServiceState& state);
 
 // The finding line of the port the running service reads or holds, which

@@ -11,13 +11,11 @@
 #include <string>
 
 #include "common/pad_service_report.h"
-#include "config/load_settings.h"
 #include "core/protocol_modes.h"
 #include "inkslab_version.h"
 #include "pad-service/pad_acquisition.h"
 #include "pad-service/pad_server.h"
 #include "pad-service/scripted_source.h"
-#include "pad-service/settings_watch.h"
 #include "pad-service/stroke_router.h"
 
 namespace {
@@ -115,8 +113,13 @@ int main(int argc, char** argv) {
             std::fputs("inkslab-pad: the reader's events cannot be made\n", stderr);
             return kExitFailed;
         }
-        settings.hub.portNumber = acquisition->Settings().nPortNumber;
-        source = &acquisition->Source();
+        CPadAcquisition* reading = acquisition.get();
+        settings.hub.portNumber = reading->Settings().nPortNumber;
+        // The reading follows the stored settings at every enable and when
+        // the settings window says it stored new ones.
+        settings.hub.port = [reading] { return reading->Port(); };
+        settings.hub.followSettings = [reading] { reading->FollowStoredSettings(); };
+        source = reading;
     } else {
         std::string text;
         std::string error;
@@ -132,38 +135,16 @@ int main(int argc, char** argv) {
         scripted = std::make_unique<CScriptedSource>(std::move(steps));
         source = scripted.get();
     }
-    // Input areas are in the pad's lines, which the protocol mode gives.
-    const PadGeometry& pad =
-        ProtocolModeOf(acquisition ? acquisition->Settings().nProtocolMode : 0).geometry;
-    const LONG xLines = pad.nXLines;
-    const LONG yLines = pad.nYLines;
-    HubRouter router = [xLines, yLines](const std::vector<HubCandidate>& candidates,
-                                        const CLine& penDown, std::uint32_t foreground) {
-        return RouteStroke(candidates, penDown, foreground, xLines, yLines);
+    // Input areas are in the pad's lines, which the protocol mode the
+    // reading goes by now gives.
+    const CPadAcquisition* reading = acquisition.get();
+    HubRouter router = [reading](const std::vector<HubCandidate>& candidates, const CLine& penDown,
+                                 std::uint32_t foreground) {
+        const PadGeometry& pad =
+            ProtocolModeOf(reading ? reading->Settings().nProtocolMode : 0).geometry;
+        return RouteStroke(candidates, penDown, foreground, pad.nXLines, pad.nYLines);
     };
-    // A reading started after the settings were changed ends this service
-    // instead: its clients start one that reads them.
-    CPadServer* running = nullptr;
-    std::unique_ptr<CSettingsWatchedSource> watched;
-    if (acquisition) {
-        watched = std::make_unique<CSettingsWatchedSource>(
-            *source, acquisition->Settings(),
-            [] {
-                DriverState now;
-                LoadSettings(&now);
-                return now;
-            },
-            [&running] {
-                std::fputs(
-                    "inkslab-pad: the pad's settings changed; ending, so that the next "
-                    "service reads them\n",
-                    stderr);
-                if (running != nullptr) running->RequestEnd();
-            });
-        source = watched.get();
-    }
     CPadServer server(*source, std::move(router), &platform::ForegroundProcessId, settings);
-    running = &server;
     switch (server.Open()) {
         case EServerOpen::kOpen: break;
         case EServerOpen::kAnotherRuns:

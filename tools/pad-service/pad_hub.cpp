@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/port_report.h"
+
 #include "wintab/wintab.h"
 
 struct CPadHub::Client {
     IHubClient* link;
     std::uint32_t processId;
+    std::uint16_t version = 0;  // as the welcome chose it
     bool welcomed = false;
     bool broken = false;
     // It has opened a context: a driver, not just a question.
@@ -64,7 +67,7 @@ void CPadHub::RemoveClient(IHubClient* link) {
         if (m_strokeClient == client) m_strokeClient = nullptr;
         m_clients.erase(std::find_if(m_clients.begin(), m_clients.end(),
                                      [client](const auto& c) { return c.get() == client; }));
-        SendStatusChanges();
+        SendStatusChanges(m_foreground());
     }
     ApplyRunState();
 }
@@ -104,21 +107,40 @@ bool CPadHub::OnClientMessage(IHubClient* link, const padwire::Message& message)
             OnClose(*client, close->context);
             ok = true;
         } else if (std::holds_alternative<padwire::InfoQuery>(message)) {
-            padwire::Info info;
-            info.serviceProcessId = m_settings.serviceProcessId;
-            info.portNumber = m_settings.portNumber;
-            info.portOpen = m_wantRun;
-            info.padPresent = m_padPresent;
-            info.clients = static_cast<std::uint32_t>(m_clients.size());
-            info.contexts = static_cast<std::uint32_t>(m_order.size());
-            SendTo(client, info);
+            SendInfo(*client);
+            ok = true;
+        } else if (std::holds_alternative<padwire::SettingsChanged>(message)) {
+            m_followWanted = true;
             ok = true;
         }
         // Anything else is what only the service sends.
-        if (ok) SendStatusChanges();
+        if (ok) SendStatusChanges(m_foreground());
     }
     ApplyRunState();
     return ok;
+}
+
+void CPadHub::SendInfo(Client& client) {
+    const bool known = static_cast<bool>(m_settings.port);
+    padwire::PortState port;
+    if (known) port = m_settings.port();
+    padwire::Info info;
+    info.serviceProcessId = m_settings.serviceProcessId;
+    info.portNumber = known ? port.portNumber : m_settings.portNumber;
+    info.portOpen = m_wantRun;
+    // Present means bytes arrived; without the port's word, until it went.
+    info.padPresent = known ? port.report.state == EPortState::kPadAnswers : m_padPresent;
+    info.clients = static_cast<std::uint32_t>(m_clients.size());
+    info.contexts = static_cast<std::uint32_t>(m_order.size());
+    SendTo(&client, info);
+    if (client.version < padwire::kPortStateVersion) return;
+    if (!known) {
+        port.portNumber = m_settings.portNumber;
+        port.report.state = !m_wantRun     ? EPortState::kClosed
+                            : m_padPresent ? EPortState::kPadAnswers
+                                           : EPortState::kNotOpening;
+    }
+    SendTo(&client, port);
 }
 
 bool CPadHub::OnHello(Client& client, const padwire::Hello& hello) {
@@ -126,6 +148,7 @@ bool CPadHub::OnHello(Client& client, const padwire::Hello& hello) {
     const std::uint16_t version = padwire::ChooseVersion(hello.minVersion, hello.maxVersion);
     if (version == 0) return false;
     client.welcomed = true;
+    client.version = version;
     SendTo(&client, padwire::Welcome{version, m_settings.serviceProcessId});
     if (version >= padwire::kRingVersion) {
         // Under the lock, so nothing else goes to the client between the
@@ -140,13 +163,29 @@ bool CPadHub::OnHello(Client& client, const padwire::Hello& hello) {
     return true;
 }
 
+// A process's contexts count together over all its connections (a process
+// the system cannot name counts per connection).
+bool CPadHub::Refuse(Client& client, const padwire::ContextRecord& record) {
+    const auto own = static_cast<std::size_t>(
+        std::count_if(m_order.begin(), m_order.end(), [&client](const Context& c) {
+            return c.owner == &client ||
+                   (client.processId != 0 && c.owner->processId == client.processId);
+        }));
+    const bool processFull = own >= m_settings.maxContextsPerProcess;
+    if (!processFull && m_order.size() < m_settings.maxContexts) return false;
+    // A client of an older version hears of no refusal: it is dropped, as it
+    // always was.
+    if (client.version < padwire::kPortStateVersion) return true;
+    SendTo(&client,
+           padwire::ContextRefused{record.context, processFull ? padwire::ERefusal::kProcessFull
+                                                               : padwire::ERefusal::kServiceFull});
+    return true;
+}
+
 bool CPadHub::OnOpen(Client& client, const padwire::ContextRecord& record) {
     if (FindContext(&client, record.context) != m_order.size()) return false;
-    const auto own = static_cast<std::size_t>(
-        std::count_if(m_order.begin(), m_order.end(),
-                      [&client](const Context& c) { return c.owner == &client; }));
-    if (own >= m_settings.maxContextsPerClient || m_order.size() >= m_settings.maxContexts)
-        return false;
+    if (Refuse(client, record)) return client.version >= padwire::kPortStateVersion;
+    m_followWanted = m_followWanted || record.enabled;
     // A new context goes on top: above every context raised before it. One
     // registered again after the service started afresh finds its place.
     // A stamp of 0 stays beneath every other.
@@ -163,8 +202,11 @@ bool CPadHub::OnOpen(Client& client, const padwire::ContextRecord& record) {
 
 bool CPadHub::OnUpdate(Client& client, const padwire::ContextRecord& record) {
     const std::size_t i = FindContext(&client, record.context);
-    if (i == m_order.size()) return false;
+    // A client that can be refused may change a context it has not heard
+    // was refused yet; an older one had none refused.
+    if (i == m_order.size()) return client.version >= padwire::kPortStateVersion;
     const bool newlyEnabled = record.enabled && !m_order[i].record.enabled;
+    m_followWanted = m_followWanted || newlyEnabled;
     m_order[i].record = record;
     m_order[i].record.overlap = padwire::EOverlap::kKeep;
     // A stroke stays with its context while that is disabled, as it does
@@ -198,11 +240,19 @@ void CPadHub::EraseContextsOf(const Client* client) {
                   m_order.end());
 }
 
-// The top context is on top; an enabled one beneath it is obscured.
-void CPadHub::SendStatusChanges() {
-    for (std::size_t i = 0; i < m_order.size(); ++i) {
-        Context& c = m_order[i];
-        const std::uint32_t status = i == 0 ? CXS_ONTOP : (c.record.enabled ? CXS_OBSCURED : 0u);
+// The order the pen goes by, as the router weighs it: the foreground
+// process's enabled contexts first, then the rest in the shared order. The
+// first is on top; an enabled one after it is obscured. Input areas do not
+// count, as they do not in one process.
+void CPadHub::SendStatusChanges(std::uint32_t foreground) {
+    auto first = [foreground](const Context& c) {
+        return foreground != 0 && c.owner->processId == foreground && c.record.enabled;
+    };
+    const auto top = std::find_if(m_order.begin(), m_order.end(), first);
+    Context* onTop = top != m_order.end() ? &*top : m_order.empty() ? nullptr : &m_order.front();
+    for (Context& c : m_order) {
+        const std::uint32_t status =
+            &c == onTop ? CXS_ONTOP : (c.record.enabled ? CXS_OBSCURED : 0u);
         if (c.statusSent && c.status == status) continue;
         c.status = status;
         c.statusSent = true;
@@ -222,12 +272,16 @@ void CPadHub::SendTo(Client* client, const padwire::Message& message) {
 void CPadHub::ApplyRunState() {
     platform::LockGuard order(m_runLock);
     bool want = false;
+    bool follow = false;
     {
         platform::LockGuard guard(m_lock);
         m_wantRun = std::any_of(m_order.begin(), m_order.end(),
                                 [](const Context& c) { return c.record.enabled; });
         want = m_wantRun;
+        follow = std::exchange(m_followWanted, false);
     }
+    // Before the run it may start: a first enable reads the new port too.
+    if (follow && m_settings.followSettings) m_settings.followSettings();
     if (want == m_running) return;
     m_running = want;
     if (want)
@@ -240,10 +294,13 @@ void CPadHub::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) {
     platform::LockGuard guard(m_lock);
     if (where == EStrokePoint::kStrokeStart) {
         m_strokeClient = nullptr;
+        // The foreground may have changed since the statuses were last told.
+        const std::uint32_t foreground = m_foreground();
+        SendStatusChanges(foreground);
         std::vector<HubCandidate> candidates;
         candidates.reserve(m_order.size());
         for (const Context& c : m_order) candidates.push_back({c.owner->processId, c.record});
-        const int chosen = candidates.empty() ? -1 : m_router(candidates, *point, m_foreground());
+        const int chosen = candidates.empty() ? -1 : m_router(candidates, *point, foreground);
         if (chosen >= 0 && static_cast<std::size_t>(chosen) < m_order.size()) {
             m_strokeClient = m_order[static_cast<std::size_t>(chosen)].owner;
             m_strokeContext = m_order[static_cast<std::size_t>(chosen)].record.context;

@@ -45,8 +45,20 @@ struct HubSettings {
     std::int32_t portNumber = 0;
     // How long the port stays open after the last context is disabled.
     std::uint32_t lingerMs = 2000;
-    std::size_t maxContextsPerClient = 64;
+    // What one process may register, over all its connections: the
+    // contexts a process can open. The service's own bound is far above
+    // what processes within theirs reach together, so a full table costs no
+    // other application its pad.
+    std::size_t maxContextsPerProcess = 16;
     std::size_t maxContexts = 1024;
+    // How the port stands now; unset: portNumber, with the pad present until
+    // the source says it went.
+    std::function<padwire::PortState()> port;
+    // Makes the reading follow the pad's settings as they are stored now
+    // (a new port, speed, mode, threshold or averaging); called at every
+    // enable of a context and when a client says the settings changed,
+    // ordered with the source's Run and Stop, outside the hub's lock.
+    std::function<void()> followSettings;
 };
 
 class CPadHub : public IPointSink {
@@ -87,9 +99,15 @@ private:
     bool OnOpen(Client& client, const padwire::ContextRecord& record);
     bool OnUpdate(Client& client, const padwire::ContextRecord& record);
     void OnClose(Client& client, std::uint64_t context);
+    // Whether the open goes beyond what the process or the service may hold;
+    // a client that can hear it is told so.
+    bool Refuse(Client& client, const padwire::ContextRecord& record);
     void MoveTo(std::size_t index, padwire::EOverlap where);
     void EraseContextsOf(const Client* client);
-    void SendStatusChanges();
+    // Each context's status as the pen goes: the foreground process's
+    // enabled contexts first, then the shared order; foreground 0: none.
+    void SendStatusChanges(std::uint32_t foreground);
+    void SendInfo(Client& client);
     void SendTo(Client* client, const padwire::Message& message);
     void BroadcastPadEvent(EPenEvent event);
     // The source runs while any context is enabled: asked outside the lock,
@@ -110,5 +128,8 @@ private:
     std::uint64_t m_strokeContext = 0;
     bool m_padPresent = true;
     bool m_wantRun = false;  // under m_lock
+    // A context was enabled, or a client said the settings changed, since
+    // the reading last followed the settings: under m_lock.
+    bool m_followWanted = false;
     bool m_running = false;  // under m_runLock
 };

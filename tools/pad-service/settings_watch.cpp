@@ -5,11 +5,3 @@ bool PadSettingsDiffer(const DriverState& a, const DriverState& b) {
            a.nPortNumber != b.nPortNumber || a.nPortSpeed != b.nPortSpeed ||
            a.nProtocolMode != b.nProtocolMode;
 }
-
-void CSettingsWatchedSource::Run() {
-    if (PadSettingsDiffer(m_loaded, m_stored())) {
-        m_changed();
-        return;
-    }
-    m_inner.Run();
-}

@@ -557,8 +557,10 @@ bool CPanelWindow::Apply() {
     Say(L"Stored " + list + L" in " + Widen(m_settings.Where()) +
         L". Applications pick new settings up when they next load the driver; the test "
         L"area has loaded it again.");
-    // The test area is an application too: it reads the new settings at its
-    // next load of the driver.
+    // The pad service reads them now, for every application (a new port at
+    // once). The test area is an application too: it reads the new
+    // settings at its next load of the driver.
+    TellPadServiceOfNewSettings();
     OpenSession();
     return true;
 }

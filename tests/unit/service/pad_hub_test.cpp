@@ -4,6 +4,11 @@
 // go or break forgotten; and the router's choice across processes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "pad-service/stroke_router.h"
 #include "unit/service/hub_fakes.h"
 #include "wintab/wintab.h"
@@ -31,16 +36,16 @@ protected:
         settings.serviceProcessId = 77;
         settings.portNumber = 5;
         settings.lingerMs = 2000;
-        settings.maxContextsPerClient = 3;
+        settings.maxContextsPerProcess = 3;
         m_hub = std::make_unique<CPadHub>(
             m_source, m_router.Router(), [] { return kForeground; }, settings);
     }
 
-    // A client that has said hello.
-    void Connect(CRecordingClient& client, std::uint32_t pid) {
+    // A client that has said hello, speaking the first version unless told.
+    void Connect(CRecordingClient& client, std::uint32_t pid, std::uint16_t version = 1) {
         m_hub->AddClient(&client, pid);
         ASSERT_TRUE(
-            m_hub->OnClientMessage(&client, padwire::Hello{padwire::kMagic, 1, 1, pid, 64}));
+            m_hub->OnClientMessage(&client, padwire::Hello{padwire::kMagic, 1, version, pid, 64}));
     }
     bool Open(CRecordingClient& client, std::uint64_t context, bool enabled = true) {
         return m_hub->OnClientMessage(&client, padwire::ContextOpen{Record(context, enabled)});
@@ -131,12 +136,70 @@ TEST_F(PadHubTest, ContextsAreCheckedAndBounded) {
     EXPECT_TRUE(m_hub->OnClientMessage(&c, padwire::ContextClose{9}));  // harmless
     EXPECT_TRUE(Open(c, 2));
     EXPECT_TRUE(Open(c, 3));
-    EXPECT_FALSE(Open(c, 4));  // beyond the bound for one client
+    EXPECT_FALSE(Open(c, 4));  // beyond the bound for one process: dropped, as it always was
+    // The same process over another connection counts with the first.
+    CRecordingClient again;
+    Connect(again, 10);
+    EXPECT_FALSE(Open(again, 7));
     // Another client's handles are its own, even with the same values.
     CRecordingClient other;
     Connect(other, 11);
     EXPECT_TRUE(Open(other, 1));
     EXPECT_EQ(m_hub->ContextCount(), 4u);
+}
+
+// One process registering more than a process can open, over many
+// connections: the rest is refused, each with a word to the connection that
+// asked, which stays; an application that comes later registers its context
+// and gets the pen.
+TEST_F(PadHubTest, WhatAProcessMayRegisterIsBoundedAndRefusedWithAWord) {
+    constexpr std::uint16_t kNow = padwire::kPortStateVersion;
+    std::vector<std::unique_ptr<CRecordingClient>> flood;
+    for (int n = 0; n < 4; ++n) {
+        flood.push_back(std::make_unique<CRecordingClient>());
+        Connect(*flood.back(), 10, kNow);
+        for (std::uint64_t h = 1; h <= 3; ++h)
+            EXPECT_TRUE(m_hub->OnClientMessage(
+                flood.back().get(),
+                padwire::ContextOpen{Record(100 * static_cast<std::uint64_t>(n) + h, false)}));
+    }
+    EXPECT_EQ(m_hub->ContextCount(), 3u);
+    std::size_t refused = 0;
+    for (const auto& c : flood) {
+        EXPECT_EQ(c->m_drops, 0);
+        for (const padwire::ContextRefused& r : c->All<padwire::ContextRefused>()) {
+            EXPECT_EQ(r.reason, padwire::ERefusal::kProcessFull);
+            ++refused;
+        }
+    }
+    EXPECT_EQ(refused, 9u);
+    // A refused context's changes are taken quietly.
+    EXPECT_TRUE(Update(*flood.back(), Record(303, true)));
+
+    CRecordingClient app;
+    Connect(app, 20, kNow);
+    ASSERT_TRUE(Open(app, 1));
+    EXPECT_TRUE(app.All<padwire::ContextRefused>().empty());
+    Stroke(2);
+    EXPECT_EQ(app.All<padwire::Point>().size(), 3u);
+}
+
+// The service's own bound, when it is reached all the same, refuses the
+// context with its own word.
+TEST_F(PadHubTest, AFullServiceRefusesWithItsOwnWord) {
+    HubSettings small;
+    small.maxContexts = 2;
+    m_hub = std::make_unique<CPadHub>(
+        m_source, m_router.Router(), [] { return 0u; }, small);
+    CRecordingClient a, b;
+    Connect(a, 10, padwire::kPortStateVersion);
+    Connect(b, 20, padwire::kPortStateVersion);
+    ASSERT_TRUE(Open(a, 1));
+    ASSERT_TRUE(Open(a, 2));
+    ASSERT_TRUE(Open(b, 1));
+    ASSERT_EQ(b.All<padwire::ContextRefused>().size(), 1u);
+    EXPECT_EQ(b.All<padwire::ContextRefused>()[0].reason, padwire::ERefusal::kServiceFull);
+    EXPECT_EQ(b.All<padwire::ContextRefused>()[0].context, 1u);
 }
 
 TEST_F(PadHubTest, OneOrderAcrossClientsNewAndNewlyEnabledOnTop) {
@@ -330,6 +393,110 @@ TEST_F(PadHubTest, OwnersHearTheirContextsPlaceInTheSharedOrder) {
     EXPECT_EQ(a.All<padwire::ContextStatus>().size(), heard);  // no change, no message
     m_hub->RemoveClient(&b);
     EXPECT_EQ(statusOf(a, 1), CXS_ONTOP);
+}
+
+// lcStatus says who gets the pen: the foreground process's enabled
+// contexts come first, as the router weighs them, then the shared order. A
+// change of the foreground is told at the next stroke's start, before its
+// points.
+TEST_F(PadHubTest, TheStatusFollowsTheForegroundRule) {
+    std::uint32_t foreground = 0;
+    m_hub = std::make_unique<CPadHub>(
+        m_source, m_router.Router(), [&foreground] { return foreground; }, HubSettings{});
+    CRecordingClient a, b;
+    Connect(a, 10);
+    Connect(b, 20);
+    ASSERT_TRUE(Open(a, 1));
+    ASSERT_TRUE(Open(b, 2));  // newest: on top of the shared order
+    auto last = [](const CRecordingClient& c) {
+        const auto all = c.All<padwire::ContextStatus>();
+        return all.empty() ? 0xFFFFu : all.back().status;
+    };
+    EXPECT_EQ(last(a), CXS_OBSCURED);
+    EXPECT_EQ(last(b), CXS_ONTOP);
+    foreground = 10;
+    Stroke(1);
+    EXPECT_EQ(last(a), CXS_ONTOP);
+    EXPECT_EQ(last(b), CXS_OBSCURED);
+    // Told before the stroke's first point.
+    const auto& sent = a.m_sent;
+    const auto status = std::find_if(sent.begin(), sent.end(), [](const padwire::Message& m) {
+        return std::holds_alternative<padwire::ContextStatus>(m) &&
+               std::get<padwire::ContextStatus>(m).status == CXS_ONTOP;
+    });
+    const auto point = std::find_if(sent.begin(), sent.end(), [](const padwire::Message& m) {
+        return std::holds_alternative<padwire::Point>(m);
+    });
+    EXPECT_LT(status, point);
+    // A disabled context of the foreground gets no pen: the order decides.
+    ASSERT_TRUE(Update(a, Record(1, false)));
+    EXPECT_EQ(last(a), 0u);
+    EXPECT_EQ(last(b), CXS_ONTOP);
+}
+
+// The reading follows the stored settings at every enable (an open that
+// enables, a context enabled anew) and when a client says they changed,
+// before the run that an enable may start; nothing else asks.
+TEST_F(PadHubTest, TheReadingFollowsTheSettingsAtEveryEnable) {
+    std::vector<std::string> calls;
+    HubSettings settings;
+    settings.followSettings = [&calls] { calls.push_back("follow"); };
+    struct CNotingSource : CCountingSource {
+        std::vector<std::string>* calls;
+        void Run() override { calls->push_back("run"); }
+    } source;
+    source.calls = &calls;
+    m_hub = std::make_unique<CPadHub>(
+        source, m_router.Router(), [] { return 0u; }, settings);
+    CRecordingClient a, b;
+    Connect(a, 10);
+    Connect(b, 20, padwire::kPortStateVersion);
+    ASSERT_TRUE(Open(a, 1, false));
+    EXPECT_TRUE(calls.empty());
+    ASSERT_TRUE(Update(a, Record(1, true)));
+    EXPECT_EQ(calls, (std::vector<std::string>{"follow", "run"}));
+    ASSERT_TRUE(Update(a, Record(1, true, padwire::EOverlap::kTop)));  // enabled already
+    ASSERT_TRUE(Open(b, 2));
+    EXPECT_EQ(calls, (std::vector<std::string>{"follow", "run", "follow"}));
+    ASSERT_TRUE(m_hub->OnClientMessage(&b, padwire::SettingsChanged{}));
+    EXPECT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls.back(), "follow");
+}
+
+// A query's answer: the port as the reading says it stands, a pad present
+// only once bytes came; a client of the version that knows it hears the
+// port's state right after.
+TEST_F(PadHubTest, AQueryTellsThePortAsItStands) {
+    padwire::PortState port;
+    port.portNumber = 9;
+    port.report.state = EPortState::kNotOpening;
+    const char why[] = "error 2: no such file";
+    std::copy(std::begin(why), std::end(why), port.report.reason.begin());
+    HubSettings settings;
+    settings.serviceProcessId = 77;
+    settings.port = [&port] { return port; };
+    m_hub = std::make_unique<CPadHub>(
+        m_source, m_router.Router(), [] { return 0u; }, settings);
+    CRecordingClient older, now;
+    Connect(older, 10);
+    Connect(now, 20, padwire::kPortStateVersion);
+    ASSERT_TRUE(Open(now, 1));
+    for (CRecordingClient* c : {&older, &now})
+        ASSERT_TRUE(m_hub->OnClientMessage(c, padwire::InfoQuery{}));
+    ASSERT_EQ(older.All<padwire::Info>().size(), 1u);
+    EXPECT_EQ(older.All<padwire::Info>()[0].portNumber, 9);
+    EXPECT_TRUE(older.All<padwire::Info>()[0].portOpen);
+    EXPECT_FALSE(older.All<padwire::Info>()[0].padPresent);
+    EXPECT_TRUE(older.All<padwire::PortState>().empty());
+    ASSERT_GE(now.m_sent.size(), 2u);
+    const padwire::PortState told = now.All<padwire::PortState>().at(0);
+    EXPECT_TRUE(std::holds_alternative<padwire::Info>(now.m_sent[now.m_sent.size() - 2]));
+    EXPECT_EQ(told.portNumber, 9);
+    EXPECT_EQ(told.report.state, EPortState::kNotOpening);
+    EXPECT_STREQ(told.report.reason.data(), why);
+    port.report.state = EPortState::kPadAnswers;
+    ASSERT_TRUE(m_hub->OnClientMessage(&older, padwire::InfoQuery{}));
+    EXPECT_TRUE(older.All<padwire::Info>().back().padPresent);
 }
 
 TEST_F(PadHubTest, CutsGoToTheStrokesContextPadEventsToEveryClient) {

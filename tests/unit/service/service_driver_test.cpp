@@ -57,8 +57,13 @@ public:
         Write(kPort);
         ::setenv("INKSLAB_REGISTRY", m_path.c_str(), 1);
         ::setenv("INKSLAB_PAD_ADDRESS", m_address.c_str(), 1);
+        // A port no pseudo-terminal stands for names no device at all.
+        ::setenv("INKSLAB_DEV_DIR", m_dir.Path().c_str(), 1);
     }
-    ~CServiceSettings() { ::unsetenv("INKSLAB_PAD_ADDRESS"); }
+    ~CServiceSettings() {
+        ::unsetenv("INKSLAB_PAD_ADDRESS");
+        ::unsetenv("INKSLAB_DEV_DIR");
+    }
     const CTestPadAddress& Address() const { return m_address; }
     void Write(int port) const {
         std::ofstream out(m_path);
@@ -238,9 +243,11 @@ TEST(ServiceDriver, TheOrderAcrossProcessesDecidesTheStatus) {
     DriverUnload();
 }
 
-// The service reads the settings when it starts; one whose pad settings
-// were changed gives way, at the next enable, to one that reads them.
-TEST(ServiceDriver, ChangedSettingsTakeEffectAtTheNextEnable) {
+// A port fixed while an application is open is used at once: the service
+// reads the pad's settings again at every enable, of any context, and when
+// the settings window says it stored new ones, and moves to the new port
+// (the same service, its clients kept).
+TEST(ServiceDriver, ChangedPadSettingsAreReadAtEveryEnableAndWhenTheWindowSaysSo) {
     CServiceSettings settings("standard", "on");
     ASSERT_TRUE(DriverLoad());
     CRecordingWindow window;
@@ -248,17 +255,39 @@ TEST(ServiceDriver, ChangedSettingsTakeEffectAtTheNextEnable) {
     HCTX h = WTOpenA(window.Handle(), &ctx, 1);
     ASSERT_NE(h, nullptr);
     padwire::Info info;
-    auto serving = [&](int port) {
-        return QueryPadService(settings.Address().str(), &info, 1000) && info.contexts == 1 &&
-               info.portNumber == port;
+    auto serving = [&](int port, std::uint32_t contexts) {
+        return QueryPadService(settings.Address().str(), &info, 1000) &&
+               info.contexts == contexts && info.portNumber == port;
     };
-    ASSERT_TRUE(WaitFor([&] { return serving(kPort); }));
-    const std::uint32_t first = info.serviceProcessId;
-    EXPECT_EQ(WTEnable(h, 0), 1);
+    ASSERT_TRUE(WaitFor([&] { return serving(kPort, 1); }));
+    const std::uint32_t service = info.serviceProcessId;
+    // No device there: the port does not open, for the system's reason, and
+    // no pad is present.
+    padwire::PortState port;
+    bool told = false;
+    ASSERT_TRUE(WaitFor([&] {
+        return QueryPadService(settings.Address().str(), &info, 1000, &port, &told) &&
+               port.report.state == EPortState::kNotOpening;
+    }));
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(info.padPresent);
+    EXPECT_NE(std::string(port.report.reason.data()).find("error 2"), std::string::npos)
+        << port.report.reason.data();
+
+    // The first context stays enabled; another one is enabled.
     settings.Write(kPort + 2);
-    EXPECT_EQ(WTEnable(h, 1), 1);
-    ASSERT_TRUE(WaitFor([&] { return serving(kPort + 2); }));
-    EXPECT_NE(info.serviceProcessId, first);
+    HCTX other = WTOpenA(window.Handle(), &ctx, 1);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return serving(kPort + 2, 2); }));
+    EXPECT_EQ(info.serviceProcessId, service);
+
+    // Stored anew and said: no enable is needed.
+    settings.Write(kPort + 4);
+    ASSERT_TRUE(TellPadServiceSettingsChanged(settings.Address().str(), 5000));
+    ASSERT_TRUE(QueryPadService(settings.Address().str(), &info, 1000));
+    EXPECT_EQ(info.portNumber, kPort + 4);
+    EXPECT_EQ(info.serviceProcessId, service);
+    EXPECT_EQ(WTClose(other), 1);
     EXPECT_EQ(WTClose(h), 1);
     DriverUnload();
 }

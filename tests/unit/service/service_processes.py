@@ -348,16 +348,17 @@ def tools(args):
         # then lets it go, and detect listens there again.
         wait_for(lambda: (query(args) or {}).get("open") is False, "the service to stop reading")
         status = ["inkslab-pad (process %d) serves %s" % (pid, args.address),
-                  "  clients: 0, contexts: 0", "  port: COM5, not read; pad present"]
+                  "  clients: 0, contexts: 0"]
+        lingering = status + ["  port: COM5, not read (closing in a moment); pad present"]
         code, out, err = inkslab(args, "detect", "--port", "COM5")
-        if (code != 1 or out.splitlines() != status +
+        if (code != 1 or out.splitlines() != lingering +
                 ["COM5: busy: held by the pad service (process %d), which closes it a moment "
                  "after the last context is disabled" % pid]):
             raise Failure("detect while the service lingers: %d %r %r" % (code, out, err))
         wait_for(lambda: port_free(pty), "the service to close the port", 20)
         code, out, err = inkslab(args, "detect", "--port", "COM5")
         lines = out.splitlines()
-        if (code != 0 or lines[:3] != status or len(lines) != 4 or
+        if (code != 0 or lines[:3] != status + ["  port: COM5, not read"] or len(lines) != 4 or
                 not lines[3].startswith("COM5: protocol mode 1 (plain long frames) at 115200")):
             raise Failure("detect with the port closed: %d %r %r" % (code, out, err))
     finally:

@@ -36,6 +36,16 @@ padwire::ContextRecord SomeRecord() {
     return r;
 }
 
+padwire::PortState SomePort() {
+    padwire::PortState port;
+    port.portNumber = 256;
+    port.report.state = EPortState::kNotOpening;
+    port.report.holder = 0x01020304;
+    const std::string why = "error 2: The system cannot find the file specified.";
+    why.copy(port.report.reason.data(), port.report.reason.size() - 1);
+    return port;
+}
+
 padwire::RingOffer Offer(const char* token) {
     padwire::RingOffer offer;
     std::strncpy(offer.token.data(), token, offer.token.size());
@@ -75,7 +85,11 @@ std::vector<Message> EveryKind() {
             padwire::InfoQuery{},
             info,
             Offer("Local\\inkslab-ring-1-2-3"),
-            padwire::RingOffer{}};
+            padwire::RingOffer{},
+            SomePort(),
+            padwire::PortState{},
+            padwire::ContextRefused{0xFEDCBA9876543210ull, padwire::ERefusal::kServiceFull},
+            padwire::SettingsChanged{}};
 }
 
 TEST(WireFormat, EveryMessageComesBackAsItWent) {
@@ -138,7 +152,7 @@ TEST(WireFormat, MalformedFramesAreRefused) {
         {"length one byte short of the body", leave, 0, 11},
         {"huge length", leave, 3, 0x80},
         {"type 0", leave, 4, 0},
-        {"unknown type", leave, 4, 12},
+        {"unknown type", leave, 4, 15},
         {"type high byte", leave, 5, 1},
         {"reserved header word", leave, 6, 1},
         {"a welcome's type on a point's body", padwire::Point{}, 4,
@@ -157,6 +171,12 @@ TEST(WireFormat, MalformedFramesAreRefused) {
         {"point's reserved byte", padwire::Point{}, 8 + 33, 1},
         {"ring token with bytes after its end", Offer("ring"), 8 + 55, 'x'},
         {"ring token without an end", Offer(std::string(55, 'r').c_str()), 8 + 55, 'x'},
+        {"port state beyond the last", SomePort(), 8 + 4, 6},
+        {"port state's reserved byte", SomePort(), 8 + 5, 1},
+        {"port reason without an end", SomePort(), 8 + 63, 'x'},
+        {"refusal 0", padwire::ContextRefused{1, padwire::ERefusal::kProcessFull}, 8 + 8, 0},
+        {"refusal beyond the last", padwire::ContextRefused{1, padwire::ERefusal::kProcessFull},
+         8 + 8, 3},
     };
     for (const BadFrame& c : cases) {
         std::vector<std::uint8_t> bytes = Frame(c.message);

@@ -307,7 +307,7 @@ def scenario_service(h):
     try:
         block = [re.escape("inkslab-pad (process ") + r"\d+" +
                  re.escape(") serves " + ADDRESS), re.escape("  clients: 0, contexts: 0"),
-                 re.escape("  port: none (a script plays), not read; pad present")]
+                 re.escape("  port: none (a script plays), not read")]
         end = time.monotonic() + 60
         while True:
             _, out, _ = h.inkslab("info")
