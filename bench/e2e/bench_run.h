@@ -152,9 +152,10 @@ struct WineSetup {
     std::string work;
     int com = 9;
     // The clients store these on every run: Compatibility, and PadService
-    // on or off. Through the service the profile must be standard, and
-    // inkslab-pad.exe lie beside the DLL; otherwise the driver reads
-    // in-process.
+    // on or off. Through the service inkslab-pad.exe must lie beside the
+    // DLL and the profile be other than classic; otherwise the driver reads
+    // in-process. Under auto the client calls only A entry points: its
+    // contexts are classic.
     std::string compatibility = "auto";
     bool service = false;
     // Clients with an enabled context each, through the service; the

@@ -132,8 +132,9 @@ public:
                                          "--sync",   WinPath(m_dir + "/sync"),
                                          "--record", WinPath(m_dir + "/record.txt"),
                                          "--port",   std::to_string(m_w.com)};
-        // The service serves standard contexts, with PadService on, when
-        // inkslab-pad.exe lies beside the DLL (as it does in bin/).
+        // The service serves every context but an explicitly classic
+        // process's, with PadService on, when inkslab-pad.exe lies beside
+        // the DLL (as it does in bin/).
         args.insert(args.end(), {"--compatibility", m_w.compatibility, "--pad-service",
                                  m_w.service ? "on" : "off"});
         args.insert(args.end(), options.begin(), options.end());

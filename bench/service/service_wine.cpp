@@ -4,12 +4,17 @@
 // .exe loading the real wintab32.dll, and this program as the pad and the
 // observer. Each run is made twice over: in-process (PadService off) and
 // through inkslab-pad.exe (PadService on, inkslab-pad.exe beside the DLL),
-// both in the standard profile, which the service serves.
+// in the standard profile; the pair of two-client runs, once more with
+// programs that call only A entry points (auto: classic contexts, which the
+// service serves too).
 //
 //   stream-in-process   pad -> client latency, CPU of the client process
 //   stream-service-1    the same through the service, one client
 //   stream-service-N    N clients with an enabled context each; the measured
 //                       one opened last, on top, and gets every stroke
+//   stream-service-2, stream-a-only-2
+//                       two clients through the service, standard ones and
+//                       A-only ones (classic contexts)
 //   routing             two clients: the top one gets a stroke, the other is
 //                       raised (disabled and enabled: on top) and the next
 //                       stroke starts as soon as it is: it goes, whole, to it
@@ -40,8 +45,8 @@ const char kHelp[] =
     "  --seconds S    length of each stream and of each idle window, 1..3600 (default 10)\n"
     "  --clients N    clients of the many-clients run, 2..32 (default 8)\n"
     "  --only NAMES   runs only these (comma-separated): stream-in-process,\n"
-    "                 stream-service-1, stream-service-many, routing, linger-in-process,\n"
-    "                 linger-service\n";
+    "                 stream-service-1, stream-service-many, stream-service-2,\n"
+    "                 stream-a-only-2, routing, linger-in-process, linger-service\n";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "service_wine: %s (see service_wine --help)\n", message.c_str());
@@ -55,7 +60,8 @@ bool Number(const std::string& text, double low, double high, double* out) {
 }
 
 const char* const kRuns[] = {"stream-in-process", "stream-service-1",  "stream-service-many",
-                             "routing",           "linger-in-process", "linger-service"};
+                             "stream-service-2",  "stream-a-only-2",   "routing",
+                             "linger-in-process", "linger-service"};
 
 }  // namespace
 
@@ -115,28 +121,32 @@ int main(int argc, char** argv) {
         if (p.name == "pad-rate-400") plan = p;
     const auto frames = FramesFor(plan);
     const auto expected = ExpectedFor(plan, frames);
-    wine.compatibility = "standard";
     bool ok = true;
     struct Stream {
         const char* name;
         bool service;
         int clients;
+        // auto with no W call: programs that call only A entry points.
+        const char* compatibility = "standard";
     };
     const int many = static_cast<int>(clients);
     const std::string manyName = "stream-service-" + std::to_string(many);
     for (const Stream& s :
          {Stream{"stream-in-process", false, 1}, Stream{"stream-service-1", true, 1},
-          Stream{"stream-service-many", true, many}}) {
+          Stream{"stream-service-many", true, many}, Stream{"stream-service-2", true, 2},
+          Stream{"stream-a-only-2", true, 2, "auto"}}) {
         if (!wanted(s.name)) continue;
         wine.service = s.service;
         wine.clients = s.clients;
+        wine.compatibility = s.compatibility;
         StreamPlan named = plan;
-        named.name = s.clients > 1 ? manyName : s.name;
+        named.name = std::string(s.name) == "stream-service-many" ? manyName : s.name;
         ok = ReportStream(named, frames, expected,
                           RunWineStream(wine, named, frames, expected.size())) &&
              ok;
     }
     wine.clients = 1;
+    wine.compatibility = "standard";
     if (wanted("routing")) {
         wine.service = true;
         // Strokes of half a second around a tenth of a second of lifted pen.

@@ -18,6 +18,12 @@ clients use is the installed inkslab-pad.exe, which the first of them starts.
   loop            eight clients connecting and closing in a loop for a minute
                   (INKSLAB_LOOP_SECONDS): the service's descriptors, threads
                   and memory do not grow
+  a-only          two programs that call only A entry points (32- and 64-bit,
+                  classic contexts under auto) and one that calls W ones, with
+                  no setting: the service serves all three; each signature
+                  goes whole to the context on top (the newest, then each
+                  A-only one enabled anew), every point once, and each
+                  program keeps its own profile's messages
 
 The package needs the 32-bit tree too (its DLL and the custom actions): with
 no win32 tree built the tests are skipped (exit code 77).
@@ -102,9 +108,10 @@ class Pad:
 
 class Client:
     """An e2e_client of the installed driver running STEPS; its record holds
-    every packet it fetched."""
+    every packet it fetched. STANDARD: a Wintab 1.4 program (a W call
+    first, CXO_MESSAGES); else one that calls only A entry points."""
 
-    def __init__(self, t, name, bits, steps):
+    def __init__(self, t, name, bits, steps, standard=True):
         self.t = t
         self.name = name
         self.record = os.path.join(t.work, name + ".record")
@@ -113,7 +120,8 @@ class Client:
         self.log = open(os.path.join(t.work, name + ".log"), "w")
         self.proc = subprocess.Popen(
             ["wine", t.clients[bits], "--record", winpath(self.record), "--sync",
-             winpath(self.sync), "--out", "10000x8000", "--installed", "--standard"] + steps,
+             winpath(self.sync), "--out", "10000x8000", "--installed"] +
+            (["--standard"] if standard else []) + steps,
             env=t.prefix.env, stdout=self.log, stderr=subprocess.STDOUT)
         t.running.append(self)
 
@@ -154,6 +162,10 @@ class Client:
             return []
         with open(self.record) as f:
             return [line.rstrip("\n") for line in f]
+
+    def packet_wparams(self):
+        """The wParam of each WT_PACKET the client got."""
+        return [int(line.split()[2]) for line in self.lines() if line.startswith("MSG PACKET ")]
 
     def points(self, after=None):
         """(x, y, pressure) of each packet fetched, from the line AFTER on."""
@@ -430,8 +442,58 @@ def loop(t):
         raise Failure("the service's memory grew from %d to %d kB" % (base[2], final[2]))
 
 
+def a_only(t):
+    raise_steps = ["wait:raise", "enable:0", "enable:1", "ready:raised"]
+    end_steps = ["wait:done", "quiet:1000", "close"]
+    clients = []
+    for name, bits, standard, middle in (("a32", "32", False, raise_steps),
+                                         ("a64", "64", False, raise_steps),
+                                         ("w64", "64", True, [])):
+        c = Client(t, name, bits, ["open:1", "ready:open"] + middle + end_steps, standard)
+        c.await_file("open")
+        clients.append(c)
+    a32, a64, w64 = clients
+    t.await_contexts(3, "the service to hold the three contexts")
+    t.service_pid()
+    # The newest context is on top: w64 gets the first signature; then each
+    # A-only program enables its context anew, which puts it on top.
+    for raised in (None, a32, a64):
+        if raised is not None:
+            raised.touch("raise")
+            raised.await_file("raised")
+        pad = Pad(t, "signature-" + (raised.name if raised else "first"))
+        pad.read()
+        pad.finish()
+    for c in clients:
+        c.touch("done")
+        c.finish()
+    raise_mark = "CALL enable 1 1"
+    check_signature(w64.points(), "the W program, first signature")
+    for c in (a32, a64):
+        if raise_mark not in c.lines():
+            raise Failure("%s: WTEnable failed: %s" % (c.name, [x for x in c.lines()
+                                                                if "enable" in x]))
+        after = c.points(after=raise_mark)
+        if c.points() != after:
+            raise Failure("%s got %d points before its context was raised"
+                          % (c.name, len(c.points()) - len(after)))
+        check_signature(after, "%s after its enable" % c.name)
+        # Its own profile's messages: this driver's WT_PACKET, wParam 1.
+        if set(c.packet_wparams()) != {1}:
+            raise Failure("%s: WT_PACKET wParams %s, not the classic 1"
+                          % (c.name, sorted(set(c.packet_wparams()))[:5]))
+    # The same signature through the same classic mapping, once to each.
+    if a32.points() != a64.points():
+        raise Failure("the two A-only programs' signatures differ: not each point exactly once")
+    # The standard one's WT_PACKET carries each packet's serial.
+    if w64.packet_wparams() != list(range(1, SIGNATURE_POINTS + 1)):
+        raise Failure("the W program's WT_PACKET wParams are not its serials: %s"
+                      % w64.packet_wparams()[:5])
+    print("three signatures of %d points: one whole to each program" % SIGNATURE_POINTS)
+
+
 SCENARIOS = {"routing": routing, "service-killed": service_killed,
-             "client-killed": client_killed, "loop": loop}
+             "client-killed": client_killed, "loop": loop, "a-only": a_only}
 FIXTURE = {"install": install, "uninstall": uninstall}
 
 
