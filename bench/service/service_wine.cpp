@@ -59,8 +59,8 @@ bool Number(const std::string& text, double low, double high, double* out) {
     return !text.empty() && *end == '\0' && *out >= low && *out <= high;
 }
 
-const char* const kRuns[] = {"stream-in-process", "stream-service-1",  "stream-service-many",
-                             "stream-service-2",  "stream-a-only-2",   "routing",
+const char* const kRuns[] = {"stream-in-process", "stream-service-1", "stream-service-many",
+                             "stream-service-2",  "stream-a-only-2",  "routing",
                              "linger-in-process", "linger-service"};
 
 }  // namespace

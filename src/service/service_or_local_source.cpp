@@ -71,6 +71,9 @@ void CServiceOrLocalSource::Stop(std::uint32_t lingerMs) {
 void CServiceOrLocalSource::End() {
     platform::LockGuard guard(m_lock);
     if (IPointSource* active = Active()) active->End();
+    // The contexts closed with it (a classic WTClose) or are handed over
+    // again at the next start.
+    m_service.ForgetContexts();
     m_active = nullptr;
 }
 

@@ -7,6 +7,15 @@ namespace {
 
 // Each message lists its fields once, in wire order; the same list writes,
 // reads and measures it, so the three can never disagree.
+
+// The reserved bytes after a one-byte field, up to the next four.
+template <typename A>
+void ThreeZeroBytes(A& a) {
+    std::uint8_t reserved = 0;
+    a.Zero8(reserved);
+    std::uint16_t reserved2 = 0;
+    a.Zero16(reserved2);
+}
 template <typename A>
 void Fields(A& a, Hello& m) {
     a.U32(m.magic);
@@ -65,10 +74,7 @@ void Fields(A& a, Point& m) {
     a.I32(m.aux2);
     a.U32(m.time);
     a.Where(m.where);
-    std::uint8_t reserved = 0;
-    a.Zero8(reserved);
-    std::uint16_t reserved2 = 0;
-    a.Zero16(reserved2);
+    ThreeZeroBytes(a);
 }
 template <typename A>
 void Fields(A& a, PenEvent& m) {
@@ -97,10 +103,7 @@ template <typename A>
 void Fields(A& a, PortState& m) {
     a.I32(m.portNumber);
     a.State(m.report.state);
-    std::uint8_t reserved = 0;
-    a.Zero8(reserved);
-    std::uint16_t reserved2 = 0;
-    a.Zero16(reserved2);
+    ThreeZeroBytes(a);
     a.U32(m.report.holder);
     a.Text(m.report.reason);
 }
@@ -108,10 +111,7 @@ template <typename A>
 void Fields(A& a, ContextRefused& m) {
     a.U64(m.context);
     a.Refusal(m.reason);
-    std::uint8_t reserved = 0;
-    a.Zero8(reserved);
-    std::uint16_t reserved2 = 0;
-    a.Zero16(reserved2);
+    ThreeZeroBytes(a);
 }
 template <typename A>
 void Fields(A&, SettingsChanged&) {}
