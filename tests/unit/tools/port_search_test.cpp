@@ -63,9 +63,8 @@ public:
     }
     bool ReadByte(platform::Port, std::uint8_t*, std::uint32_t* count) override {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::minutes(1), [this] {
-            return m_gathered || m_open >= m_gather;
-        });
+        m_changed.wait_for(lock, std::chrono::minutes(1),
+                           [this] { return m_gathered || m_open >= m_gather; });
         m_gathered = true;  // from then on, every read goes on at once
         lock.unlock();
         *count = 0;
@@ -128,9 +127,9 @@ TEST_F(PortSearchTest, UnlistedPortsThatOpenFollowTheListed) {
     CNamedPorts line(m_clock, {"COM3", "COM5", "COM7", "COM32", "COM33"});
     CSerialInstall install(&line);
     std::vector<std::string> told;
-    const std::vector<PortFinding> found =
-        DetectPads({Com(3), Com(9)}, [&](const PortFinding& f) { told.push_back(f.port.name); },
-                   UnlistedPorts{true, 7});
+    const std::vector<PortFinding> found = DetectPads(
+        {Com(3), Com(9)}, [&](const PortFinding& f) { told.push_back(f.port.name); },
+        UnlistedPorts{true, 7});
     const std::vector<std::string> kept = {"COM3", "COM9", "COM5", "COM32"};
     EXPECT_EQ(told, kept);
     ASSERT_EQ(found.size(), kept.size());
