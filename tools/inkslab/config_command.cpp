@@ -47,23 +47,14 @@ constexpr const char kUsage[] =
     "                            registry.reg, else ~/.config/inkslab/registry.reg\n"
     "  --help                    this text\n"
     "\n"
-    "The settings the driver reads (names in any letter case):\n"
-    "  protocolMode              0 to 3, the pad's protocol mode\n"
-    "  PortNr, bsPortNumber, ePortNumber (modes 0 and 3, 1, 2)\n"
-    "                            the port: COM1 to COM256 in any letter case, or 1\n"
-    "                            to 256; the driver opens no port for any other name\n"
-    "  PortSpeed, bsPortSpeed, ePortSpeed\n"
-    "                            bits per second, a whole number from 1 to 2147483647\n"
-    "  lPresureTreshold, bslPresureTreshold, elPresureTreshold\n"
-    "                            pressure threshold: 1 Hoch, 5 Normal, 15 Gering or\n"
-    "                            30 Niedrig (a name or its number)\n"
-    "  SumLen, bsSumLen, eSumLen averaging length: 19 H\xC3\xB6"
-    "chste, 14 Hoch, 8 Mild or 4\n"
-    "                            Exakt (a name or its number)\n"
-    "  Compatibility             classic, standard or auto\n"
-    "  PadService                on or off (unset: the installed pad service)\n"
-    "  TraceFile                 the diagnostic log's file\n"
-    "  PadSKey                   the device key, 5 bytes (use set-key)\n"
+    "The settings the driver reads (names in any letter case), and what each takes:\n";
+
+// After the settings.
+constexpr const char kUsageEnd[] =
+    "\n"
+    "Each protocol mode reads one family of pressure threshold, averaging length,\n"
+    "port and speed: the plain names in modes 0 and 3, the names with \"bs\" in\n"
+    "mode 1, those with \"e\" in mode 2.\n"
     "\n"
     "Settings are read once, when the driver loads. Exit status: 0 done; 1 the\n"
     "registry could not be read or written (the reason on standard error);\n"
@@ -192,6 +183,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            std::fputs(SettingRulesHelp().c_str(), stdout);
+            std::fputs(kUsageEnd, stdout);
             return 0;
         }
         if (arg == "--registry" || arg == "--type") {

@@ -129,25 +129,36 @@ SettingVerdict CheckDeviceKey(const char* name, const std::string& value, EValue
     return Store(value);
 }
 
+constexpr char kModeTakes[] = "0 to 3, the pad's protocol mode (another only with --force)";
+constexpr char kThresholdTakes[] = "1 Hoch, 5 Normal, 15 Gering or 30 Niedrig (name or number)";
+constexpr char kAveragingTakes[] =
+    "19 H\xC3\xB6"
+    "chste, 14 Hoch, 8 Mild or 4 Exakt (name or number)";
+constexpr char kPortTakes[] =
+    "COM1 to COM256 in any letter case, or 1 to 256 (any other opens no port)";
+constexpr char kSpeedTakes[] = "bits per second, a whole number from 1 to 2147483647";
+
 // Ordered as inkslab config show lists what a load reads.
 const SettingRule kRules[] = {
-    {"protocolMode", "nProtocolMode", nullptr, CheckProtocolMode},
-    {"lPresureTreshold", "nPressureThreshold", nullptr, CheckLevel},
-    {"bslPresureTreshold", "nPressureThreshold", nullptr, CheckLevel},
-    {"elPresureTreshold", "nPressureThreshold", nullptr, CheckLevel},
-    {"SumLen", "nSumLen", nullptr, CheckLevel},
-    {"bsSumLen", "nSumLen", nullptr, CheckLevel},
-    {"eSumLen", "nSumLen", nullptr, CheckLevel},
-    {"PortNr", "nPortNumber", nullptr, CheckPortName},
-    {"bsPortNumber", "nPortNumber", nullptr, CheckPortName},
-    {"ePortNumber", "nPortNumber", nullptr, CheckPortName},
-    {"PortSpeed", "nPortSpeed", nullptr, CheckLineSpeed},
-    {"bsPortSpeed", "nPortSpeed", nullptr, CheckLineSpeed},
-    {"ePortSpeed", "nPortSpeed", nullptr, CheckLineSpeed},
-    {"Compatibility", "eCompatibility", nullptr, CheckCompatibility},
-    {"PadService", "pad service", "the installed pad service, if there is one", CheckPadService},
-    {"TraceFile", "diagnostic log", "off", CheckLogFile},
-    {"PadSKey", "device key", "the zero key", CheckDeviceKey},
+    {"protocolMode", "nProtocolMode", nullptr, kModeTakes, CheckProtocolMode},
+    {"lPresureTreshold", "nPressureThreshold", nullptr, kThresholdTakes, CheckLevel},
+    {"bslPresureTreshold", "nPressureThreshold", nullptr, kThresholdTakes, CheckLevel},
+    {"elPresureTreshold", "nPressureThreshold", nullptr, kThresholdTakes, CheckLevel},
+    {"SumLen", "nSumLen", nullptr, kAveragingTakes, CheckLevel},
+    {"bsSumLen", "nSumLen", nullptr, kAveragingTakes, CheckLevel},
+    {"eSumLen", "nSumLen", nullptr, kAveragingTakes, CheckLevel},
+    {"PortNr", "nPortNumber", nullptr, kPortTakes, CheckPortName},
+    {"bsPortNumber", "nPortNumber", nullptr, kPortTakes, CheckPortName},
+    {"ePortNumber", "nPortNumber", nullptr, kPortTakes, CheckPortName},
+    {"PortSpeed", "nPortSpeed", nullptr, kSpeedTakes, CheckLineSpeed},
+    {"bsPortSpeed", "nPortSpeed", nullptr, kSpeedTakes, CheckLineSpeed},
+    {"ePortSpeed", "nPortSpeed", nullptr, kSpeedTakes, CheckLineSpeed},
+    {"Compatibility", "eCompatibility", nullptr, "classic, standard or auto", CheckCompatibility},
+    {"PadService", "pad service", "the installed pad service, if there is one",
+     "on or off (unset: the installed pad service)", CheckPadService},
+    {"TraceFile", "diagnostic log", "off", "the diagnostic log's file", CheckLogFile},
+    {"PadSKey", "device key", "the zero key", "the device key, 5 bytes (use set-key)",
+     CheckDeviceKey},
 };
 
 // Edits (insertions, deletions, changes; letter case aside) from a to b.
@@ -193,6 +204,20 @@ bool IsProgramSetting(const std::string& name) {
 }  // namespace
 
 std::span<const SettingRule> SettingRules() { return kRules; }
+
+std::string SettingRulesHelp() {
+    std::string out;
+    for (std::size_t i = 0; i < std::size(kRules);) {
+        // The settings of one kind stand together in the table.
+        std::string names = kRules[i].name;
+        std::size_t j = i + 1;
+        for (; j < std::size(kRules) && kRules[j].takes == kRules[i].takes; ++j)
+            names += std::string(", ") + kRules[j].name;
+        out += "  " + names + "\n      " + kRules[i].takes + "\n";
+        i = j;
+    }
+    return out;
+}
 
 const SettingRule* FindSettingRule(const std::string& name) {
     for (const SettingRule& r : kRules)

@@ -28,12 +28,17 @@ struct SettingRule {
     // What the driver does when nothing is stored; null: the default in the
     // driver's table of defaults.
     const char* whenUnset;
+    const char* takes;  // what it takes, for inkslab config --help
     SettingVerdict (*check)(const char* name, const std::string& value, EValueForm form);
 };
 
 // Every setting the driver reads under the settings key, in the order
 // inkslab config show lists them.
 std::span<const SettingRule> SettingRules();
+
+// The settings and what each takes, for inkslab config --help: one entry
+// a line, the settings of one kind (each family's) named together.
+std::string SettingRulesHelp();
 
 // The rule of the setting a name names, in any letter case; null when the
 // driver reads no such value.
