@@ -7,8 +7,8 @@
 #include <string>
 
 struct PortSetting {
-    const char* valueName =
-        nullptr;              // PortNr, bsPortNumber, ePortNumber; null: the mode reads none
+    // PortNr, bsPortNumber or ePortNumber; null: the mode reads none.
+    const char* valueName = nullptr;
     std::string text;         // as read, the default when none is stored
     std::int32_t number = 0;  // the COM port it names; 0: none
 };
