@@ -13,6 +13,7 @@
 #include "core/protocol_modes.h"
 #include "decoding/sampling_step.h"
 #include "platform/platform.h"
+#include "platform/port_names.h"
 #include "platform/services.h"
 
 namespace {
@@ -142,6 +143,9 @@ private:
     // opened. A port another reader holds is tried again as one that does
     // not open; the log names the holder once for each new one.
     bool TakeLock() {
+        // Settings that name no port open nothing: there is no lock to take.
+        if (m_settings.nPortNumber < 1 || m_settings.nPortNumber > platform::kMaxPortNumber)
+            return true;
         char name[16];
         std::snprintf(name, sizeof name, "COM%d", static_cast<int>(m_settings.nPortNumber));
         std::uint32_t holder = 0;

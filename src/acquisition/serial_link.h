@@ -5,7 +5,8 @@
 struct DriverState;
 // Opens and configures "COM<nPortNumber>"; nullptr (INVALID_HANDLE_VALUE)
 // on failure, with the 1 ms timer resolution given back and, in *why when
-// given, the step that failed with the system's reason. Either event set
+// given, the step that failed with the system's reason. A number outside
+// 1..256 (the settings name no port) opens nothing. Either event set
 // during its pauses (a quit or stop request) ends it early, as a failure.
 platform::Port OpenPort(const DriverState& settings, platform::Event quit, platform::Event stop,
                         std::string* why = nullptr);
