@@ -56,10 +56,11 @@ std::string DeviceOf(const char* name) {
 // anything else as %XX.
 std::string LockFileName(const std::string& device) {
     std::string name = "inkslab-port-";
-    for (unsigned char ch : device) {
+    for (const char c : device) {
+        const auto ch = static_cast<unsigned char>(c);
         if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
             ch == '.' || ch == '-') {
-            name += static_cast<char>(ch);
+            name += c;
         } else {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%%%02X", ch);
