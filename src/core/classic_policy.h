@@ -16,6 +16,7 @@ public:
     UINT ReaderMessage(UINT msgBase, UINT offset) const override;
     bool PacketMessages(UINT) const override { return true; }
     bool CursorChangeMessage(UINT) const override { return false; }
+    bool MovesSystemCursor(UINT) const override { return false; }
     bool QueuesBeforeEnter() const override { return false; }
     bool EntersResumedStroke() const override { return false; }
     bool InfoChangeMessages() const override { return false; }

@@ -10,6 +10,10 @@
 
 enum class EPointerButton : std::uint8_t { kNone, kLeft, kRight, kMiddle };
 
+// The action of the pen's tip in the pen's system button map
+// (CSR_SYSBTNMAP[0]): a left click.
+constexpr BYTE kPenTipSystemAction = SBN_LCLICK;
+
 // The button a system button action (CSR_SYSBTNMAP) presses: its click, double
 // click and drag all hold that button while the tip is down.
 EPointerButton SystemButtonOf(BYTE action);

@@ -16,6 +16,7 @@
 #include "inkslab_version.h"
 #include "pad-service/pad_acquisition.h"
 #include "pad-service/pad_server.h"
+#include "pad-service/pen_beyond_setup.h"
 #include "pad-service/scripted_source.h"
 #include "pad-service/settings_watch.h"
 #include "pad-service/stroke_router.h"
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "inkslab-pad: cannot listen at %s\n", settings.address.c_str());
             return kExitFailed;
     }
+    const std::unique_ptr<CPenBeyond> beyond =
+        StartPenBeyond(acquisition ? acquisition->Settings().nProtocolMode : 0, server.Hub());
     server.Serve();
     return 0;
 }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "pad-service/pen_beyond.h"
 #include "wintab/wintab.h"
 
 struct CPadHub::Client {
     IHubClient* link;
     std::uint32_t processId;
     bool welcomed = false;
+    std::uint16_t version = 0;
     bool broken = false;
     // It has opened a context: a driver, not just a question.
     bool driver = false;
@@ -61,6 +63,7 @@ void CPadHub::RemoveClient(IHubClient* link) {
         Client* client = FindClient(link);
         if (client == nullptr) return;
         EraseContextsOf(client);
+        if (m_beyond != nullptr) m_beyond->ForgetClient(client);
         if (m_strokeClient == client) m_strokeClient = nullptr;
         m_clients.erase(std::find_if(m_clients.begin(), m_clients.end(),
                                      [client](const auto& c) { return c.get() == client; }));
@@ -112,6 +115,14 @@ bool CPadHub::OnClientMessage(IHubClient* link, const padwire::Message& message)
             info.clients = static_cast<std::uint32_t>(m_clients.size());
             info.contexts = static_cast<std::uint32_t>(m_order.size());
             SendTo(client, info);
+            if (m_beyond != nullptr && client->version >= padwire::kPointerVersion)
+                SendTo(client, m_beyond->Report());
+            ok = true;
+        } else if (const auto* cursor = std::get_if<padwire::ContextCursor>(&message)) {
+            ok = FindContext(client, cursor->context) != m_order.size();
+            if (ok && m_beyond != nullptr) m_beyond->SetCursor(client, *cursor);
+        } else if (std::holds_alternative<padwire::MouseReload>(message)) {
+            if (m_beyond != nullptr) m_beyond->Reload();
             ok = true;
         }
         // Anything else is what only the service sends.
@@ -126,6 +137,7 @@ bool CPadHub::OnHello(Client& client, const padwire::Hello& hello) {
     const std::uint16_t version = padwire::ChooseVersion(hello.minVersion, hello.maxVersion);
     if (version == 0) return false;
     client.welcomed = true;
+    client.version = version;
     SendTo(&client, padwire::Welcome{version, m_settings.serviceProcessId});
     if (version >= padwire::kRingVersion) {
         // Under the lock, so nothing else goes to the client between the
@@ -179,6 +191,7 @@ void CPadHub::OnClose(Client& client, std::uint64_t context) {
     const std::size_t i = FindContext(&client, context);
     if (i == m_order.size()) return;
     if (m_strokeClient == &client && m_strokeContext == context) m_strokeClient = nullptr;
+    if (m_beyond != nullptr) m_beyond->Forget(&client, context);
     m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
@@ -225,7 +238,8 @@ void CPadHub::ApplyRunState() {
     {
         platform::LockGuard guard(m_lock);
         m_wantRun = std::any_of(m_order.begin(), m_order.end(),
-                                [](const Context& c) { return c.record.enabled; });
+                                [](const Context& c) { return c.record.enabled; }) ||
+                    (m_beyond != nullptr && m_beyond->WantsPad());
         want = m_wantRun;
     }
     if (want == m_running) return;
@@ -238,6 +252,7 @@ void CPadHub::ApplyRunState() {
 
 void CPadHub::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) {
     platform::LockGuard guard(m_lock);
+    const padwire::ContextRecord* routed = nullptr;
     if (where == EStrokePoint::kStrokeStart) {
         m_strokeClient = nullptr;
         std::vector<HubCandidate> candidates;
@@ -247,8 +262,10 @@ void CPadHub::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) {
         if (chosen >= 0 && static_cast<std::size_t>(chosen) < m_order.size()) {
             m_strokeClient = m_order[static_cast<std::size_t>(chosen)].owner;
             m_strokeContext = m_order[static_cast<std::size_t>(chosen)].record.context;
+            routed = &m_order[static_cast<std::size_t>(chosen)].record;
         }
     }
+    if (m_beyond != nullptr) m_beyond->OnPoint(*point, where, m_strokeClient, routed);
     if (m_strokeClient != nullptr) {
         padwire::Point p;
         p.context = m_strokeContext;
@@ -278,6 +295,7 @@ void CPadHub::OnPenEvent(EPenEvent event) {
         case EPenEvent::kPadBack:
             m_padPresent = event == EPenEvent::kPadBack;
             m_strokeClient = nullptr;
+            if (m_beyond != nullptr) m_beyond->OnStrokeLost();
             BroadcastPadEvent(event);
             break;
     }
@@ -286,4 +304,17 @@ void CPadHub::OnPenEvent(EPenEvent event) {
 void CPadHub::BroadcastPadEvent(EPenEvent event) {
     for (auto& c : m_clients)
         if (c->welcomed) SendTo(c.get(), padwire::PenEvent{0, event});
+}
+
+void CPadHub::SetPenBeyond(CPenBeyond* beyond) {
+    {
+        platform::LockGuard guard(m_lock);
+        m_beyond = beyond;
+    }
+    ApplyRunState();
+}
+
+bool CPadHub::StaysForSession() {
+    platform::LockGuard guard(m_lock);
+    return m_beyond != nullptr && m_beyond->WantsPad();
 }

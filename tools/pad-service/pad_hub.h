@@ -14,6 +14,8 @@
 #include "platform/platform.h"
 #include "service/wire_format.h"
 
+class CPenBeyond;
+
 // One connected client as the hub sees it: where its messages go.
 class IHubClient {
 public:
@@ -73,6 +75,13 @@ public:
     std::size_t DriverCount();
     std::size_t ContextCount();
 
+    // What the pen does beyond the contexts (system cursors, mouse mode),
+    // set once the source has started; the source runs from then on while
+    // it wants the pad.
+    void SetPenBeyond(CPenBeyond* beyond);
+    // Mouse mode is on: the service stays for the whole session.
+    bool StaysForSession();
+
     // The point source's calls.
     void OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) override;
     void OnPenEvent(EPenEvent event) override;
@@ -97,6 +106,7 @@ private:
     void ApplyRunState();
 
     IPointSource& m_source;
+    CPenBeyond* m_beyond = nullptr;  // under m_lock
     HubRouter m_router;
     std::function<std::uint32_t()> m_foreground;
     HubSettings m_settings;
