@@ -4,14 +4,17 @@
 
 namespace {
 
-// One axis of the input area onto a screen extent, as the standard mapping
-// does it: held to the area, then scaled (64-bit, so no product wraps).
-std::int64_t AlongArea(LONG v, LONG lines, LONG inOrg, LONG inExt, int extent) {
-    if (inExt == 0) return 0;
+// One axis of the input area onto origin .. origin + |extent|, as the
+// standard mapping does it: held to the area, then scaled (64-bit, so no
+// product wraps); a negative extent reverses the axis.
+std::int64_t AlongArea(LONG v, LONG lines, LONG inOrg, LONG inExt, int origin, int extent) {
+    if (inExt == 0) return origin;
     const std::int64_t along =
         std::clamp<std::int64_t>(static_cast<std::int64_t>(v) + lines / 2 - inOrg,
                                  std::min<LONG>(0, inExt), std::max<LONG>(0, inExt));
-    return along * extent / inExt;
+    const std::int64_t size = extent < 0 ? -std::int64_t{extent} : extent;
+    const std::int64_t scaled = along * size / inExt;
+    return origin + (extent < 0 ? size - scaled : scaled);
 }
 
 int Saturate(std::int64_t v) {
@@ -49,8 +52,8 @@ SystemMapping SystemMappingOf(const LOGCONTEXTA& record) {
 }
 
 ScreenPoint MapToSystemRect(const SystemMapping& m, LONG x, LONG y, LONG xLines, LONG yLines) {
-    return {Saturate(m.sysOrgX + AlongArea(x, xLines, m.inOrgX, m.inExtX, m.sysExtX)),
-            Saturate(m.sysOrgY + AlongArea(y, yLines, m.inOrgY, m.inExtY, m.sysExtY))};
+    return {Saturate(AlongArea(x, xLines, m.inOrgX, m.inExtX, m.sysOrgX, m.sysExtX)),
+            Saturate(AlongArea(y, yLines, m.inOrgY, m.inExtY, m.sysOrgY, m.sysExtY))};
 }
 
 ScreenPoint MoveRelative(const SystemMapping& m, ScreenPoint cursorAtStart, ScreenPoint from,

@@ -23,11 +23,12 @@ struct SystemMapping {
 
 SystemMapping SystemMappingOf(const LOGCONTEXTA& record);
 
-// The point (device units) on lcSysOrg .. lcSysOrg + lcSysExt: the input
-// area's top-left corner at lcSysOrg, the point first held to the area, as
-// the standard packets map it (a context whose output is its system
-// rectangle with lcOutExtY negated gets the cursor's position as its
-// packets). An axis whose lcInExt is 0 stays at lcSysOrg.
+// The point (device units) on lcSysOrg .. lcSysOrg + |lcSysExt|: the input
+// area's top-left corner at lcSysOrg (a negative extent reverses its axis),
+// the point first held to the area, as the standard packets map it: a
+// context whose output is its system rectangle with lcOutExtY negated gets
+// the cursor's position as its packets. An axis whose lcInExt is 0 stays at
+// lcSysOrg.
 ScreenPoint MapToSystemRect(const SystemMapping& m, LONG x, LONG y, LONG xLines, LONG yLines);
 
 // Relative system mode: the cursor moves by what the pen moved on the system
