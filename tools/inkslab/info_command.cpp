@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/mouse_mode_report.h"
 #include "common/pad_service_report.h"
 #include "core/protocol_modes.h"
 #include "inkslab/command.h"
@@ -278,6 +279,19 @@ void PrintDefaultContext(CInfoDriver& driver, UINT category) {
          FixText(c.lcSysSensX) + " each");
 }
 
+// Mouse mode's settings and what it drives here (the running service's own
+// word follows under the pad service).
+void PrintMouseMode() {
+    std::printf("\nMouse mode\n");
+    // The service's word, where one runs: "  mouse mode: on, drives ..."
+    std::string service = DescribeServiceMouseMode(AskPadService());
+    if (!service.empty()) service = "the pad service:" + service.substr(service.find(':') + 1);
+    const std::string text = DescribeMouseSettings() + service;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        std::printf("  %s\n", text.substr(start, end - start).c_str());
+}
+
 // Who reads the pad: the session's pad service, when one runs, holds the
 // port for every application; else each application's driver opens it.
 void PrintPadService() {
@@ -384,6 +398,7 @@ int RunInfo(int argc, char** argv) {
     }
     PrintDefaultContext(driver, 3);
     if (g_bStandard) PrintDefaultContext(driver, 4);
+    PrintMouseMode();
     PrintPadService();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/mouse_mode_report.h"
 #include "common/pad_service_report.h"
 #include "config/load_settings.h"
 #include "core/protocol_modes.h"
@@ -63,6 +64,7 @@ bool ReadText(const std::string& path, std::string* text) {
 int Query(const std::string& address) {
     const PadServiceState state = AskPadService(address);
     std::fputs(DescribePadService(state).c_str(), stdout);
+    std::fputs(DescribeServiceMouseMode(state).c_str(), stdout);
     return state.runs ? 0 : kExitFailed;
 }
 
