@@ -128,6 +128,25 @@ platform::ScreenRect MouseAreaRect(const MouseArea& area, const platform::Screen
     return FitPadAspect(virtualScreen, xLines, yLines);
 }
 
+bool IsMouseSetting(const std::string& name) {
+    const std::string lower = Lower(name);
+    return lower == "mousemode" || lower == "mousearea";
+}
+
+bool CheckMouseSettingValue(const std::string& name, const std::string& value,
+                            std::string* reason) {
+    const std::string lower = Lower(name);
+    if (lower == "mousemode") {
+        bool on = false;
+        return ParseMouseMode(value, &on, reason);
+    }
+    if (lower != "mousearea") return true;
+    platform::ScreenRect monitors[kMaxMonitors];
+    const int count = std::min(platform::MonitorRects(monitors, kMaxMonitors), kMaxMonitors);
+    MouseArea area;
+    return ParseMouseArea(value, monitors, count, &area, reason);
+}
+
 MouseSettings LoadMouseSettings() {
     platform::ScreenRect monitors[kMaxMonitors];
     const int count = std::min(platform::MonitorRects(monitors, kMaxMonitors), kMaxMonitors);

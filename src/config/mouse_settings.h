@@ -35,6 +35,16 @@ platform::ScreenRect MouseAreaRect(const MouseArea& area, const platform::Screen
                                    const platform::ScreenRect* monitors, int count, LONG xLines,
                                    LONG yLines);
 
+// MouseMode or MouseArea, in any letter case (as the registry compares).
+bool IsMouseSetting(const std::string& name);
+
+// A value a tool is about to store: for MouseMode and MouseArea (in any
+// letter case) false, with the reason, when the driver would refuse it
+// (MouseArea checked against this system's monitors); true for every other
+// name.
+bool CheckMouseSettingValue(const std::string& name, const std::string& value,
+                            std::string* reason);
+
 struct MouseSettings {
     bool on = false;
     MouseArea area;

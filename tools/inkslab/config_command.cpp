@@ -11,6 +11,7 @@
 #include "config/key.h"
 #include "config/line_speed.h"
 #include "config/load_settings.h"
+#include "config/mouse_settings.h"
 #include "config/setting_defaults.h"
 #include "config/stored_key.h"
 #include "core/driver_state.h"
@@ -302,6 +303,10 @@ int RunConfig(int argc, char** argv) {
         const std::string& name = words[1];
         std::string value = words[2];
         if (name.empty()) return Usage("the value name is empty");
+        // Mouse mode's two settings are text the driver checks as it reads.
+        if (IsMouseSetting(name) && type != "sz") return Usage(name + " is stored as text (sz)");
+        if (std::string why; !CheckMouseSettingValue(name, value, &why))
+            return Usage(name + ": " + why);
         if (IsSettingOf(name, &SettingsFamily::portSpeed) && type != "binary") {
             // A dword is checked by its number, a text as the driver reads it.
             const auto number = type == "dword" ? ParseDword(value) : std::nullopt;
