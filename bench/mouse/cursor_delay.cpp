@@ -5,9 +5,8 @@
 // lands. The pad's frame (2.5 ms at 400 frames/s) is the budget.
 //
 // usage: cursor_delay [--points N]
-#include <windows.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +31,9 @@ public:
 };
 
 double NowUs() {
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) * 1e6 / static_cast<double>(f.QuadPart);
+    using namespace std::chrono;
+    return static_cast<double>(
+        duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -67,8 +65,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < points; ++i) {
         // A circle over the pad, a stroke of it at a time.
         const double a = 6.283185 * i / 400.0;
-        const LONG x = static_cast<LONG>(1500 * std::cos(a));
-        const LONG y = static_cast<LONG>(900 * std::sin(a));
+        const auto x = static_cast<LONG>(1500 * std::cos(a));
+        const auto y = static_cast<LONG>(900 * std::sin(a));
         const EStrokePoint where = i % 400 == 0   ? EStrokePoint::kStrokeStart
                                    : i % 400 == 399 ? EStrokePoint::kStrokeEnd
                                                     : EStrokePoint::kStrokeMove;
@@ -77,10 +75,11 @@ int main(int argc, char** argv) {
         hub.OnPoint(std::make_unique<CLine>(x, y, where == EStrokePoint::kStrokeEnd ? 0 : 90),
                     where);
         call.push_back(NowUs() - start);
-        POINT p{};
+        int cx = 0, cy = 0;
         bool there = false;
         while (NowUs() - start < 100000) {
-            if (GetCursorPos(&p) && p.x == want.x && p.y == want.y) {
+            if (platform::PointerInput().CursorPosition(&cx, &cy) && cx == want.x &&
+                cy == want.y) {
                 there = true;
                 break;
             }
