@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--points")) points = std::max(10, std::atoi(argv[++i]));
     constexpr LONG kX = 4075, kY = 2415;
     CIdleSource source;
-    CPadHub hub(source, [](const auto&, const CLine&, std::uint32_t) { return -1; },
-                [] { return 0u; }, HubSettings{});
+    CPadHub hub(
+        source, [](const auto&, const CLine&, std::uint32_t) { return -1; }, [] { return 0u; },
+        HubSettings{});
     MouseSettings on;
     on.on = true;
     CPenBeyond::Sources sources{[on] { return on; }, &platform::VirtualScreen,
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
         const double a = 6.283185 * i / 400.0;
         const auto x = static_cast<LONG>(1500 * std::cos(a));
         const auto y = static_cast<LONG>(900 * std::sin(a));
-        const EStrokePoint where = i % 400 == 0   ? EStrokePoint::kStrokeStart
+        const EStrokePoint where = i % 400 == 0     ? EStrokePoint::kStrokeStart
                                    : i % 400 == 399 ? EStrokePoint::kStrokeEnd
                                                     : EStrokePoint::kStrokeMove;
         const ScreenPoint want = MapPadToRect(rect, x, y, kX, kY);
@@ -78,8 +79,7 @@ int main(int argc, char** argv) {
         int cx = 0, cy = 0;
         bool there = false;
         while (NowUs() - start < 100000) {
-            if (platform::PointerInput().CursorPosition(&cx, &cy) && cx == want.x &&
-                cy == want.y) {
+            if (platform::PointerInput().CursorPosition(&cx, &cy) && cx == want.x && cy == want.y) {
                 there = true;
                 break;
             }
@@ -96,17 +96,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cursor_delay: the cursor never reached a point (no screen?)\n");
         return 1;
     }
-    std::printf("mouse mode, %s, %d points at 400/s on a %dx%d screen\n",
-                PointerPathName(beyond.Report().path == 2 ? EPointerPath::kPen
-                                                          : EPointerPath::kMouse),
-                points, screen.width, screen.height);
+    std::printf(
+        "mouse mode, %s, %d points at 400/s on a %dx%d screen\n",
+        PointerPathName(beyond.Report().path == 2 ? EPointerPath::kPen : EPointerPath::kMouse),
+        points, screen.width, screen.height);
     std::printf("  hub call (the injection):  median %.0f us, p95 %.0f us, max %.0f us\n",
                 Percentile(call, 0.5), Percentile(call, 0.95), Percentile(call, 1.0));
     std::printf("  point to cursor:           median %.0f us, p95 %.0f us, max %.0f us\n",
                 Percentile(reach, 0.5), Percentile(reach, 0.95), Percentile(reach, 1.0));
     std::printf("  within one frame (2.5 ms): %.1f%%; not reached within 100 ms: %d\n",
-                100.0 * static_cast<double>(std::count_if(reach.begin(), reach.end(),
-                                                          [](double d) { return d <= 2500; })) /
+                100.0 *
+                    static_cast<double>(std::count_if(reach.begin(), reach.end(),
+                                                      [](double d) { return d <= 2500; })) /
                     static_cast<double>(points),
                 missed);
     return 0;

@@ -27,7 +27,7 @@ CursorRecord StandardCursor(UINT cursor, LONG pressureMax) {
         std::memcpy(c.buttonNames, kTip, sizeof kTip);
         c.buttonNamesSize = sizeof kTip;
         c.sysButtonMap[0] = kPenTipSystemAction;  // the tip clicks
-        c.npButton = 0;                  // the tip is pressed by pressure
+        c.npButton = 0;                           // the tip is pressed by pressure
         c.npButtonMarks[0] = 0;
         c.npButtonMarks[1] = 1;
         c.npResponse[0] = 0;  // linear

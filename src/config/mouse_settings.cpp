@@ -104,11 +104,9 @@ bool ParseMouseArea(const std::string& text, const platform::ScreenRect* monitor
         parsed.kind = MouseArea::EKind::kRect;
         if (!ParseRect(t, &parsed.rect, reason)) return false;
         const bool onAMonitor =
-            count == 0 || std::any_of(monitors, monitors + count, [&](const auto& m) {
-                return Overlaps(m, parsed.rect);
-            });
-        if (!onAMonitor)
-            return Fail(reason, "the area " + t + " is on no monitor");
+            count == 0 || std::any_of(monitors, monitors + count,
+                                      [&](const auto& m) { return Overlaps(m, parsed.rect); });
+        if (!onAMonitor) return Fail(reason, "the area " + t + " is on no monitor");
     }
     *area = parsed;
     return true;

@@ -17,7 +17,7 @@ bool ParseMouseMode(const std::string& text, bool* on, std::string* reason);
 struct MouseArea {
     enum class EKind { kWholeScreen, kMonitor, kRect };
     EKind kind = EKind::kWholeScreen;
-    int monitor = 0;                  // kMonitor: 1 the primary, then as the system lists them
+    int monitor = 0;  // kMonitor: 1 the primary, then as the system lists them
     platform::ScreenRect rect{0, 0, 0, 0};  // kRect
 };
 
@@ -42,8 +42,7 @@ bool IsMouseSetting(const std::string& name);
 // letter case) false, with the reason, when the driver would refuse it
 // (MouseArea checked against this system's monitors); true for every other
 // name.
-bool CheckMouseSettingValue(const std::string& name, const std::string& value,
-                            std::string* reason);
+bool CheckMouseSettingValue(const std::string& name, const std::string& value, std::string* reason);
 
 struct MouseSettings {
     bool on = false;

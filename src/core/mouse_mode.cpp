@@ -26,9 +26,8 @@ void CMouseMode::OnPoint(const CLine& point, EStrokePoint where) {
     const ScreenPoint at = MapPadToRect(m_rect, point.m_x, point.m_y, m_xLines, m_yLines);
     // A stroke picked up halfway (the reading resumed under the pen) starts
     // where it is picked up.
-    const EStrokePoint as = m_inStroke || where == EStrokePoint::kStrokeEnd
-                                ? where
-                                : EStrokePoint::kStrokeStart;
+    const EStrokePoint as =
+        m_inStroke || where == EStrokePoint::kStrokeEnd ? where : EStrokePoint::kStrokeStart;
     if (!m_inStroke && where == EStrokePoint::kStrokeEnd) return;
     m_inStroke = as != EStrokePoint::kStrokeEnd;
     m_last = at;

@@ -18,8 +18,8 @@ void CPenInput::Close() {
 
 std::uint32_t CPenInput::ScalePressure(std::uint16_t padPressure) const {
     if (m_padPressureMax == 0) return 0;
-    const std::uint32_t scaled = std::uint32_t{padPressure} * platform::kPenPressureMax /
-                                 m_padPressureMax;
+    const std::uint32_t scaled =
+        std::uint32_t{padPressure} * platform::kPenPressureMax / m_padPressureMax;
     return std::min(scaled, platform::kPenPressureMax);
 }
 

@@ -28,8 +28,8 @@ std::int64_t ScaleBy(std::int64_t delta, FIX32 sens) {
 // One axis of the pad's whole surface onto pixels origin .. origin + size - 1.
 int AlongPad(LONG v, LONG lines, int origin, int size) {
     if (lines <= 0 || size <= 0) return origin;
-    const std::int64_t along = std::clamp<std::int64_t>(static_cast<std::int64_t>(v) + lines / 2,
-                                                        0, static_cast<std::int64_t>(lines) - 1);
+    const std::int64_t along = std::clamp<std::int64_t>(static_cast<std::int64_t>(v) + lines / 2, 0,
+                                                        static_cast<std::int64_t>(lines) - 1);
     return origin + static_cast<int>(along * size / lines);
 }
 

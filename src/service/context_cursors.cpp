@@ -39,8 +39,8 @@ std::vector<padwire::ContextCursor> CContextCursors::Update(
         if (const auto c = CursorOf(view)) now.push_back(*c);
     std::vector<padwire::ContextCursor> changed;
     for (const padwire::ContextCursor& c : now) {
-        const bool kept = std::any_of(m_kept.begin(), m_kept.end(),
-                                      [&c](const auto& k) { return Same(k, c); });
+        const bool kept =
+            std::any_of(m_kept.begin(), m_kept.end(), [&c](const auto& k) { return Same(k, c); });
         if (!kept) changed.push_back(c);
     }
     m_kept = std::move(now);

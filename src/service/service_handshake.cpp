@@ -81,8 +81,8 @@ bool QueryPadService(const std::string& address, padwire::Info* info, std::uint3
     const bool ok = SendServiceMessage(channel, padwire::InfoQuery{}, waitMs) &&
                     Await(channel, reader, waitMs, info);
     padwire::MouseReport report;
-    const bool known = ok && version >= padwire::kPointerVersion &&
-                       Await(channel, reader, waitMs, &report);
+    const bool known =
+        ok && version >= padwire::kPointerVersion && Await(channel, reader, waitMs, &report);
     if (mouse != nullptr && known) *mouse = report;
     if (mouseKnown != nullptr) *mouseKnown = known;
     platform::CloseChannel(channel);

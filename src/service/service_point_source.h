@@ -97,8 +97,8 @@ private:
     platform::Lock m_lock = nullptr;  // the channel and the contexts
     platform::Channel m_channel = nullptr;
     std::vector<padwire::ContextRecord> m_contexts;
-    CContextCursors m_cursors;        // under m_lock
-    std::uint16_t m_version = 0;      // the connection's, under m_lock
+    CContextCursors m_cursors;    // under m_lock
+    std::uint16_t m_version = 0;  // the connection's, under m_lock
     std::function<void(std::uint64_t, std::uint32_t)> m_statusListener;
     std::atomic<bool> m_runWanted{false};
     std::atomic<bool> m_connected{false};

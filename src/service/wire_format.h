@@ -33,17 +33,17 @@ constexpr std::size_t kHeaderBytes = 8;
 constexpr std::size_t kMaxBodyBytes = 64;
 
 enum class EType : std::uint16_t {
-    kHello = 1,          // client -> service, first
-    kWelcome = 2,        // service -> client, the answer to a hello
-    kContextOpen = 3,    // client -> service
-    kContextUpdate = 4,  // client -> service
-    kContextClose = 5,   // client -> service
-    kContextStatus = 6,  // service -> client: the context's place in the shared order
-    kPoint = 7,          // service -> client: a point of a stroke routed to its context
-    kPenEvent = 8,       // service -> client
-    kInfoQuery = 9,      // client -> service: who holds the port
-    kInfo = 10,          // service -> client
-    kRingOffer = 11,     // service -> client, right after the welcome (version 2 on)
+    kHello = 1,           // client -> service, first
+    kWelcome = 2,         // service -> client, the answer to a hello
+    kContextOpen = 3,     // client -> service
+    kContextUpdate = 4,   // client -> service
+    kContextClose = 5,    // client -> service
+    kContextStatus = 6,   // service -> client: the context's place in the shared order
+    kPoint = 7,           // service -> client: a point of a stroke routed to its context
+    kPenEvent = 8,        // service -> client
+    kInfoQuery = 9,       // client -> service: who holds the port
+    kInfo = 10,           // service -> client
+    kRingOffer = 11,      // service -> client, right after the welcome (version 2 on)
     kContextCursor = 12,  // client -> service: a system context's cursor (version 3 on)
     kMouseReport = 13,    // service -> client, right after the info (version 3 on)
     kMouseReload = 14,    // client -> service: read the mouse mode settings again (version 3 on)
@@ -173,9 +173,9 @@ constexpr std::uint8_t kMaxPointerPath = 2;
 // again (from its own user's settings; the message carries nothing).
 struct MouseReload {};
 
-using Message = std::variant<Hello, Welcome, ContextOpen, ContextUpdate, ContextClose,
-                             ContextStatus, Point, PenEvent, InfoQuery, Info, RingOffer,
-                             ContextCursor, MouseReport, MouseReload>;
+using Message =
+    std::variant<Hello, Welcome, ContextOpen, ContextUpdate, ContextClose, ContextStatus, Point,
+                 PenEvent, InfoQuery, Info, RingOffer, ContextCursor, MouseReport, MouseReload>;
 
 // Appends the message's frame to out.
 void Encode(const Message& message, std::vector<std::uint8_t>& out);

@@ -35,8 +35,7 @@ LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_RBUTTONUP: Note("RUP", lParam, window); return 0;
         case WM_MOUSEMOVE: Note("MOVE", lParam, window); return 0;
         case WM_TIMER:
-            if (GetFileAttributesA(g_stop.c_str()) != INVALID_FILE_ATTRIBUTES)
-                PostQuitMessage(0);
+            if (GetFileAttributesA(g_stop.c_str()) != INVALID_FILE_ATTRIBUTES) PostQuitMessage(0);
             return 0;
         default: return DefWindowProcA(window, msg, wParam, lParam);
     }
@@ -74,9 +73,12 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--info") return Info();
         if (i + 1 >= argc) break;
-        if (arg == "--record") record = argv[++i];
-        else if (arg == "--ready") ready = argv[++i];
-        else if (arg == "--stop") g_stop = argv[++i];
+        if (arg == "--record")
+            record = argv[++i];
+        else if (arg == "--ready")
+            ready = argv[++i];
+        else if (arg == "--stop")
+            g_stop = argv[++i];
     }
     if (record.empty() || ready.empty() || g_stop.empty()) {
         std::fputs("usage: mouse_window --record FILE --ready FILE --stop FILE | --info\n", stderr);
@@ -89,11 +91,11 @@ int main(int argc, char** argv) {
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     RegisterClassA(&wc);
-    HWND window = CreateWindowExA(
-        WS_EX_TOPMOST, wc.lpszClassName, "mouse window", WS_POPUP | WS_VISIBLE,
-        GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-        GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN), nullptr,
-        nullptr, wc.hInstance, nullptr);
+    HWND window =
+        CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "mouse window", WS_POPUP | WS_VISIBLE,
+                        GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                        GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
+                        nullptr, nullptr, wc.hInstance, nullptr);
     if (window == nullptr) {
         std::fputs("mouse_window: no window\n", stderr);
         return 1;

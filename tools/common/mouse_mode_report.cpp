@@ -29,8 +29,8 @@ std::string DescribeMouseSettings() {
     const MouseSettings s = LoadMouseSettings();
     std::string out = "MouseMode " + (mode.empty() ? std::string("(not set: off)") : mode);
     out += s.modeProblem.empty() ? "\n" : " (refused: " + s.modeProblem + "; read as off)\n";
-    out += "MouseArea " +
-           (area.empty() ? std::string("(not set: the whole virtual screen)") : area);
+    out +=
+        "MouseArea " + (area.empty() ? std::string("(not set: the whole virtual screen)") : area);
     out += s.areaProblem.empty()
                ? "\n"
                : " (refused: " + s.areaProblem + "; read as the whole virtual screen)\n";

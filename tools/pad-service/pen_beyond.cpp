@@ -38,8 +38,8 @@ void CPenBeyond::Start() {
                                                     monitors, count, m_xLines, m_yLines);
     m_mouse = std::make_unique<CMouseMode>(rect, m_xLines, m_yLines, m_padPressureMax);
     const EPointerPath path = m_mouse->Start();
-    TraceLine("mouse mode: on, drives %s over %d,%d,%d,%d%s", PointerPathName(path), rect.x,
-              rect.y, rect.width, rect.height,
+    TraceLine("mouse mode: on, drives %s over %d,%d,%d,%d%s", PointerPathName(path), rect.x, rect.y,
+              rect.width, rect.height,
               path == EPointerPath::kMouse ? " (the system has no synthetic pen input)" : "");
 }
 

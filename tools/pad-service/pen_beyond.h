@@ -27,6 +27,10 @@ public:
         std::function<int(platform::ScreenRect*, int)> monitors;
     };
     CPenBeyond(LONG xLines, LONG yLines, std::uint32_t padPressureMax, Sources sources);
+    // A button still held (the service ends mid-stroke) is let go.
+    ~CPenBeyond() { OnStrokeLost(); }
+    CPenBeyond(const CPenBeyond&) = delete;
+    CPenBeyond& operator=(const CPenBeyond&) = delete;
 
     // Reads the settings and chooses what mouse mode drives; said in the log.
     void Start();

@@ -28,8 +28,7 @@ bool SetUserEntry(const std::string& program) {
     const std::wstring command = L"\"" + Widen(program) + L"\"";
     const bool ok =
         RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                       static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) ==
-        ERROR_SUCCESS;
+                       static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 }

@@ -542,9 +542,9 @@ void CPanelWindow::UpdateApply() {
     std::wstring problem;
     const bool valid = Wanted(&v, &problem);
     // A value that does not read stays pressable, so that Apply says why.
-    EnableWindow(GetDlgItem(m_window, IDC_PANEL_APPLY),
-                 !m_runner.Running() &&
-                     (!valid || !m_settings.Changes(v).empty() || MouseModeChanged()));
+    EnableWindow(
+        GetDlgItem(m_window, IDC_PANEL_APPLY),
+        !m_runner.Running() && (!valid || !m_settings.Changes(v).empty() || MouseModeChanged()));
 }
 
 MouseModeState CPanelWindow::WantedMouseMode() const {
@@ -610,7 +610,8 @@ bool CPanelWindow::Apply() {
     ShowValues(m_settings.LoadedFor(m_settings.LoadedMode()));
     Say(L"Stored " + list + L" in " + Widen(m_settings.Where()) +
         L". Applications pick new settings up when they next load the driver; the test "
-        L"area has loaded it again." + (mouseSaid.empty() ? L"" : L" " + mouseSaid));
+        L"area has loaded it again." +
+        (mouseSaid.empty() ? L"" : L" " + mouseSaid));
     // The test area is an application too: it reads the new settings at its
     // next load of the driver.
     OpenSession();

@@ -90,6 +90,6 @@ private:
     std::string m_sessionError;
     std::size_t m_findTotal = 0, m_findDone = 0;
     MouseModeState m_mouse;  // as stored
-    int m_servicePort = 0;  // COMn the pad service held as the search began; 0: none
+    int m_servicePort = 0;   // COMn the pad service held as the search began; 0: none
     std::vector<HWND> m_controls;
 };

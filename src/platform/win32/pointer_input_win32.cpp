@@ -87,8 +87,7 @@ public:
     }
 
     void DestroyPenDevice(PenDevice device) override {
-        if (device != nullptr && m_destroy != nullptr)
-            m_destroy(reinterpret_cast<HANDLE>(device));
+        if (device != nullptr && m_destroy != nullptr) m_destroy(reinterpret_cast<HANDLE>(device));
     }
 
 private:

@@ -69,9 +69,9 @@ TEST(MouseSettings, ModeIsOnOrOff) {
         const char* text;
         bool ok, on;
     };
-    for (const Case& c : {Case{"on", true, true}, Case{"ON", true, true}, Case{" Off", true, false},
-                          Case{"", true, false}, Case{"1", false, false},
-                          Case{"yes", false, false}}) {
+    for (const Case& c :
+         {Case{"on", true, true}, Case{"ON", true, true}, Case{" Off", true, false},
+          Case{"", true, false}, Case{"1", false, false}, Case{"yes", false, false}}) {
         bool on = !c.on;
         std::string reason;
         EXPECT_EQ(ParseMouseMode(c.text, &on, &reason), c.ok) << c.text;

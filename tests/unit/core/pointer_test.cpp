@@ -59,19 +59,21 @@ TEST(SystemMapping, LandsWhereTheContextsPacketsDoWithItsOutputOnTheScreenYDown)
         ctx.lcOutExtX = c.m.sysExtX;
         ctx.lcOutExtY = -c.m.sysExtY;  // the screen's Y down
         for (LONG line : {-50, 0, 1, 1207, 2037, 2414, 4074, 5000}) {
-            const MappedPoint packet = MapToOutputRect(ctx, DevX(line), DevY(line), kXLines, kYLines);
-            const ScreenPoint cursor = MapToSystemRect(c.m, DevX(line), DevY(line), kXLines, kYLines);
+            const MappedPoint packet =
+                MapToOutputRect(ctx, DevX(line), DevY(line), kXLines, kYLines);
+            const ScreenPoint cursor =
+                MapToSystemRect(c.m, DevX(line), DevY(line), kXLines, kYLines);
             EXPECT_EQ(cursor.x, packet.pkX) << c.what << ", line " << line;
             EXPECT_EQ(cursor.y, packet.pkY) << c.what << ", line " << line;
         }
     }
     // The pad's top left corner is the screen's, its middle the middle.
-    const ScreenPoint corner = MapToSystemRect(Screen(0, 0, 1280, 1024), DevX(0), DevY(0), kXLines,
-                                               kYLines);
+    const ScreenPoint corner =
+        MapToSystemRect(Screen(0, 0, 1280, 1024), DevX(0), DevY(0), kXLines, kYLines);
     EXPECT_EQ(corner.x, 0);
     EXPECT_EQ(corner.y, 0);
-    const ScreenPoint middle = MapToSystemRect(Screen(0, 0, 1280, 1024), DevX(2037), DevY(1207),
-                                               kXLines, kYLines);
+    const ScreenPoint middle =
+        MapToSystemRect(Screen(0, 0, 1280, 1024), DevX(2037), DevY(1207), kXLines, kYLines);
     EXPECT_EQ(middle.x, 639);
     EXPECT_EQ(middle.y, 511);
 }
@@ -81,10 +83,10 @@ TEST(SystemMapping, FitsThePadsAspectCentredAndMapsTheWholePadOntoTheRectangle) 
         platform::ScreenRect area, fitted;
     };
     const Case cases[] = {
-        {{0, 0, 1280, 1024}, {0, 133, 1280, 758}},       // wider pad: bands above and below
-        {{100, 0, 4075, 1000}, {1294, 0, 1687, 1000}},   // wider area: bands at the sides
+        {{0, 0, 1280, 1024}, {0, 133, 1280, 758}},      // wider pad: bands above and below
+        {{100, 0, 4075, 1000}, {1294, 0, 1687, 1000}},  // wider area: bands at the sides
         {{-1920, 0, 1920, 1080}, {-1871, 0, 1822, 1080}},
-        {{0, 0, 0, 0}, {0, 0, 0, 0}},                   // no screen stays none
+        {{0, 0, 0, 0}, {0, 0, 0, 0}},  // no screen stays none
     };
     for (const Case& c : cases) {
         const platform::ScreenRect f = FitPadAspect(c.area, kXLines, kYLines);
@@ -95,7 +97,8 @@ TEST(SystemMapping, FitsThePadsAspectCentredAndMapsTheWholePadOntoTheRectangle) 
     }
     const platform::ScreenRect rect{10, 20, 400, 300};
     const ScreenPoint first = MapPadToRect(rect, DevX(0), DevY(0), kXLines, kYLines);
-    const ScreenPoint last = MapPadToRect(rect, DevX(kXLines - 1), DevY(kYLines - 1), kXLines, kYLines);
+    const ScreenPoint last =
+        MapPadToRect(rect, DevX(kXLines - 1), DevY(kYLines - 1), kXLines, kYLines);
     const ScreenPoint beyond = MapPadToRect(rect, 9999, -9999, kXLines, kYLines);
     EXPECT_EQ(first.x, 10);
     EXPECT_EQ(first.y, 20);
@@ -112,7 +115,8 @@ void Follow(CSystemCursor& cursor, const SystemMapping& m, EPointerButton button
         const EStrokePoint where = i == 0                  ? EStrokePoint::kStrokeStart
                                    : i + 1 == lines.size() ? EStrokePoint::kStrokeEnd
                                                            : EStrokePoint::kStrokeMove;
-        const CLine point(DevX(lines[i]), DevY(lines[i] / 2), where == EStrokePoint::kStrokeEnd ? 0 : 90);
+        const CLine point(DevX(lines[i]), DevY(lines[i] / 2),
+                          where == EStrokePoint::kStrokeEnd ? 0 : 90);
         cursor.Follow(m, button, point, where, kXLines, kYLines);
     }
 }
@@ -145,8 +149,8 @@ TEST(SystemCursor, FollowsTheStrokeAndHoldsTheButtonFromItsStartToItsEnd) {
     for (const auto& c : pointer.m_calls) EXPECT_EQ(c.bits, platform::kMouseMove);
     // A stroke lost halfway lets the button go where the cursor is.
     pointer.m_calls.clear();
-    cursor.Follow(m, EPointerButton::kLeft, CLine(DevX(40), DevY(20), 50), EStrokePoint::kStrokeStart,
-                  kXLines, kYLines);
+    cursor.Follow(m, EPointerButton::kLeft, CLine(DevX(40), DevY(20), 50),
+                  EStrokePoint::kStrokeStart, kXLines, kYLines);
     cursor.Release();
     cursor.Release();
     ASSERT_EQ(pointer.m_calls.size(), 3u);
@@ -198,9 +202,9 @@ TEST(MouseMode, PenInputMakesOneDeviceAndAFramePerPointWithTheTipInContact) {
         int x;
         std::uint32_t flags, pressure;
     };
-    const Want want[] = {{0, kDown, 1024},   {100, kMove, 514}, {200, kMove, 4},
+    const Want want[] = {{0, kDown, 1024},   {100, kMove, 514},        {200, kMove, 4},
                          {300, kUp, 0},      {300, kPointerUpdate, 0},  // the pen leaves
-                         {1000, kDown, 160}, {1100, kUp, 0},    {1100, kPointerUpdate, 0}};
+                         {1000, kDown, 160}, {1100, kUp, 0},           {1100, kPointerUpdate, 0}};
     const auto frames = pointer.Of(Kind::kInject);
     ASSERT_EQ(frames.size(), std::size(want));
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -234,9 +238,9 @@ TEST(MouseMode, APenFrameRefusedGivesWayToMouseInputForGood) {
     EXPECT_EQ(pointer.Of(Kind::kDestroy).size(), 1u);
     const auto mouse = pointer.Of(Kind::kMouse);
     const std::vector<std::uint32_t> events = {
-        platform::kMouseMove, platform::kMouseLeftDown, platform::kMouseMove,
-        platform::kMouseMove, platform::kMouseLeftUp,                           // the rest of stroke 1
-        platform::kMouseMove, platform::kMouseLeftDown, platform::kMouseMove,
+        platform::kMouseMove,   platform::kMouseLeftDown, platform::kMouseMove,
+        platform::kMouseMove,   platform::kMouseLeftUp,  // the rest of stroke 1
+        platform::kMouseMove,   platform::kMouseLeftDown, platform::kMouseMove,
         platform::kMouseLeftUp,  // stroke 2
     };
     ASSERT_EQ(mouse.size(), events.size());
@@ -250,8 +254,8 @@ TEST(MouseMode, MouseInputWhereThereIsNoPenInputAndNothingWithoutAScreen) {
         bool offersPen;
         bool refuseDevice;
     };
-    for (const Case& c : {Case{"no synthetic pen", false, false},
-                          Case{"the pen device not made", true, true}}) {
+    for (const Case& c :
+         {Case{"no synthetic pen", false, false}, Case{"the pen device not made", true, true}}) {
         CRecordingPointer pointer(c.offersPen);
         pointer.m_refuseDevice = c.refuseDevice;
         CMouseMode mode({0, 0, 4075, 2415}, kXLines, kYLines, 127);

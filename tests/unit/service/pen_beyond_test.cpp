@@ -28,11 +28,13 @@ padwire::ContextRecord Record(std::uint64_t context, bool enabled, std::uint32_t
 class PenBeyondTest : public ::testing::Test {
 protected:
     PenBeyondTest() {
-        m_hub = std::make_unique<CPadHub>(m_source, m_router.Router(), [] { return 0u; },
-                                          HubSettings{});
+        m_hub = std::make_unique<CPadHub>(
+            m_source, m_router.Router(), [] { return 0u; }, HubSettings{});
         // One screen pixel a pad line: positions read as the pad's lines.
         CPenBeyond::Sources sources{[this] { return m_settings; },
-                                    [] { return platform::ScreenRect{0, 0, kXLines, kYLines}; },
+                                    [] {
+                                        return platform::ScreenRect{0, 0, kXLines, kYLines};
+                                    },
                                     [](platform::ScreenRect*, int) { return 0; }};
         m_beyond = std::make_unique<CPenBeyond>(kXLines, kYLines, 255, std::move(sources));
     }
@@ -43,8 +45,8 @@ protected:
     }
     void Connect(CRecordingClient& client, std::uint16_t version = padwire::kVersionMax) {
         m_hub->AddClient(&client, 10);
-        ASSERT_TRUE(m_hub->OnClientMessage(
-            &client, padwire::Hello{padwire::kMagic, 1, version, 10, 64}));
+        ASSERT_TRUE(
+            m_hub->OnClientMessage(&client, padwire::Hello{padwire::kMagic, 1, version, 10, 64}));
     }
     bool Send(CRecordingClient& client, const padwire::Message& m) {
         return m_hub->OnClientMessage(&client, m);
@@ -192,9 +194,9 @@ TEST_F(PenBeyondTest, ThePadGoneLiftsTheButtonAndAStrokeWhoseContextWentLetsTheC
     ASSERT_TRUE(Send(a, padwire::ContextClose{1}));
     m_hub->OnPoint(std::make_unique<CLine>(9, 0, 90), EStrokePoint::kStrokeMove);
     m_hub->OnPoint(std::make_unique<CLine>(9, 0, 0), EStrokePoint::kStrokeEnd);
-    EXPECT_EQ(MouseEvents(), (std::vector<std::uint32_t>{platform::kMouseMove,
-                                                         platform::kMouseLeftDown,
-                                                         platform::kMouseLeftUp}));
+    EXPECT_EQ(MouseEvents(),
+              (std::vector<std::uint32_t>{platform::kMouseMove, platform::kMouseLeftDown,
+                                          platform::kMouseLeftUp}));
 }
 
 TEST_F(PenBeyondTest, TheQuerySaysMouseModeAndAReloadReadsTheSettingsAgain) {
