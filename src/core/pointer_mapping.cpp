@@ -4,16 +4,12 @@
 
 namespace {
 
-// One axis of the input area onto origin .. origin + |extent|, as the
-// standard mapping does it: held to the area, then scaled (64-bit, so no
-// product wraps); a negative extent reverses the axis.
+// One axis of the input area onto origin .. origin + |extent|; a negative
+// extent reverses the axis.
 std::int64_t AlongArea(LONG v, LONG lines, LONG inOrg, LONG inExt, int origin, int extent) {
     if (inExt == 0) return origin;
-    const std::int64_t along =
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(v) + lines / 2 - inOrg,
-                                 std::min<LONG>(0, inExt), std::max<LONG>(0, inExt));
     const std::int64_t size = extent < 0 ? -std::int64_t{extent} : extent;
-    const std::int64_t scaled = along * size / inExt;
+    const std::int64_t scaled = ScaleAlongArea(v, lines, inOrg, inExt, size);
     return origin + (extent < 0 ? size - scaled : scaled);
 }
 
@@ -34,6 +30,16 @@ int AlongPad(LONG v, LONG lines, int origin, int size) {
 }
 
 }  // namespace
+
+std::int64_t ScaleAlongArea(LONG v, LONG lines, LONG inOrg, LONG inExt, std::int64_t size) {
+    if (inExt == 0) return 0;
+    // Outside the input area is the area's edge; holding it first also keeps
+    // the product below 2^62.
+    const std::int64_t along =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(v) + lines / 2 - inOrg,
+                                 std::min<LONG>(0, inExt), std::max<LONG>(0, inExt));
+    return along * size / inExt;
+}
 
 SystemMapping SystemMappingOf(const LOGCONTEXTA& record) {
     SystemMapping m;

@@ -23,6 +23,12 @@ struct SystemMapping {
 
 SystemMapping SystemMappingOf(const LOGCONTEXTA& record);
 
+// One axis of the input area lcInOrg .. lcInOrg + lcInExt (the pad's lines,
+// the device value plus half the lines) onto 0 .. size: the value held to
+// the area, then scaled in 64 bits; 0 when lcInExt is 0. What the standard
+// packets and a system context's cursor both map by.
+std::int64_t ScaleAlongArea(LONG v, LONG lines, LONG inOrg, LONG inExt, std::int64_t size);
+
 // The point (device units) on lcSysOrg .. lcSysOrg + |lcSysExt|: the input
 // area's top-left corner at lcSysOrg (a negative extent reverses its axis),
 // the point first held to the area, as the standard packets map it: a
