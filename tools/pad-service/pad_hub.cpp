@@ -63,7 +63,7 @@ void CPadHub::RemoveClient(IHubClient* link) {
         Client* client = FindClient(link);
         if (client == nullptr) return;
         EraseContextsOf(client);
-        if (m_beyond != nullptr) m_beyond->ForgetClient(client);
+        if (CPenBeyond* beyond = m_beyond.load()) beyond->ForgetClient(client);
         if (m_strokeClient == client) m_strokeClient = nullptr;
         m_clients.erase(std::find_if(m_clients.begin(), m_clients.end(),
                                      [client](const auto& c) { return c.get() == client; }));
@@ -115,14 +115,16 @@ bool CPadHub::OnClientMessage(IHubClient* link, const padwire::Message& message)
             info.clients = static_cast<std::uint32_t>(m_clients.size());
             info.contexts = static_cast<std::uint32_t>(m_order.size());
             SendTo(client, info);
-            if (m_beyond != nullptr && client->version >= padwire::kPointerVersion)
-                SendTo(client, m_beyond->Report());
+            CPenBeyond* beyond = m_beyond.load();
+            if (beyond != nullptr && client->version >= padwire::kPointerVersion)
+                SendTo(client, beyond->Report());
             ok = true;
         } else if (const auto* cursor = std::get_if<padwire::ContextCursor>(&message)) {
             ok = FindContext(client, cursor->context) != m_order.size();
-            if (ok && m_beyond != nullptr) m_beyond->SetCursor(client, *cursor);
+            if (CPenBeyond* beyond = m_beyond.load(); ok && beyond != nullptr)
+                beyond->SetCursor(client, *cursor);
         } else if (std::holds_alternative<padwire::MouseReload>(message)) {
-            if (m_beyond != nullptr) m_beyond->Reload();
+            if (CPenBeyond* beyond = m_beyond.load()) beyond->Reload();
             ok = true;
         }
         // Anything else is what only the service sends.
@@ -191,7 +193,7 @@ void CPadHub::OnClose(Client& client, std::uint64_t context) {
     const std::size_t i = FindContext(&client, context);
     if (i == m_order.size()) return;
     if (m_strokeClient == &client && m_strokeContext == context) m_strokeClient = nullptr;
-    if (m_beyond != nullptr) m_beyond->Forget(&client, context);
+    if (CPenBeyond* beyond = m_beyond.load()) beyond->Forget(&client, context);
     m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
@@ -239,7 +241,7 @@ void CPadHub::ApplyRunState() {
         platform::LockGuard guard(m_lock);
         m_wantRun = std::any_of(m_order.begin(), m_order.end(),
                                 [](const Context& c) { return c.record.enabled; }) ||
-                    (m_beyond != nullptr && m_beyond->WantsPad());
+                    (m_beyond.load() != nullptr && m_beyond.load()->WantsPad());
         want = m_wantRun;
     }
     if (want == m_running) return;
@@ -250,39 +252,52 @@ void CPadHub::ApplyRunState() {
         m_source.Stop(m_settings.lingerMs);
 }
 
+// Beyond the contexts after the point is on its way, outside the lock:
+// injecting input takes a while, and neither the clients' messages nor the
+// packets are to wait behind it.
 void CPadHub::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) {
+    const BeyondTarget target = DeliverPoint(*point, where);
+    if (CPenBeyond* beyond = m_beyond.load())
+        beyond->OnPoint(*point, where, target.client, target.routed ? &target.record : nullptr);
+}
+
+CPadHub::BeyondTarget CPadHub::DeliverPoint(const CLine& point, EStrokePoint where) {
     platform::LockGuard guard(m_lock);
-    const padwire::ContextRecord* routed = nullptr;
+    BeyondTarget target;
     if (where == EStrokePoint::kStrokeStart) {
         m_strokeClient = nullptr;
         std::vector<HubCandidate> candidates;
         candidates.reserve(m_order.size());
         for (const Context& c : m_order) candidates.push_back({c.owner->processId, c.record});
-        const int chosen = candidates.empty() ? -1 : m_router(candidates, *point, m_foreground());
+        const int chosen = candidates.empty() ? -1 : m_router(candidates, point, m_foreground());
         if (chosen >= 0 && static_cast<std::size_t>(chosen) < m_order.size()) {
             m_strokeClient = m_order[static_cast<std::size_t>(chosen)].owner;
             m_strokeContext = m_order[static_cast<std::size_t>(chosen)].record.context;
-            routed = &m_order[static_cast<std::size_t>(chosen)].record;
+            target.record = m_order[static_cast<std::size_t>(chosen)].record;
+            target.routed = true;
         }
     }
-    if (m_beyond != nullptr) m_beyond->OnPoint(*point, where, m_strokeClient, routed);
+    target.client = m_strokeClient;
     if (m_strokeClient != nullptr) {
         padwire::Point p;
         p.context = m_strokeContext;
-        p.x = point->m_x;
-        p.y = point->m_y;
-        p.width = point->m_width;
-        p.speed = point->m_speed;
-        p.aux1 = point->m_aux1;
-        p.aux2 = point->m_aux2;
-        p.time = point->m_time;
+        p.x = point.m_x;
+        p.y = point.m_y;
+        p.width = point.m_width;
+        p.speed = point.m_speed;
+        p.aux1 = point.m_aux1;
+        p.aux2 = point.m_aux2;
+        p.time = point.m_time;
         p.where = where;
         SendTo(m_strokeClient, p);
     }
     if (where == EStrokePoint::kStrokeEnd) m_strokeClient = nullptr;
+    return target;
 }
 
 void CPadHub::OnPenEvent(EPenEvent event) {
+    if (event != EPenEvent::kStrokeCut)
+        if (CPenBeyond* beyond = m_beyond.load()) beyond->OnStrokeLost();
     platform::LockGuard guard(m_lock);
     switch (event) {
         case EPenEvent::kStrokeCut:
@@ -295,7 +310,6 @@ void CPadHub::OnPenEvent(EPenEvent event) {
         case EPenEvent::kPadBack:
             m_padPresent = event == EPenEvent::kPadBack;
             m_strokeClient = nullptr;
-            if (m_beyond != nullptr) m_beyond->OnStrokeLost();
             BroadcastPadEvent(event);
             break;
     }
@@ -307,14 +321,11 @@ void CPadHub::BroadcastPadEvent(EPenEvent event) {
 }
 
 void CPadHub::SetPenBeyond(CPenBeyond* beyond) {
-    {
-        platform::LockGuard guard(m_lock);
-        m_beyond = beyond;
-    }
+    m_beyond.store(beyond);
     ApplyRunState();
 }
 
 bool CPadHub::StaysForSession() {
-    platform::LockGuard guard(m_lock);
-    return m_beyond != nullptr && m_beyond->WantsPad();
+    CPenBeyond* beyond = m_beyond.load();
+    return beyond != nullptr && beyond->WantsPad();
 }

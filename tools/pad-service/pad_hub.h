@@ -4,6 +4,7 @@
 // channels and threads around it are the server's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,12 +102,21 @@ private:
     void SendStatusChanges();
     void SendTo(Client* client, const padwire::Message& message);
     void BroadcastPadEvent(EPenEvent event);
+    // The point to the context its stroke goes to; what the pen beyond the
+    // contexts is told of it.
+    struct BeyondTarget {
+        const void* client = nullptr;  // the stroke's client, while it has one
+        bool routed = false;           // the stroke began here, routed to record
+        padwire::ContextRecord record;
+    };
+    BeyondTarget DeliverPoint(const CLine& point, EStrokePoint where);
     // The source runs while any context is enabled: asked outside the lock,
     // since the source's thread may be waiting for it in a sink call.
     void ApplyRunState();
 
     IPointSource& m_source;
-    CPenBeyond* m_beyond = nullptr;  // under m_lock
+    // Set once; it has a lock of its own, taken after m_lock where both are.
+    std::atomic<CPenBeyond*> m_beyond{nullptr};
     HubRouter m_router;
     std::function<std::uint32_t()> m_foreground;
     HubSettings m_settings;

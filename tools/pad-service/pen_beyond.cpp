@@ -16,10 +16,26 @@ CPenBeyond::CPenBeyond(LONG xLines, LONG yLines, std::uint32_t padPressureMax, S
     : m_xLines(xLines),
       m_yLines(yLines),
       m_padPressureMax(padPressureMax),
-      m_sources(std::move(sources)) {}
+      m_sources(std::move(sources)),
+      m_lock(platform::CreateLock()) {}
+
+CPenBeyond::~CPenBeyond() {
+    {
+        platform::LockGuard guard(m_lock);
+        LoseStroke();
+        m_mouse.reset();
+    }
+    platform::DestroyLock(m_lock);
+}
+
+bool CPenBeyond::WantsPad() {
+    platform::LockGuard guard(m_lock);
+    return m_on;
+}
 
 void CPenBeyond::Start() {
-    OnStrokeLost();
+    platform::LockGuard guard(m_lock);
+    LoseStroke();
     const MouseSettings settings = m_sources.settings();
     if (!settings.modeProblem.empty())
         TraceLine("mouse mode: %s; read as off", settings.modeProblem.c_str());
@@ -43,7 +59,8 @@ void CPenBeyond::Start() {
               path == EPointerPath::kMouse ? " (the system has no synthetic pen input)" : "");
 }
 
-padwire::MouseReport CPenBeyond::Report() const {
+padwire::MouseReport CPenBeyond::Report() {
+    platform::LockGuard guard(m_lock);
     padwire::MouseReport r;
     r.on = m_on;
     if (m_mouse) {
@@ -57,11 +74,17 @@ padwire::MouseReport CPenBeyond::Report() const {
 }
 
 void CPenBeyond::SetCursor(const void* client, const padwire::ContextCursor& cursor) {
-    Forget(client, cursor.context);
+    platform::LockGuard guard(m_lock);
+    ForgetLocked(client, cursor.context);
     m_cursors.push_back({client, cursor});
 }
 
 void CPenBeyond::Forget(const void* client, std::uint64_t context) {
+    platform::LockGuard guard(m_lock);
+    ForgetLocked(client, context);
+}
+
+void CPenBeyond::ForgetLocked(const void* client, std::uint64_t context) {
     m_cursors.erase(std::remove_if(m_cursors.begin(), m_cursors.end(),
                                    [&](const KeptCursor& k) {
                                        return k.client == client && k.cursor.context == context;
@@ -70,6 +93,7 @@ void CPenBeyond::Forget(const void* client, std::uint64_t context) {
 }
 
 void CPenBeyond::ForgetClient(const void* client) {
+    platform::LockGuard guard(m_lock);
     m_cursors.erase(std::remove_if(m_cursors.begin(), m_cursors.end(),
                                    [client](const KeptCursor& k) { return k.client == client; }),
                     m_cursors.end());
@@ -100,12 +124,13 @@ CPenBeyond::EStroke CPenBeyond::Decide(const void* client, const padwire::Contex
 
 void CPenBeyond::OnPoint(const CLine& point, EStrokePoint where, const void* client,
                          const padwire::ContextRecord* record) {
+    platform::LockGuard guard(m_lock);
     if (where == EStrokePoint::kStrokeStart) {
-        OnStrokeLost();
+        LoseStroke();
         m_stroke = Decide(client, record);
     } else if (m_stroke == EStroke::kSystem && client == nullptr) {
         // Its context went under the stroke: the cursor is let go.
-        OnStrokeLost();
+        LoseStroke();
     }
     switch (m_stroke) {
         case EStroke::kSystem:
@@ -118,6 +143,11 @@ void CPenBeyond::OnPoint(const CLine& point, EStrokePoint where, const void* cli
 }
 
 void CPenBeyond::OnStrokeLost() {
+    platform::LockGuard guard(m_lock);
+    LoseStroke();
+}
+
+void CPenBeyond::LoseStroke() {
     if (m_stroke == EStroke::kSystem) m_cursor.Release();
     if (m_stroke == EStroke::kMouse && m_mouse) m_mouse->Release();
     m_stroke = EStroke::kNone;

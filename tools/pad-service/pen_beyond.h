@@ -2,7 +2,8 @@
 // system context (CXO_SYSTEM) moves the system cursor through the context's
 // lcSys* fields, and with mouse mode on a stroke that no context takes
 // drives the system pointer (pen input where the system has it, else the
-// mouse). The hub calls it under its own lock, so its calls never overlap.
+// mouse). Its calls may come from any thread (the source's points, the
+// clients' messages); it has a lock of its own, held while it injects input.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ public:
     };
     CPenBeyond(LONG xLines, LONG yLines, std::uint32_t padPressureMax, Sources sources);
     // A button still held (the service ends mid-stroke) is let go.
-    ~CPenBeyond() { OnStrokeLost(); }
+    ~CPenBeyond();
     CPenBeyond(const CPenBeyond&) = delete;
     CPenBeyond& operator=(const CPenBeyond&) = delete;
 
@@ -37,8 +38,8 @@ public:
     // The settings again (the settings window changed them).
     void Reload() { Start(); }
     // Mouse mode is on: the pad is read with no context enabled.
-    bool WantsPad() const { return m_on; }
-    padwire::MouseReport Report() const;
+    bool WantsPad();
+    padwire::MouseReport Report();
 
     // A system context's cursor, as its client said it; forgotten with the
     // context or the client.
@@ -61,11 +62,15 @@ private:
         padwire::ContextCursor cursor;
     };
     EStroke Decide(const void* client, const padwire::ContextRecord* record);
+    // The same as the public calls, m_lock held.
+    void ForgetLocked(const void* client, std::uint64_t context);
+    void LoseStroke();
 
     LONG m_xLines;
     LONG m_yLines;
     std::uint32_t m_padPressureMax;
     Sources m_sources;
+    platform::Lock m_lock;
     bool m_on = false;
     std::unique_ptr<CMouseMode> m_mouse;
     CSystemCursor m_cursor;
