@@ -15,16 +15,18 @@ namespace {
 LOGCONTEXTA WholePad() {
     LOGCONTEXTA r{};
     r.lcMsgBase = WT_DEFBASE;
+    r.lcPktData = r.lcMoveMask = PK_X | PK_Y;
     return r;  // an input extent of 0 takes the whole axis
 }
 
 void Stroke(CPointDispatcher& dispatcher, std::uint64_t routedTo) {
     const EStrokePoint where[] = {EStrokePoint::kStrokeStart, EStrokePoint::kStrokeMove,
                                   EStrokePoint::kStrokeEnd};
+    int x = 100;
     for (EStrokePoint w : where) {
         if (routedTo != 0) dispatcher.OnRoutedTo(routedTo);
         dispatcher.OnPoint(
-            std::make_unique<CLine>(100, 200, w == EStrokePoint::kStrokeEnd ? 0 : 50), w);
+            std::make_unique<CLine>(x++, 200, w == EStrokePoint::kStrokeEnd ? 0 : 50), w);
     }
 }
 

@@ -98,6 +98,9 @@ protected:
 };
 
 TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
+    // Each move of the pen makes a packet.
+    m_ctx.lcPktData |= PK_X | PK_Y;
+    m_ctx.lcMoveMask = m_ctx.lcPktData;
     m_driver.m_serial.HoldBeforeByte(0);
     HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 1);
     ASSERT_TRUE(m_driver.m_serial.WaitUntilHeld());
@@ -110,14 +113,15 @@ TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
     m_driver.m_line.AddBytesAfter(10, frames);
     m_driver.m_serial.Release();
     // Everything up to the second stroke's leave, before the close.
-    ASSERT_TRUE(m_driver.m_window.WaitForCount(12));
+    ASSERT_TRUE(m_driver.m_window.WaitForCount(11));
     WTClose(h);
     // Each WT_PACKET carries its packet's serial number.
     const auto packet = [&](WPARAM serial) { return Posted(kBase + 0, serial, AsLParam(h)); };
     const auto enter = Posted(kBase + 5, AsWParam(h), kProximityEnter);
     const auto leave = Posted(kBase + 5, AsWParam(h), kProximityLeave);
+    // No proximity at the open: the pen is not near the pad yet. The close
+    // tells the status the context had.
     std::vector<RecordedMessage> messages = {Sent(kBase + 1, AsWParam(h), CXS_ONTOP),
-                                             Posted(kBase + 5, AsWParam(h), 0xFFFFFFFF),
                                              enter,
                                              Posted(kBase + 7, 1, AsLParam(h)),
                                              packet(1),
@@ -128,7 +132,7 @@ TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
                                              packet(4),
                                              packet(5),
                                              leave,
-                                             Sent(kBase + 2, AsWParam(h), 0)};
+                                             Sent(kBase + 2, AsWParam(h), CXS_ONTOP)};
     EXPECT_EQ(m_driver.m_window.Messages(), messages);
 }
 
@@ -166,6 +170,7 @@ TEST(StrokeStart, StandardQueuesTheFirstPointBeforeTheEnterClassicAfter) {
         CLoadedDriver driver(s);
         LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
         ctx.lcOptions = CXO_MESSAGES;
+        ctx.lcPktData = ctx.lcMoveMask = PK_X | PK_Y;
         HCTX h = WTOpenA(window.Handle(), &ctx, 1);
         padframes::Bytes frames = padframes::LongFrame(5, 6, 50, 1);
         padframes::Append(frames, padframes::LongFrame(7, 8, 50, 2));
@@ -199,6 +204,7 @@ TEST_F(StandardContextTest, GetCopiesTheContextBackWithItsState) {
     ASSERT_EQ(WTGetA(h, &got), 1);
     LOGCONTEXTA want = m_ctx;
     want.lcStatus = CXS_DISABLED | CXS_ONTOP;
+    want.lcPktRate = 400;  // the pad's, whatever was asked
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
     WTEnable(h, 1);
     ASSERT_EQ(WTGetA(h, &got), 1);
@@ -221,9 +227,12 @@ TEST_F(StandardContextTest, SetChangesTheOpenContextUnderItsHandle) {
     changed.lcOutOrgX = 10;
     changed.lcOutExtX = 1000;
     changed.lcPktData = PK_X | PK_Y;
+    changed.lcPktRate = 50;
     ASSERT_EQ(WTSetA(h, &changed), 1);
     const ContextView set = CLoadedDriver::ViewOf(h);
-    EXPECT_EQ(std::memcmp(&set.record, &changed, sizeof changed), 0);
+    LOGCONTEXTA given = changed;
+    given.lcPktRate = 400;  // the pad's, whatever was asked
+    EXPECT_EQ(std::memcmp(&set.record, &given, sizeof given), 0);
 
     LOGCONTEXTW wide{};
     ASSERT_EQ(WTGetW(h, &wide), 1);

@@ -54,7 +54,9 @@ TEST(LatePad, AContextOpenedBeforeThePadArrivesGetsItsPoints) {
         ASSERT_NE(h, nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         EXPECT_EQ(serial.m_reads.load(), 0u);
-        EXPECT_EQ(window.Count(), 2u);  // the open messages only
+        // The open messages only: a classic open adds its proximity, a
+        // standard one waits for the pen.
+        EXPECT_EQ(window.Count(), std::string(profile) == "classic" ? 2u : 1u);
 
         ASSERT_TRUE(pad.Plug());
         const auto plugged = std::chrono::steady_clock::now();
