@@ -5,6 +5,7 @@
 LOGCONTEXTA GrantedRecord(const CProfilePolicy& policy, const LOGCONTEXTA& asked,
                           std::int32_t protocolMode) {
     LOGCONTEXTA given = asked;
-    if (policy.GivesThePadsRate()) given.lcPktRate = ProtocolModeOf(protocolMode).geometry.nPacketRate;
+    if (policy.GivesThePadsRate())
+        given.lcPktRate = ProtocolModeOf(protocolMode).geometry.nPacketRate;
     return given;
 }

@@ -308,9 +308,13 @@ TEST(StandardContexts, HandlesThatNameNoOpenContextAreRefused) {
         EXPECT_EQ(WTPacketsGet(bad, 1, &pkt), 0);
         EXPECT_EQ(WTOverlap(bad, 1), 0);
         EXPECT_EQ(WTSave(bad, saved), 0);
+        EXPECT_EQ(WTConfig(bad, d.Window()), 0);
     }
     EXPECT_EQ(d.m_window.Count(), 0u);
     EXPECT_EQ(StatusOf(h), CXS_ONTOP | CXS_DISABLED);
+    // An open one is TRUE (there is no dialog: nothing changes).
+    EXPECT_EQ(WTConfig(h, d.Window()), 1);
+    EXPECT_EQ(d.m_window.Count(), 0u);
     EXPECT_EQ(WTClose(h), 1);
 }
 
