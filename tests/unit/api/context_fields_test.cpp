@@ -76,11 +76,13 @@ TEST(ContextFields, TheStandardProfileAnswersEachFieldAlone) {
             EXPECT_EQ(WTInfoW(category, f.index, nullptr), f.sizeW);
             const Reply ra = Ask(WTInfoA, category, f.index, f.sizeA);
             EXPECT_EQ(ra.size, f.sizeA);
-            EXPECT_EQ(ra.bytes, std::vector<BYTE>(wholeA + f.offsetA, wholeA + f.offsetA + f.sizeA));
+            EXPECT_EQ(ra.bytes,
+                      std::vector<BYTE>(wholeA + f.offsetA, wholeA + f.offsetA + f.sizeA));
             EXPECT_TRUE(ra.untouchedAfter);
             const Reply rw = Ask(WTInfoW, category, f.index, f.sizeW);
             EXPECT_EQ(rw.size, f.sizeW);
-            EXPECT_EQ(rw.bytes, std::vector<BYTE>(wholeW + f.offsetW, wholeW + f.offsetW + f.sizeW));
+            EXPECT_EQ(rw.bytes,
+                      std::vector<BYTE>(wholeW + f.offsetW, wholeW + f.offsetW + f.sizeW));
             EXPECT_TRUE(rw.untouchedAfter);
         }
     }
