@@ -111,6 +111,7 @@ TEST(ContextFields, ExplicitClassicAnswersTheWholeRecordForEveryIndex) {
             EXPECT_EQ(r.size, sizeof whole);
             EXPECT_EQ(std::memcmp(r.bytes.data(), &whole, sizeof whole), 0);
             EXPECT_TRUE(r.untouchedAfter);
+            EXPECT_EQ(WTInfoW(category, f.index, nullptr), sizeof(LOGCONTEXTW));
         }
         for (UINT category : {WTI_DDCTXS, WTI_DSCTXS}) {
             const Reply r = Ask(WTInfoA, category, f.index, 0);

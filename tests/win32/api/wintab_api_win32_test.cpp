@@ -1,6 +1,7 @@
 // Loads wintab32.dll as an application does (LoadLibraryA, GetProcAddress)
-// and compares WTInfoA's answers byte for byte with the tables written out
-// independently in expected_info.h.
+// and compares WTInfoA's classic answers byte for byte with the tables
+// written out independently in expected_info.h, and the standard profile's
+// context categories field by field with their whole records.
 #include <windows.h>
 
 #include <gtest/gtest.h>
