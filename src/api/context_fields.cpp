@@ -1,5 +1,6 @@
 #include "api/context_fields.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -12,17 +13,24 @@ static_assert(kFirstAfterName + (CTX_MAX - CTX_OPTIONS + 1) * kFieldSize == size
 static_assert(offsetof(LOGCONTEXTA, lcInExtX) == kFirstAfterName + (CTX_INEXTX - 2) * kFieldSize);
 static_assert(offsetof(LOGCONTEXTA, lcSysMode) == kFirstAfterName + (CTX_SYSMODE - 2) * kFieldSize);
 
-}  // namespace
-
-bool IsContextCategory(UINT wCategory) {
-    return wCategory == WTI_DEFCONTEXT || wCategory == WTI_DEFSYSCTX || wCategory == WTI_DDCTXS ||
-           wCategory == WTI_DSCTXS;
-}
+// Where a field lies in LOGCONTEXTA and how many bytes it takes; both 0 for
+// an index that is no field.
+struct ContextFieldSlot {
+    std::size_t offset;
+    std::size_t size;
+};
 
 ContextFieldSlot ContextFieldOf(UINT nIndex) {
     if (nIndex == CTX_NAME) return {0, sizeof(LOGCONTEXTA::lcName)};
     if (!IsContextField(nIndex)) return {0, 0};
     return {kFirstAfterName + (nIndex - CTX_OPTIONS) * kFieldSize, kFieldSize};
+}
+
+}  // namespace
+
+bool IsContextCategory(UINT wCategory) {
+    return wCategory == WTI_DEFCONTEXT || wCategory == WTI_DEFSYSCTX || wCategory == WTI_DDCTXS ||
+           wCategory == WTI_DSCTXS;
 }
 
 UINT ContextFieldAnswer(const LOGCONTEXTA& ctx, UINT nIndex, LPVOID out) {

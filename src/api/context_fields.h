@@ -3,22 +3,12 @@
 // their CTX_ indexes.
 #pragma once
 
-#include <cstddef>
-
 #include "wintab/wintab.h"
 
 // The categories that answer a context record.
 bool IsContextCategory(UINT wCategory);
 // An index of one field, CTX_NAME .. CTX_MAX (0 asks for the whole record).
 inline bool IsContextField(UINT nIndex) { return nIndex >= CTX_NAME && nIndex <= CTX_MAX; }
-
-// Where a field lies in LOGCONTEXTA and how many bytes it takes; both 0 for
-// an index that is no field.
-struct ContextFieldSlot {
-    std::size_t offset;
-    std::size_t size;
-};
-ContextFieldSlot ContextFieldOf(UINT nIndex);
 
 // Index 0: the whole record; a field's index: that field alone; either way
 // its size is the answer. Any other index answers 0 and writes nothing.
