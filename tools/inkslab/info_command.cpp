@@ -45,7 +45,7 @@ const Row kInterface[] = {
     {6, "IFC_NCONTEXTS", Kind::Dword, "contexts that can be open"},
     {7, "IFC_CTXOPTIONS", Kind::Hex, "CXO_SYSTEM | CXO_PEN | CXO_MESSAGES",
      "CXO_SYSTEM | CXO_PEN | CXO_MESSAGES | CXO_CSRMESSAGES"},
-    {8, "IFC_CTXSAVESIZE", Kind::Dword, "not supported"},
+    {8, "IFC_CTXSAVESIZE", Kind::Dword, "not supported", "bytes WTSave writes and WTRestore reads"},
     {9, "IFC_NEXTENSIONS", Kind::Dword, "not supported", "none"},
     {10, "IFC_NMANAGERS", Kind::Dword, "not supported", "none"},
 };
@@ -281,10 +281,10 @@ void PrintDefaultContext(CInfoDriver& driver, UINT category) {
 
 // Mouse mode's settings and what it drives here (the running service's own
 // word follows under the pad service).
-void PrintMouseMode() {
+void PrintMouseMode(const PadServiceState& state) {
     std::printf("\nMouse mode\n");
     // The service's word, where one runs: "  mouse mode: on, drives ..."
-    std::string service = DescribeServiceMouseMode(AskPadService());
+    std::string service = DescribeServiceMouseMode(state);
     if (!service.empty()) service = "the pad service:" + service.substr(service.find(':') + 1);
     const std::string text = DescribeMouseSettings() + service;
     std::size_t start = 0;
@@ -294,9 +294,9 @@ void PrintMouseMode() {
 
 // Who reads the pad: the session's pad service, when one runs, holds the
 // port for every application; else each application's driver opens it.
-void PrintPadService() {
+void PrintPadService(const PadServiceState& state) {
     std::printf("\nPad service\n");
-    const std::string text = DescribePadService(AskPadService());
+    const std::string text = DescribePadService(state);
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         std::printf("  %s\n", text.substr(start, end - start).c_str());
@@ -398,8 +398,11 @@ int RunInfo(int argc, char** argv) {
     }
     PrintDefaultContext(driver, 3);
     if (g_bStandard) PrintDefaultContext(driver, 4);
-    PrintMouseMode();
-    PrintPadService();
+    // One question to the service for both: a second would count the first
+    // as a client while it closes.
+    const PadServiceState service = AskPadService();
+    PrintMouseMode(service);
+    PrintPadService(service);
     return 0;
 }
 

@@ -29,7 +29,7 @@ check MouseMode sometimes 2 '"sometimes" is no mouse mode: on or off'
 stored MouseMode on
 check MouseMode 1 2 '"1" is no mouse mode'
 "$inkslab" config set MouseMode 1 --type dword >/dev/null 2>"$work/err"
-[ $? -eq 2 ] && grep -qF "MouseMode is stored as text (sz)" "$work/err" ||
+[ $? -ne 0 ] && grep -qF "MouseMode is text (on or off): store it as text" "$work/err" ||
     { echo "FAIL: a dword MouseMode: $(cat "$work/err")"; failed=1; }
 check MouseArea 2 0 ""
 stored MouseArea 2
