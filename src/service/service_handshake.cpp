@@ -73,37 +73,55 @@ platform::Channel OpenServiceChannel(const std::string& address, std::uint32_t p
 }
 
 bool QueryPadService(const std::string& address, padwire::Info* info, std::uint32_t waitMs,
-                     padwire::PortState* port, bool* told) {
-    if (told != nullptr) *told = false;
+                     padwire::MouseReport* mouse, bool* mouseKnown, padwire::PortState* port,
+                     bool* portKnown) {
     std::uint16_t version = 0;
     platform::Channel channel = OpenServiceChannel(address, sizeof(void*) * 8, waitMs, &version);
     if (channel == nullptr) return false;
     CFrameReader reader;
-    bool ok = SendServiceMessage(channel, padwire::InfoQuery{}, waitMs) &&
-              Await(channel, reader, waitMs, info);
-    // The port's state follows the answer, from a service that tells it.
-    if (ok && version >= padwire::kPortStateVersion) {
-        padwire::PortState state;
-        ok = Await(channel, reader, waitMs, &state);
-        if (ok && port != nullptr) *port = state;
-        if (ok && told != nullptr) *told = true;
-    }
+    const bool ok = SendServiceMessage(channel, padwire::InfoQuery{}, waitMs) &&
+                    Await(channel, reader, waitMs, info);
+    // What follows the info, in this order, from a service that tells it.
+    padwire::MouseReport report;
+    const bool known =
+        ok && version >= padwire::kPointerVersion && Await(channel, reader, waitMs, &report);
+    if (mouse != nullptr && known) *mouse = report;
+    if (mouseKnown != nullptr) *mouseKnown = known;
+    padwire::PortState state;
+    const bool told =
+        ok && version >= padwire::kPortStateVersion && Await(channel, reader, waitMs, &state);
+    if (port != nullptr && told) *port = state;
+    if (portKnown != nullptr) *portKnown = told;
     platform::CloseChannel(channel);
     return ok;
 }
 
-bool TellPadServiceSettingsChanged(const std::string& address, std::uint32_t waitMs) {
+namespace {
+
+// Says the word to a service of at least that version and waits for the
+// answer to a query after it: the service takes a client's messages in
+// turn, so the answer comes once the word has been acted on.
+bool SayAndAwaitItsTurn(const std::string& address, const padwire::Message& word,
+                        std::uint16_t minVersion, std::uint32_t waitMs) {
     std::uint16_t version = 0;
     platform::Channel channel = OpenServiceChannel(address, sizeof(void*) * 8, waitMs, &version);
     if (channel == nullptr) return false;
-    // The service takes a client's messages in turn: the answer to the
-    // query after the word comes once the settings have been followed.
     CFrameReader reader;
     padwire::Info info;
-    const bool ok = version >= padwire::kPortStateVersion &&
-                    SendServiceMessage(channel, padwire::SettingsChanged{}, waitMs) &&
+    const bool ok = version >= minVersion && SendServiceMessage(channel, word, waitMs) &&
                     SendServiceMessage(channel, padwire::InfoQuery{}, waitMs) &&
                     Await(channel, reader, waitMs, &info);
     platform::CloseChannel(channel);
     return ok;
+}
+
+}  // namespace
+
+bool ReloadPadServiceMouseMode(const std::string& address, std::uint32_t waitMs) {
+    return SayAndAwaitItsTurn(address, padwire::MouseReload{}, padwire::kPointerVersion, waitMs);
+}
+
+bool TellPadServiceSettingsChanged(const std::string& address, std::uint32_t waitMs) {
+    return SayAndAwaitItsTurn(address, padwire::SettingsChanged{}, padwire::kPortStateVersion,
+                              waitMs);
 }

@@ -11,7 +11,7 @@
 
 // A channel to the service at the address, welcomed; nullptr when none
 // answers there, or it does not welcome this client within waitMs. The
-// version the welcome chose in *version, when given.
+// version the service chose goes to *version when asked.
 platform::Channel OpenServiceChannel(const std::string& address, std::uint32_t pointerBits,
                                      std::uint32_t waitMs, std::uint16_t* version = nullptr);
 
@@ -20,10 +20,16 @@ bool SendServiceMessage(platform::Channel channel, const padwire::Message& messa
                         std::uint32_t ms);
 
 // What the service says about itself (who holds the port); false when no
-// service answers at the address. A service that tells how its port
-// stands says so in *port (when given; *told true), an older one not.
+// service answers at the address. A service that speaks of mouse mode says
+// it too: *mouse gets it, and *mouseKnown whether it came; one that tells
+// how its port stands says so in *port, and *portKnown whether it came.
 bool QueryPadService(const std::string& address, padwire::Info* info, std::uint32_t waitMs,
-                     padwire::PortState* port = nullptr, bool* told = nullptr);
+                     padwire::MouseReport* mouse = nullptr, bool* mouseKnown = nullptr,
+                     padwire::PortState* port = nullptr, bool* portKnown = nullptr);
+
+// Asks the service at the address to read the mouse mode settings again;
+// false when none answers, or it is too old to know mouse mode.
+bool ReloadPadServiceMouseMode(const std::string& address, std::uint32_t waitMs);
 
 // Tells the service at the address that the pad's settings were stored
 // anew, and waits until it has read them (and moved to a new port); false

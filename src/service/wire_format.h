@@ -24,13 +24,15 @@ constexpr std::uint32_t kMagic = 0x44504B49;  // "IKPD"
 // The versions this build speaks; a client offers a range, the service
 // picks the highest both know.
 constexpr std::uint16_t kVersionMin = 1;
-// Version 2 adds the ring offer after the welcome; version 3 the port's
-// state after the answer to a query, the refusal of a context, and the
-// word that the settings changed. A peer of an older version is sent none
-// of them.
-constexpr std::uint16_t kVersionMax = 3;
+// Version 2 adds the ring offer after the welcome; version 3 the system
+// cursor of a context, the mouse mode report after the info, and the
+// mouse mode reload; version 4 the port's state after the mouse mode
+// report, the refusal of a context, and the word that the pad's settings
+// changed. A peer of an older version is sent none of a newer one's.
+constexpr std::uint16_t kVersionMax = 4;
 constexpr std::uint16_t kRingVersion = 2;
-constexpr std::uint16_t kPortStateVersion = 3;
+constexpr std::uint16_t kPointerVersion = 3;
+constexpr std::uint16_t kPortStateVersion = 4;
 constexpr std::size_t kHeaderBytes = 8;
 constexpr std::size_t kMaxBodyBytes = 64;
 
@@ -46,9 +48,12 @@ enum class EType : std::uint16_t {
     kInfoQuery = 9,         // client -> service: who holds the port
     kInfo = 10,             // service -> client
     kRingOffer = 11,        // service -> client, right after the welcome (version 2 on)
-    kPortState = 12,        // service -> client, right after an Info (version 3 on)
-    kContextRefused = 13,   // service -> client: a context it does not take (version 3 on)
-    kSettingsChanged = 14,  // client -> service: the pad's settings were stored anew (version 3 on)
+    kContextCursor = 12,    // client -> service: a system context's cursor (version 3 on)
+    kMouseReport = 13,      // service -> client, right after the info (version 3 on)
+    kMouseReload = 14,      // client -> service: read the mouse mode settings again (version 3 on)
+    kPortState = 15,        // service -> client, right after the mouse report (version 4 on)
+    kContextRefused = 16,   // service -> client: a context it does not take (version 4 on)
+    kSettingsChanged = 17,  // client -> service: the pad's settings were stored anew (version 4 on)
 };
 
 struct Hello {
@@ -143,6 +148,38 @@ struct RingOffer {
     std::array<char, kRingTokenBytes> token{};
 };
 
+// How a system context (CXO_SYSTEM) moves the cursor: its lcSys* fields and
+// the button the pen's tip holds (EPointerButton's value). Sent after the
+// context's open or update when it is one; its input area is the record's.
+struct ContextCursor {
+    std::uint64_t context = 0;
+    bool relative = false;  // lcSysMode
+    std::uint8_t button = 0;
+    std::int32_t sysOrgX = 0;
+    std::int32_t sysOrgY = 0;
+    std::int32_t sysExtX = 0;
+    std::int32_t sysExtY = 0;
+    std::uint32_t sysSensX = 0;
+    std::uint32_t sysSensY = 0;
+};
+constexpr std::uint8_t kMaxPointerButton = 3;
+
+// Mouse mode as the service runs it: on or off, what it drives
+// (EPointerPath's value) and where on the screen the pad lands.
+struct MouseReport {
+    bool on = false;
+    std::uint8_t path = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+constexpr std::uint8_t kMaxPointerPath = 2;
+
+// The settings window changed MouseMode or MouseArea: the service reads them
+// again (from its own user's settings; the message carries nothing).
+struct MouseReload {};
+
 // How the service's port stands (see core/port_report.h): a pad is present
 // only once bytes have arrived.
 struct PortState {
@@ -164,7 +201,8 @@ struct SettingsChanged {};
 
 using Message =
     std::variant<Hello, Welcome, ContextOpen, ContextUpdate, ContextClose, ContextStatus, Point,
-                 PenEvent, InfoQuery, Info, RingOffer, PortState, ContextRefused, SettingsChanged>;
+                 PenEvent, InfoQuery, Info, RingOffer, ContextCursor, MouseReport, MouseReload,
+                 PortState, ContextRefused, SettingsChanged>;
 
 // Appends the message's frame to out.
 void Encode(const Message& message, std::vector<std::uint8_t>& out);

@@ -52,8 +52,9 @@ std::string PortStanding(const PadServiceState& state) {
 PadServiceState AskPadService(const std::string& address) {
     PadServiceState state;
     state.address = address.empty() ? OwnAddress() : address;
-    state.runs = !state.address.empty() && QueryPadService(state.address, &state.info, kAnswerMs,
-                                                           &state.port, &state.portTold);
+    state.runs = !state.address.empty() &&
+                 QueryPadService(state.address, &state.info, kAnswerMs, &state.mouse,
+                                 &state.mouseKnown, &state.port, &state.portTold);
     return state;
 }
 

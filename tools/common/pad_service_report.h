@@ -12,6 +12,9 @@ struct PadServiceState {
     std::string address;  // where it was asked
     bool runs = false;
     padwire::Info info;  // when it runs; its client count includes the asker
+    // Mouse mode as it runs it, when the service speaks of it.
+    bool mouseKnown = false;
+    padwire::MouseReport mouse;
     // How its port stands, from a service that tells it (portTold).
     bool portTold = false;
     padwire::PortState port;

@@ -465,7 +465,7 @@ TEST_F(PadHubTest, TheReadingFollowsTheSettingsAtEveryEnable) {
 
 // A query's answer: the port as the reading says it stands, a pad present
 // only once bytes came; a client of the version that knows it hears the
-// port's state right after.
+// port's state after the rest of the answer.
 TEST_F(PadHubTest, AQueryTellsThePortAsItStands) {
     padwire::PortState port;
     port.portNumber = 9;
@@ -488,9 +488,13 @@ TEST_F(PadHubTest, AQueryTellsThePortAsItStands) {
     EXPECT_TRUE(older.All<padwire::Info>()[0].portOpen);
     EXPECT_FALSE(older.All<padwire::Info>()[0].padPresent);
     EXPECT_TRUE(older.All<padwire::PortState>().empty());
-    ASSERT_GE(now.m_sent.size(), 2u);
+    // After the info and the mouse mode report, in the order of the
+    // versions that added them.
+    ASSERT_GE(now.m_sent.size(), 3u);
     const padwire::PortState told = now.All<padwire::PortState>().at(0);
-    EXPECT_TRUE(std::holds_alternative<padwire::Info>(now.m_sent[now.m_sent.size() - 2]));
+    EXPECT_TRUE(std::holds_alternative<padwire::Info>(now.m_sent[now.m_sent.size() - 3]));
+    EXPECT_TRUE(std::holds_alternative<padwire::MouseReport>(now.m_sent[now.m_sent.size() - 2]));
+    EXPECT_TRUE(std::holds_alternative<padwire::PortState>(now.m_sent.back()));
     EXPECT_EQ(told.portNumber, 9);
     EXPECT_EQ(told.report.state, EPortState::kNotOpening);
     EXPECT_STREQ(told.report.reason.data(), why);
