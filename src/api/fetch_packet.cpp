@@ -57,15 +57,15 @@ FullPacket CPacketWriter::Make(const CLine& point) {
     p.pkContext = m_hCtx;
     p.pkTime = point.m_time;
     p.pkNormalPressure = point.m_width;
+    const PadGeometry& g = ProtocolModeOf(CurrentSettings().nProtocolMode).geometry;
     if (!m_bStandard) {
-        const MappedPoint m = MapToContext(m_ctx, point.m_x, point.m_y);
+        const MappedPoint m = MapToContext(m_ctx, point.m_x, point.m_y, g.nXLines, g.nYLines);
         p.pkSerialNumber = 1;
         p.pkButtons = point.m_width ? 0xFFFFFFFFu : 0u;
         p.pkX = m.pkX;
         p.pkY = m.pkY;
         return p;
     }
-    const PadGeometry& g = ProtocolModeOf(CurrentSettings().nProtocolMode).geometry;
     const MappedPoint m = MapToOutputRect(m_ctx, point.m_x, point.m_y, g.nXLines, g.nYLines);
     p.pkSerialNumber = point.m_serial;
     p.pkX = m.pkX;

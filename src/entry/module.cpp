@@ -20,12 +20,6 @@ void DestroyDriverObjects() {
     delete driver;
 }
 
-const char* CompatibilityName(ECompatibility c) {
-    return c == ECompatibility::Classic    ? "classic"
-           : c == ECompatibility::Standard ? "standard"
-                                           : "auto";
-}
-
 // The load's settings in the log's first line.
 void TraceLoad(const DriverState& s) {
     if (!TraceOn()) return;

@@ -17,10 +17,12 @@ namespace {
 
 constexpr std::uint8_t kSentinel = 0xA5;
 
-// A driver of the mode, its device block filled as a load fills it.
+// A driver of the mode, its device block filled as a load fills it; the
+// classic answers as Compatibility=classic gives them.
 DriverState InMode(int mode) {
     DriverState s;
     s.nProtocolMode = mode;
+    s.eCompatibility = ECompatibility::Classic;
     SetupDeviceInfo(&s);
     return s;
 }
