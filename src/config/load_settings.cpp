@@ -6,10 +6,12 @@
 #include <string>
 
 #include "config/key.h"
+#include "config/program_profiles.h"
 #include "config/setting_defaults.h"
 #include "core/driver_state.h"
 #include "core/profile.h"
 #include "core/protocol_modes.h"
+#include "platform/platform.h"
 #include "platform/port_names.h"
 
 namespace {
@@ -42,8 +44,16 @@ ECompatibility ParseCompatibility(const std::string& text) {
 void LoadSettings(DriverState* state) {
     CKey key;
     state->nProtocolMode = key.ReadIntSetting("protocolMode");
-    // Read in every protocol mode.
+    // Read in every protocol mode; the program's own value overrides it.
     state->eCompatibility = ParseCompatibility(key.ReadStringSetting("Compatibility"));
+    state->eCompatibilitySource = ECompatibilitySource::Setting;
+    char program[kProgramNameSize];
+    if (platform::ProgramFileName(program, sizeof program)) {
+        if (const std::optional<ECompatibility> own = ProgramOverride(program)) {
+            state->eCompatibility = *own;
+            state->eCompatibilitySource = ECompatibilitySource::Override;
+        }
+    }
     const SettingsFamily* family = ProtocolModeOf(state->nProtocolMode).settings;
     if (!family) return;  // the four fields keep what they hold
     state->nPressureThreshold = key.ReadIntSetting(family->pressureThreshold);

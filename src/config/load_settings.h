@@ -7,8 +7,9 @@
 struct DriverState;
 
 // Fills the settings fields of the record from the registry: the protocol
-// mode and the Compatibility setting, then the four that the mode's
-// settings family names.
+// mode and the Compatibility setting (the program's own where
+// Applications\<program> has one), then the four that the mode's settings
+// family names.
 void LoadSettings(DriverState* state);
 
 // The Compatibility setting: "classic" or "standard" in any letter case;

@@ -32,13 +32,16 @@ const DriverState& CurrentSettings() {
 }
 
 CDriver::CDriver(const DriverState& settings)
-    : m_settings(settings), m_demandLock(platform::CreateLock()) {}
+    : m_settings(settings),
+      m_demandLock(platform::CreateLock()),
+      m_observeLock(platform::CreateLock()) {}
 
 CDriver::~CDriver() {
     EndSource();
     m_source.reset();
     m_contexts.CloseAll();
     platform::DestroyLock(m_demandLock);
+    platform::DestroyLock(m_observeLock);
 }
 
 void CDriver::InstallSource(std::unique_ptr<IPointSource> source) {
@@ -77,7 +80,11 @@ void CDriver::MoveIfAble(const char* what, const ContextRef& context) {
 }
 
 void CDriver::Observe() {
-    if (ProfileObserver observer = m_observer.load()) observer(*this);
+    ProfileObserver observer = m_observer.load();
+    if (observer == nullptr) return;
+    // One at a time: the later one writes what holds by then.
+    platform::LockGuard guard(m_observeLock);
+    observer(*this);
 }
 
 void CDriver::Status(DWORD out[8]) {

@@ -117,6 +117,7 @@ private:
     CPointDispatcher m_dispatcher{m_contexts, m_settings};
     std::unique_ptr<IPointSource> m_source;
     platform::Lock m_demandLock;
+    platform::Lock m_observeLock;
 };
 
 // The loaded driver, or null before load and after unload.

@@ -9,6 +9,7 @@
 #include "core/driver.h"
 #include "entry/device_key.h"
 #include "entry/driver_app.h"
+#include "entry/program_record.h"
 #include "entry/service_choice.h"
 #include "service/service_or_local_source.h"
 
@@ -63,6 +64,7 @@ bool DriverLoad() {
     }
     TraceLoad(driver->Settings());
     ChooseServiceSource(*driver);
+    driver->SetProfileObserver(&RecordProgram);
     return true;
 }
 

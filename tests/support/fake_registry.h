@@ -112,6 +112,26 @@ public:
         return values->erase(Lower(name ? name : "")) ? platform::kRegSuccess : kFileNotFound;
     }
 
+    long EnumKey(platform::RegKey key, std::uint32_t index, char* name,
+                 std::uint32_t* size) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto h = m_handles.find(key);
+        if (h == m_handles.end()) return kInvalidHandle;
+        const std::string prefix = h->second + "\\";
+        std::vector<std::string> names;
+        for (const auto& [path, values] : m_keys) {
+            if (path.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string child = path.substr(prefix.size(), path.find('\\', prefix.size()) -
+                                                                     prefix.size());
+            if (!child.empty() && (names.empty() || names.back() != child)) names.push_back(child);
+        }
+        if (index >= names.size()) return platform::kRegNoMoreItems;
+        if (names[index].size() + 1 > *size) return kMoreData;
+        std::memcpy(name, names[index].c_str(), names[index].size() + 1);
+        *size = static_cast<std::uint32_t>(names[index].size());
+        return platform::kRegSuccess;
+    }
+
     // ---- test side ---------------------------------------------------------
     // Seeds or inspects values directly, without a handle.
     void Set(const std::string& path, const std::string& name, std::uint32_t type,
