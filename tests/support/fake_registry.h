@@ -37,7 +37,10 @@ public:
         if (auto f = Failure(Op::CreateKey)) return *f;
         if (!path || !key) return 87;  // ERROR_INVALID_PARAMETER
         std::string k = Lower(path);
-        m_keys[k];  // creates if need be
+        // Creates it, and every key above it, if need be.
+        for (std::size_t at = k.find('\\'); at != std::string::npos; at = k.find('\\', at + 1))
+            m_keys[k.substr(0, at)];
+        m_keys[k];
         *key = NewHandle(k);
         return platform::kRegSuccess;
     }
