@@ -45,15 +45,9 @@ void LoadSettings(DriverState* state) {
     CKey key;
     state->nProtocolMode = key.ReadIntSetting("protocolMode");
     // Read in every protocol mode; the program's own value overrides it.
-    state->eCompatibility = ParseCompatibility(key.ReadStringSetting("Compatibility"));
-    state->eCompatibilitySource = ECompatibilitySource::Setting;
     char program[kProgramNameSize];
-    if (platform::ProgramFileName(program, sizeof program)) {
-        if (const std::optional<ECompatibility> own = ProgramOverride(program)) {
-            state->eCompatibility = *own;
-            state->eCompatibilitySource = ECompatibilitySource::Override;
-        }
-    }
+    if (!platform::ProgramFileName(program, sizeof program)) program[0] = '\0';
+    state->eCompatibility = CompatibilityOf(program, &state->eCompatibilitySource);
     const SettingsFamily* family = ProtocolModeOf(state->nProtocolMode).settings;
     if (!family) return;  // the four fields keep what they hold
     state->nPressureThreshold = key.ReadIntSetting(family->pressureThreshold);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "config/key.h"
+#include "config/load_settings.h"
 #include "platform/platform.h"
 
 namespace {
@@ -66,6 +67,18 @@ ProfileChoice ChooseProfileText(ECompatibility compatibility, ECompatibilitySour
         return {CompatibilityName(compatibility), given};
     if (evidence != nullptr) return {"standard", given + ", and the evidence " + evidence};
     return {"classic", given + ", and no call that only a Wintab 1.1+ client makes (yet)"};
+}
+
+ECompatibility CompatibilityOf(const std::string& program, ECompatibilitySource* source) {
+    *source = ECompatibilitySource::Setting;
+    if (!program.empty()) {
+        if (const std::optional<ECompatibility> own = ProgramOverride(program)) {
+            *source = ECompatibilitySource::Override;
+            return *own;
+        }
+    }
+    CKey key;
+    return ParseCompatibility(key.ReadStringSetting("Compatibility"));
 }
 
 bool RecordProgramUse(const std::string& program, const char* profile, const std::string& reason) {

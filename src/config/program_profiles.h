@@ -36,6 +36,9 @@ std::optional<ECompatibility> ParseProfileWord(const std::string& text);
 // The program's override; none when it has no key, no value, or a value
 // that names no profile.
 std::optional<ECompatibility> ProgramOverride(const std::string& program);
+// The Compatibility a process of the program goes by: its override where
+// there is one, else the global setting (an empty program: the global).
+ECompatibility CompatibilityOf(const std::string& program, ECompatibilitySource* source);
 // Records the program's use now with the profile it got and why; false
 // when the registry refused.
 bool RecordProgramUse(const std::string& program, const char* profile, const std::string& reason);

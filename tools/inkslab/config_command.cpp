@@ -17,6 +17,7 @@
 #include "core/protocol_modes.h"
 #include "decoding/key_masks.h"
 #include "inkslab/command.h"
+#include "inkslab/app_profiles.h"
 #include "inkslab/named_levels.h"
 #include "inkslab/tool_registry.h"
 #include "platform/port_names.h"
@@ -42,6 +43,9 @@ constexpr const char kUsage[] =
     "  set-key HEX               store the pad's 5-byte device key (10 hex digits) as\n"
     "                            PadSKey, masked as the driver expects\n"
     "  path                      print the registry file in use (on Windows the key)\n"
+    "  app NAME PROFILE          give the program (its file name, e.g. gimp.exe) a\n"
+    "                            profile of its own: classic, standard or auto;\n"
+    "                            app NAME --clear removes it (see inkslab apps)\n"
     "\n"
     "options:\n"
     "  --registry FILE           (Linux) use this registry file instead of\n"
@@ -271,7 +275,8 @@ int RunConfig(int argc, char** argv) {
             if (i + 1 >= argc) return Usage(arg + " needs a value");
             (arg == "--registry" ? registry.emplace() : type) = argv[++i];
             typeGiven |= arg == "--type";
-        } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+        } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0 &&
+                   !(arg == "--clear" && !words.empty() && words[0] == "app")) {
             return Usage("unknown option '" + arg + "'");
         } else {
             words.push_back(arg);
@@ -287,6 +292,7 @@ int RunConfig(int argc, char** argv) {
     if (!installed) return Usage(error);
     CToolRegistry& store = *installed;
 
+    if (command == "app") return RunConfigApp(store, words);
     if (command == "path") {
         if (!expect(0)) return Usage("'path' takes no arguments");
         if (store.Where().empty()) return Fail("no registry file: set INKSLAB_REGISTRY or HOME");
