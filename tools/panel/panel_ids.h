@@ -20,8 +20,15 @@ enum EPanelControl {
     IDC_PANEL_APPLY = 1015,       // button; OK and Cancel are IDOK and IDCANCEL
     IDC_PANEL_LIBRARY = 1016,     // static: which wintab32.dll the test area loaded
     IDC_PANEL_RELOAD = 1017,      // static: when applications read the settings
+    IDC_PANEL_APPS = 1018,        // button: the Applications page
+    // The Applications page (its own window): the programs, the chosen one's
+    // own profile, what the last choice did.
+    IDC_PANEL_APPS_LIST = 1201,
+    IDC_PANEL_APPS_PROFILE = 1202,
+    IDC_PANEL_APPS_MESSAGE = 1203,
     IDC_PANEL_FIRST_NOTE = 1100,  // statics: the labels and explanations
 };
 
 // The window class, for tests that find the window.
 constexpr wchar_t kPanelWindowClass[] = L"InkSlabPadWindow";
+constexpr wchar_t kApplicationsWindowClass[] = L"InkSlabPadApplications";

@@ -47,9 +47,10 @@ public:
         RegSetValueExA(m_key, "protocolMode", 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>(text.size() + 1));
-        // The classic tables are checked: no profile left behind by a client
-        // that ran before in this prefix.
-        RegDeleteValueA(m_key, "Compatibility");
+        // The classic tables are checked, as Compatibility=classic gives them
+        // (with no setting the queries of the device contexts are evidence).
+        RegSetValueExA(m_key, "Compatibility", 0, REG_SZ, reinterpret_cast<const BYTE*>("classic"),
+                       8);
     }
     ~CModeSetting() {
         if (m_hadOld)
@@ -57,6 +58,7 @@ public:
                            reinterpret_cast<const BYTE*>(m_old), m_oldSize);
         else
             RegDeleteValueA(m_key, "protocolMode");
+        RegDeleteValueA(m_key, "Compatibility");
         RegCloseKey(m_key);
         if (m_mutex) {
             ReleaseMutex(m_mutex);
