@@ -60,11 +60,10 @@ ProfileChoice ChooseProfileText(ECompatibility compatibility, ECompatibilitySour
                                 const std::string& program, const char* evidence) {
     const std::string given =
         source == ECompatibilitySource::Override
-            ? "the override Applications\\" + program + "\\Compatibility=" +
-                  CompatibilityName(compatibility)
+            ? "the override Applications\\" + program +
+                  "\\Compatibility=" + CompatibilityName(compatibility)
             : std::string("the setting Compatibility=") + CompatibilityName(compatibility);
-    if (compatibility != ECompatibility::Auto)
-        return {CompatibilityName(compatibility), given};
+    if (compatibility != ECompatibility::Auto) return {CompatibilityName(compatibility), given};
     if (evidence != nullptr) return {"standard", given + ", and the evidence " + evidence};
     return {"classic", given + ", and no call that only a Wintab 1.1+ client makes (yet)"};
 }

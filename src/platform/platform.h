@@ -185,7 +185,7 @@ void InstallSerial(ISerial* serial);  // nullptr restores the real line
 // ---- registry (HKEY_CURRENT_USER) ------------------------------------------
 using RegKey = struct RegKeyObject*;
 
-constexpr long kRegSuccess = 0;  // ERROR_SUCCESS; anything else is failure
+constexpr long kRegSuccess = 0;        // ERROR_SUCCESS; anything else is failure
 constexpr long kRegNoMoreItems = 259;  // ERROR_NO_MORE_ITEMS
 constexpr std::uint32_t kRegNone = 0;
 constexpr std::uint32_t kRegSz = 1;

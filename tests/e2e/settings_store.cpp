@@ -18,8 +18,8 @@ void DeleteTree(HKEY root, const std::string& path) {
     char name[256];
     DWORD size = sizeof name;
     std::vector<std::string> children;
-    for (DWORD i = 0; RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) ==
-                      ERROR_SUCCESS;
+    for (DWORD i = 0;
+         RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
          ++i, size = sizeof name)
         children.emplace_back(name);
     RegCloseKey(key);

@@ -124,8 +124,8 @@ public:
         std::vector<std::string> names;
         for (const auto& [path, values] : m_keys) {
             if (path.compare(0, prefix.size(), prefix) != 0) continue;
-            const std::string child = path.substr(prefix.size(), path.find('\\', prefix.size()) -
-                                                                     prefix.size());
+            const std::string child =
+                path.substr(prefix.size(), path.find('\\', prefix.size()) - prefix.size());
             if (!child.empty() && (names.empty() || names.back() != child)) names.push_back(child);
         }
         if (index >= names.size()) return platform::kRegNoMoreItems;

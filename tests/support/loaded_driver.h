@@ -37,7 +37,7 @@ struct DriverSettings {
     const char* compatibility = nullptr;   // stored as Compatibility when set
     // Stored as the test program's own Compatibility under Applications.
     const char* programCompatibility = nullptr;
-    const char* traceFile = nullptr;       // stored as TraceFile when set
+    const char* traceFile = nullptr;  // stored as TraceFile when set
 };
 
 struct QueuedPoint {

@@ -64,8 +64,9 @@ int RunApps(int argc, char** argv) {
     return 0;
 }
 
-const InkslabCommandRegistration s_apps({"apps", "the programs that used the driver, and the "
-                                                 "profile each got",
+const InkslabCommandRegistration s_apps({"apps",
+                                         "the programs that used the driver, and the "
+                                         "profile each got",
                                          RunApps});
 
 }  // namespace

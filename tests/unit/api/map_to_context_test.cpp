@@ -61,13 +61,7 @@ const MapCase kCases[] = {
     {"zero extents: the centre", {0, 0, 0, 1024}, {0, 0, 0, 768}, 0, 0, 511, 385},
     {"zero extents: the far corner", {0, 0, 0, 1024}, {0, 0, 0, 768}, 2038, 1208, 1024, 0},
     {"zero extents, an origin besides", {300, 0, 0, 1024}, {200, 0, 0, 768}, -2037, -1207, 0, 768},
-    {"zero extents, screen orientation",
-     {0, 0, 0, 1280},
-     {0, 0, 0, -1024},
-     -2037,
-     -1207,
-     0,
-     0},
+    {"zero extents, screen orientation", {0, 0, 0, 1280}, {0, 0, 0, -1024}, -2037, -1207, 0, 0},
     // Extremes stay defined: 32-bit field differences, 64-bit products.
     {"extreme product wraps to 32 bits", {0, 1, 0, INT_MAX}, {0, 1, 0, 0}, INT_MAX, 0, 1, 0},
     // A negative output extent mirrors its axis within 0 .. |extent|, never
@@ -120,7 +114,8 @@ TEST(MapToContextTest, InsideTheRangeEqualsTheUnsignedQuotient) {
     }
     for (LONG y = -1207; y <= 1208; ++y) {
         const std::uint32_t product = static_cast<std::uint32_t>(y + 1207) * 768u;
-        ASSERT_EQ(MapToContext(c, 0, y, 4075, 2415).pkY, 768 - static_cast<LONG>(product / 2415u)) << y;
+        ASSERT_EQ(MapToContext(c, 0, y, 4075, 2415).pkY, 768 - static_cast<LONG>(product / 2415u))
+            << y;
     }
 }
 

@@ -309,8 +309,8 @@ TEST(ProgramProfile, TheProgramsOwnValueOverridesTheGlobalOneAndIsRecorded) {
          "the setting Compatibility=classic"},
         {"classic", "standard", ECompatibility::Standard, ECompatibilitySource::Override,
          "standard", "override standard"},
-        {"standard", "Classic", ECompatibility::Classic, ECompatibilitySource::Override,
-         "classic", "override classic"},
+        {"standard", "Classic", ECompatibility::Classic, ECompatibilitySource::Override, "classic",
+         "override classic"},
         {"classic", "AUTO", ECompatibility::Auto, ECompatibilitySource::Override, "classic",
          "override auto"},
         // A value that names no profile is no override.

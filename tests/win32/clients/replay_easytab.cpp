@@ -80,8 +80,7 @@ double Pressure(const AXIS& axis, UINT p) { return axis.axMax > 0 ? double(p) / 
 void Upstream(replay::CReplay& r, const Api& api) {
     LOGCONTEXTA lc{};
     const UINT size = api.info(WTI_DDCTXS, 0, &lc);
-    r.Note("WTI_DDCTXS answers " + std::to_string(size) +
-           (size == 0 ? ": a zero input area" : ""));
+    r.Note("WTI_DDCTXS answers " + std::to_string(size) + (size == 0 ? ": a zero input area" : ""));
     AXIS x{}, y{}, pressure{};
     api.info(WTI_DEVICES, DVC_X, &x);
     api.info(WTI_DEVICES, DVC_Y, &y);
@@ -131,8 +130,8 @@ void Variant(replay::CReplay& r, const Api& api) {
     if (ctx == nullptr) r.Stop("open", "WTOpenA failed");
     const int queue = api.queueSizeGet(ctx);
     if (!api.queueSizeSet(ctx, kQueue))
-        r.Stop("queue", "WTQueueSizeSet(128) failed (WTQueueSizeGet said " +
-                            std::to_string(queue) + "): the tablet does not load");
+        r.Stop("queue", "WTQueueSizeSet(128) failed (WTQueueSizeGet said " + std::to_string(queue) +
+                            "): the tablet does not load");
     std::vector<Packet> batch(kQueue);
     bool drawing = false;
     r.OnMessage([&](std::uint32_t msg, std::uintptr_t, std::intptr_t) {
