@@ -62,8 +62,9 @@ const CProfilePolicy& CDriver::NewContextPolicy() const {
 void CDriver::NoteEvidence(const char* what) {
     const char* none = nullptr;
     if (!m_pEvidence.compare_exchange_strong(none, what)) return;
-    if (m_settings.eCompatibility == ECompatibility::Auto && TraceOn())
-        TraceLine("auto: standard from now on, for %s", what);
+    // Only auto goes by it.
+    if (m_settings.eCompatibility != ECompatibility::Auto) return;
+    if (TraceOn()) TraceLine("auto: standard from now on, for %s", what);
     // Before the first call the first call's record says it.
     if (m_bCalled.load()) Observe();
 }
