@@ -22,18 +22,15 @@
 
 #include "entry_points.h"
 #include "replay.h"
+#include "vendor_sample.h"
 #include "win32_host.h"
 
 namespace {
 
-constexpr WTPKT kPacketData = PK_BUTTONS | PK_X | PK_Y | PK_NORMAL_PRESSURE;
-
-struct Packet {
-    DWORD pkButtons;
-    LONG pkX;
-    LONG pkY;
-    UINT pkNormalPressure;
-};
+// The same packet as the vendor's samples declare: absolute buttons,
+// position, pressure.
+using Packet = sample::Packet;
+constexpr WTPKT kPacketData = sample::kPacketData;
 
 constexpr DWORD kTip = 1;
 constexpr DWORD kBarrels = 2 | 4;
