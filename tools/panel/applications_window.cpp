@@ -186,6 +186,7 @@ void Show(HWND owner, HINSTANCE instance) {
     }
     Create(instance);
     ShowWindow(g_page->window, SW_SHOW);
+    UpdateWindow(g_page->window);
 }
 
 }  // namespace applications_page
