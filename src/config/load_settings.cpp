@@ -2,12 +2,10 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "config/key.h"
 #include "config/program_profiles.h"
-#include "config/setting_defaults.h"
 #include "core/driver_state.h"
 #include "core/profile.h"
 #include "core/protocol_modes.h"
@@ -15,16 +13,6 @@
 #include "platform/port_names.h"
 
 namespace {
-
-// "COMn", n from 1 to 256; any other text reads as the name's default
-// ("COM1"), so a mistyped name opens the default port, never a port that a
-// stray digit happens to name.
-std::int32_t PortNumberOf(const char* valueName, const std::string& text) {
-    if (const int n = platform::ComPortNumber(text.c_str())) return n;
-    for (const SettingDefault* d = SettingDefaults; d->name; ++d)
-        if (std::strcmp(d->name, valueName) == 0) return platform::ComPortNumber(d->textValue);
-    return 0;
-}
 
 bool SameWord(const std::string& text, const char* word) {
     std::size_t i = 0;
@@ -53,7 +41,10 @@ void LoadSettings(DriverState* state) {
     state->nPressureThreshold = key.ReadIntSetting(family->pressureThreshold);
     state->nSumLen = key.ReadIntSetting(family->sumLen);
     state->nPortSpeed = static_cast<std::uint32_t>(key.ReadIntSetting(family->portSpeed));
-    state->nPortNumber = PortNumberOf(family->portName, key.ReadStringSetting(family->portName));
+    // 0 for a text that names no port: nothing is opened, rather than a
+    // default port that may be someone else's device.
+    state->nPortNumber =
+        platform::PortSettingNumber(key.ReadStringSetting(family->portName).c_str());
 }
 
 std::string TraceFileSetting() {

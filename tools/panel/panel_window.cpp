@@ -10,6 +10,7 @@
 #include "panel/applications_window.h"
 #include "panel/panel_ids.h"
 #include "panel/wide_text.h"
+#include "platform/port_names.h"
 
 namespace {
 
@@ -616,7 +617,8 @@ void CPanelWindow::StartFind() {
         [window](const std::vector<PortFinding>& all) {
             PostMessageW(window, WM_PANEL_FIND_DONE, 0,
                          reinterpret_cast<LPARAM>(new std::vector<PortFinding>(all)));
-        });
+        },
+        UnlistedPorts{true, PortOfService(service)});
     if (!started) {
         Say(L"Cannot start the search: no thread could be made.");
         OpenSession();
@@ -721,6 +723,9 @@ void CPanelWindow::UpdateStatus() {
                                                                   : loaded.port);
         if (!PanelFamilyOf(loaded.mode))
             text = L"No pad: protocol mode " + std::to_wstring(loaded.mode) + L" names no port";
+        else if (platform::PortSettingNumber(loaded.port.c_str()) == 0)
+            text = L"No pad: the port setting \u201c" + Widen(loaded.port) +
+                   L"\u201d is not a port name (COM1 to COM256): choose the pad's port";
         else if (loaded.mode == 3)
             text = L"Key learning on " + port + L": protocol mode 3 gives no packets";
         else if (session.Packets() > 0 && m_log.Port() != CDriverLog::EPort::Lost)
