@@ -18,8 +18,6 @@ void NoteEvidence(const char* what) {
     if (CDriver* driver = LoadedDriver()) driver->NoteEvidence(what);
 }
 
-void NoteWideCall() { NoteEvidence("a Wintab 1.1 call"); }
-
 const CProfilePolicy& CallPolicy() {
     const CDriver* driver = LoadedDriver();
     return driver ? driver->NewContextPolicy() : ClassicPolicy();

@@ -130,7 +130,5 @@ const CProfilePolicy& CallPolicy();
 // The loaded driver notes the evidence (CDriver::NoteEvidence); nothing
 // before load. what: a text that lives as long as the program.
 void NoteEvidence(const char* what);
-// Evidence named by no more than that it is a Wintab 1.1+ client's call.
-void NoteWideCall();
 // The loaded driver's settings; all defaults when none is loaded.
 const DriverState& CurrentSettings();

@@ -17,8 +17,9 @@ namespace {
 
 constexpr std::uint8_t kSentinel = 0xA5;
 
-// A driver of the mode, its device block filled as a load fills it; the
-// classic answers as Compatibility=classic gives them.
+// A driver of the mode, its device block filled as a load fills it. The
+// classic tables answer an explicit classic setting whatever is asked
+// (under auto a one-field context query is a newer client's).
 DriverState InMode(int mode) {
     DriverState s;
     s.nProtocolMode = mode;

@@ -49,6 +49,7 @@ const std::vector<EvidenceCase>& EvidenceCases() {
         {"WTInfo(WTI_DDCTXS)", [](HWND, HCTX) { WTInfoA(WTI_DDCTXS + 1, 0, nullptr); }},
         {"WTInfo(WTI_DSCTXS)", [](HWND, HCTX) { WTInfoA(WTI_DSCTXS, 0, buf); }},
         {"WTInfo(WTI_EXTENSIONS)", [](HWND, HCTX) { WTInfoA(WTI_EXTENSIONS + 2, 1, buf); }},
+        {"WTInfo of one context field", [](HWND, HCTX) { WTInfoA(WTI_DEFSYSCTX, 9, buf); }},
         {"WTInfoW", [](HWND, HCTX) { WTInfoW(WTI_INTERFACE, IFC_NDEVICES, buf); }},
         {"WTOpenW", [](HWND, HCTX) { WTOpenW(nullptr, nullptr, 0); }},
         {"WTGetW", [](HWND, HCTX h) { WTGetW(h, nullptr); }},
@@ -96,9 +97,12 @@ TEST(AutoEvidence, EachCallMakesTheProcessStandardAndIsNamed) {
 TEST(AutoEvidence, TheClassicCallsLeaveItClassic) {
     CLoadedDriver driver;
     BYTE buf[1100];
-    for (UINT category : {0u, WTI_INTERFACE, WTI_STATUS, WTI_DEFCONTEXT, WTI_DEFSYSCTX, WTI_DEVICES,
-                          WTI_CURSORS, 101u, 201u, 600u})
+    for (UINT category :
+         {0u, WTI_INTERFACE, WTI_STATUS, WTI_DEVICES, WTI_CURSORS, 101u, 201u, 600u})
         for (UINT index = 0; index < 20; ++index) WTInfoA(category, index, buf);
+    // The default contexts whole (one field of them is a newer client's query).
+    WTInfoA(WTI_DEFCONTEXT, 0, buf);
+    WTInfoA(WTI_DEFSYSCTX, 0, buf);
     LOGCONTEXTA lc = ClassicRecord();
     HCTX h = WTOpenA(driver.Window(), &lc, 1);
     WTEnable(h, 0);

@@ -56,7 +56,9 @@ TEST(LatePad, AContextOpenedBeforeThePadArrivesGetsItsPoints) {
         // no message.
         ASSERT_TRUE(WaitUntil([&] { return serial.m_failedOpens.load() >= 2; }, 30000));
         EXPECT_EQ(serial.m_reads.load(), 0u);
-        EXPECT_EQ(window.Count(), 2u);  // the open messages only
+        // The open messages only: a classic open adds its proximity, a
+        // standard one waits for the pen.
+        EXPECT_EQ(window.Count(), std::string(profile) == "classic" ? 2u : 1u);
 
         ASSERT_TRUE(pad.Plug());
         const auto plugged = std::chrono::steady_clock::now();
