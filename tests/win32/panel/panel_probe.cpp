@@ -11,6 +11,7 @@
 //   selected ID              prints the combo's chosen item
 //   items ID                 prints a list box's lines
 //   enabled ID               prints 1 or 0
+//   checked ID               prints 1 or 0 (a check box)
 //   wait-text ID TEXT S      the control's text contains TEXT within S seconds
 //   rect ID                  prints the control's client area on the screen
 //   save-as PATH S           presses Save as SVG and answers its dialog with PATH
@@ -239,6 +240,9 @@ int main(int argc, char** argv) {
                                  reinterpret_cast<LPARAM>(text));
                 std::printf("%s\n", Narrow(text).c_str());
             }
+            i += 1;
+        } else if (step == "checked") {
+            std::printf("%d\n", SendMessageW(Control(arg(1)), BM_GETCHECK, 0, 0) == BST_CHECKED);
             i += 1;
         } else if (step == "enabled") {
             std::printf("%d\n", IsWindowEnabled(Control(arg(1))) ? 1 : 0);
