@@ -142,7 +142,8 @@ TEST(ServiceDriver, TheEffectiveCompatibilityDecides) {
 // A classic context (auto, an application that calls only A entry points)
 // through the service keeps its own answers in its own process: this
 // driver's messages, the whole pad whatever its input area; its WTEnable(0)
-// ends this process's demand and leaves the port to the service.
+// ends this process's demand and leaves the port to the service. One that
+// moves to the standard policy is weighed by its input area.
 TEST(ServiceDriver, AClassicContextThroughTheServiceKeepsItsOwnAnswers) {
     CServiceSettings settings(nullptr, "on");
     CPtyPad pad(kPort, "/tmp/inkslab-service-classic" + std::to_string(::getpid()));
@@ -187,6 +188,33 @@ TEST(ServiceDriver, AClassicContextThroughTheServiceKeepsItsOwnAnswers) {
     ASSERT_TRUE(WaitFor([&] { return contexts(false); }));
     EXPECT_NE(info.serviceProcessId, platform::CurrentProcessId());
     EXPECT_EQ(WTClose(h), 1);
+
+    // Treated as a standard context before anything reached it (its queue
+    // size set right after the open), a classic context moves to the
+    // standard policy, and the service weighs it by its input area from then
+    // on: raised on top, it lets a stroke outside its area go to the context
+    // beneath, which takes the whole pad.
+    HCTX moved = WTOpenA(window.Handle(), &ctx, 1);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_EQ(WTQueueSizeSet(moved, 64), 1);
+    LOGCONTEXTA whole = CLoadedDriver::MakeContext(WT_DEFBASE);
+    HCTX catcher = WTOpenA(window.Handle(), &whole, 1);
+    ASSERT_NE(catcher, nullptr);
+    ASSERT_EQ(WTOverlap(moved, 1), 1);
+    // The service has the order once it says so.
+    ASSERT_TRUE(WaitFor([&] {
+        LOGCONTEXTA got{};
+        return WTGetA(moved, &got) && got.lcStatus == static_cast<UINT>(CXS_ONTOP);
+    }));
+    UINT oldest = 0, newest = 0;
+    for (int n = 1; n <= 5000 && !WTQueuePacketsEx(catcher, &oldest, &newest); ++n) {
+        ASSERT_TRUE(pad.Write(padframes::LongFrame(n % 2000, 50, 90, n, 0, true)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(WTQueuePacketsEx(catcher, &oldest, &newest));
+    EXPECT_FALSE(WTQueuePacketsEx(moved, &oldest, &newest));
+    EXPECT_EQ(WTClose(catcher), 1);
+    EXPECT_EQ(WTClose(moved), 1);
     DriverUnload();
 }
 
