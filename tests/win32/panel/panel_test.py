@@ -33,7 +33,6 @@ import argparse
 import math
 import os
 import re
-import select
 import shutil
 import signal
 import struct
@@ -44,6 +43,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import scenario_list  # noqa: E402
+from xvfb_display import Display, DisplayFailure  # noqa: E402
 
 KEY = r"HKCU\Software\Corvane\inkSlab"
 PORTS_KEY = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
@@ -71,54 +71,6 @@ ID = control_ids()
 
 def winpath(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-class Display:
-    """Xvfb on a display number it picks itself (-displayfd): never a taken one."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % DESKTOP,
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        end = time.monotonic() + 30
-        try:
-            while not number.endswith(b"\n"):
-                ready, _, _ = select.select([read], [], [], max(0, end - time.monotonic()))
-                if not ready:
-                    raise Failure("Xvfb did not name its display within 30 s")
-                chunk = os.read(read, 16)  # empty once Xvfb has ended
-                if not chunk:
-                    raise Failure("Xvfb did not start")
-                number += chunk
-        except Failure:
-            self.stop()
-            raise
-        finally:
-            os.close(read)
-        self.name = ":" + number.decode().strip()
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-
-    def shot(self, path, box=None):
-        """The screen (or the box left, top, right, bottom of it) as a PNG."""
-        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.name],
-                             capture_output=True, timeout=30, check=True).stdout
-        crop = []
-        if box:
-            left, top, right, bottom = box
-            crop = ["-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage"]
-        subprocess.run(["convert", "xwd:-"] + crop + [path], input=xwd, timeout=60, check=True)
 
 
 class Harness:
@@ -716,7 +668,7 @@ def main():
         os.makedirs(args.shots, exist_ok=True)
     display = h = None
     try:
-        display = Display()
+        display = Display(DESKTOP)
         h = Harness(args, display)
         # Every program of the prefix on one virtual desktop: the probe finds
         # the window, and Wine draws its frame for the screenshots.
@@ -731,7 +683,8 @@ def main():
             subprocess.run(["setsid"] + argv, env=h.env, timeout=120, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         SCENARIOS[args.scenario][0](h)
-    except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError, OSError) as e:
+    except (Failure, DisplayFailure, subprocess.TimeoutExpired, subprocess.CalledProcessError,
+            OSError) as e:
         # OSError: a program the test needs is missing (scripts/setup installs them).
         print("FAIL:", e)
         return 1
