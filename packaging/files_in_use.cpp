@@ -21,8 +21,7 @@ constexpr wchar_t kAction[] = L"ScheduleFilesInUse";
 std::vector<std::wstring> Paths(const std::wstring& data) {
     std::vector<std::wstring> paths;
     std::size_t start = 0;
-    for (std::size_t end; (end = data.find(L'|', start)) != std::wstring::npos;
-         start = end + 1) {
+    for (std::size_t end; (end = data.find(L'|', start)) != std::wstring::npos; start = end + 1) {
         if (end > start) paths.push_back(data.substr(start, end - start));
     }
     return paths;

@@ -29,8 +29,7 @@ BOOL CALLBACK CollectPanelWindow(HWND window, LPARAM windows) {
 void CloseIfInstalled(MSIHANDLE install, HWND window, const std::wstring& program) {
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    HANDLE process =
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId);
     if (process == nullptr) return;
     const std::wstring image = ImageOf(process);
     if (!image.empty() && SamePath(image, program)) {

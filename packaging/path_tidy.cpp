@@ -11,7 +11,8 @@
 namespace {
 
 constexpr wchar_t kAction[] = L"TidyPath";
-constexpr wchar_t kEnvironment[] = L"System\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr wchar_t kEnvironment[] =
+    L"System\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
 }  // namespace
 
@@ -33,8 +34,9 @@ extern "C" UINT __stdcall TidyPath(MSIHANDLE install) {
     }
     const std::wstring tidy = WithoutEmptyEntries(path);
     if (!path.empty() && tidy != path) {
-        const LONG r = RegSetValueExW(key, L"PATH", 0, type, reinterpret_cast<const BYTE*>(tidy.c_str()),
-                                      static_cast<DWORD>((tidy.size() + 1) * sizeof(wchar_t)));
+        const LONG r =
+            RegSetValueExW(key, L"PATH", 0, type, reinterpret_cast<const BYTE*>(tidy.c_str()),
+                           static_cast<DWORD>((tidy.size() + 1) * sizeof(wchar_t)));
         Log(install, kAction,
             r == ERROR_SUCCESS ? L"PATH without its empty entries: " + tidy
                                : L"PATH could not be written (error " + std::to_wstring(r) + L")");
