@@ -192,6 +192,14 @@ class Pad:
             os.remove(self.link)
 
 
+def end_pad(h, pad, numbers, ready=None):
+    """The pad gone, its ports no longer listed, its start signal removed."""
+    pad.stop()
+    list_ports(h, numbers, listed=False)
+    if ready and os.path.exists(ready):
+        os.remove(ready)
+
+
 def list_ports(h, numbers, listed=True):
     """The system's port list (SERIALCOMM) with or without these COM ports."""
     for n in numbers:
@@ -403,10 +411,7 @@ def scenario_ink(h):
             raise Failure("ink left after Clear")
         h.close_panel()
     finally:
-        pad.stop()
-        list_ports(h, (h.args.com,), listed=False)
-        if os.path.exists(ready):
-            os.remove(ready)
+        end_pad(h, pad, (h.args.com,), ready)
 
     # The same stream through inkslab capture: the same SVG.
     pad = Pad(h, 1, ready=ready)
@@ -460,8 +465,7 @@ def scenario_find(h):
                {"protocolMode": ("REG_SZ", "1"), "bsPortNumber": ("REG_SZ", port)})
         h.close_panel()
     finally:
-        pad.stop()
-        list_ports(h, (h.args.com, empty), listed=False)
+        end_pad(h, pad, (h.args.com, empty))
     h.clear_settings()
 
 
@@ -539,8 +543,7 @@ def scenario_gaps(h):
             raise Failure("after the switch to %s: %r" % (empty, status))
         h.close_panel()
     finally:
-        pad.stop()
-        list_ports(h, (h.args.com, h.args.com + 1), listed=False)
+        end_pad(h, pad, (h.args.com, h.args.com + 1))
     h.clear_settings()
 
 
@@ -594,10 +597,7 @@ def scenario_pressure(h):
                           % (light, heavy))
         h.close_panel()
     finally:
-        pad.stop()
-        list_ports(h, (h.args.com,), listed=False)
-        if os.path.exists(ready):
-            os.remove(ready)
+        end_pad(h, pad, (h.args.com,), ready)
     h.clear_settings()
 
 
@@ -630,8 +630,7 @@ def scenario_service(h):
         h.probe("wait-text", ID["status"], "Pad found on " + port, 10)
         h.close_panel()
     finally:
-        pad.stop()
-        list_ports(h, (h.args.com,), listed=False)
+        end_pad(h, pad, (h.args.com,))
     h.clear_settings()
 
 
