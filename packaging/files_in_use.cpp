@@ -41,8 +41,10 @@ extern "C" UINT __stdcall ScheduleFilesInUse(MSIHANDLE install) {
     // which a restart can remove only once it is empty. A folder left for
     // files of the user's own stays.
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        const std::wstring& path = paths[i];
         const bool folder = i + 1 == paths.size();
+        std::wstring path = paths[i];
+        // The folder as a name, without the separator that ends [INSTALLDIR].
+        while (folder && path.size() > 3 && path.back() == L'\\') path.pop_back();
         if ((folder && !scheduled) || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
             continue;
         if (MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
