@@ -5,6 +5,7 @@
 #include "core/api_trace.h"
 #include "core/driver_state.h"
 #include "core/protocol_modes.h"
+#include "platform/port_names.h"
 
 namespace {
 // Flag word: keep the bits above fAbortOnError, clear the parity check, both
@@ -41,6 +42,14 @@ std::uint32_t PortOpenMs(std::int32_t mode) {
 }
 
 platform::Port OpenPort(const DriverState& settings, platform::Event quit, platform::Event stop) {
+    // Port 0: the settings name no port. Nothing is opened, so a mistyped
+    // name never reaches someone else's device.
+    if (settings.nPortNumber < 1 || settings.nPortNumber > platform::kMaxPortNumber) {
+        if (TraceOn())
+            TraceLine("no port to open: the settings name none (inkslab config show says why)");
+        platform::Clock().EndPeriod();
+        return nullptr;
+    }
     char name[16];
     std::snprintf(name, sizeof name, "COM%d", static_cast<int>(settings.nPortNumber));
     return OpenNamedPort(name, settings, quit, stop);

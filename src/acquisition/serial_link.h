@@ -2,7 +2,8 @@
 #include "platform/platform.h"
 struct DriverState;
 // Opens and configures "COM<nPortNumber>"; nullptr (INVALID_HANDLE_VALUE)
-// on failure, with the 1 ms timer resolution given back. Either event set
+// on failure, with the 1 ms timer resolution given back. A number outside
+// 1..256 (the settings name no port) opens nothing. Either event set
 // during its pauses (a quit or stop request) ends it early, as a failure.
 platform::Port OpenPort(const DriverState& settings, platform::Event quit, platform::Event stop);
 // The same open with nothing to cut it short (the tools' listeners).

@@ -10,7 +10,12 @@ DeviceInfoBlock DeviceInfo{};
 DeviceInfoBlock StandardDeviceInfo{};
 
 LONG PressureMaxForMode(int protocolMode) {
-    return ProtocolModeOf(protocolMode).frames == FrameKind::kLong ? 255 : 127;
+    // On the wire every byte after a frame's header has bit 7 clear: only a
+    // descrambled pressure byte (and a key frame's) spans all eight bits.
+    const ProtocolMode& mode = ProtocolModeOf(protocolMode);
+    const bool fullByte = mode.frames == FrameKind::kLong &&
+                          (mode.descrambling == Descrambling::kOn || mode.learnsKey);
+    return fullByte ? 255 : 127;
 }
 
 void SetupDeviceInfo(DriverState* state) {

@@ -43,8 +43,9 @@ extern DeviceInfoBlock StandardDeviceInfo;
 
 inline constexpr char kDeviceName[] = "inkSlab Device ";
 
-// The largest pressure the mode's frames carry: 255 in long frames, 127 in
-// short ones (mode 2 and the unknown modes).
+// The largest pressure the mode's frames can carry: 255 where long frames
+// are descrambled (mode 0) or teach the key (mode 3), 127 in plain long
+// frames (mode 1) and short ones (mode 2 and the unknown modes).
 LONG PressureMaxForMode(int protocolMode);
 
 // Fills both device blocks for the protocol mode; once, at load.

@@ -9,12 +9,13 @@
 
 class CPacketWriter {
 public:
-    // How the points leave the queue: taken off it (the tip state and the
-    // overflow flag move on with them) or only looked at (both stay).
+    // How the points leave the queue: taken off it (the last packet handed
+    // out and the overflow flag move on with them) or only looked at (both
+    // stay).
     enum class EMode { kTake, kPeek };
 
-    // The packets of the context c found (its record, policy, queue and tip
-    // state; c.context is not null); out: the caller's buffer, room for every
+    // The packets of the context c found (its record, policy, queue and last
+    // packet; c.context is not null); out: the caller's buffer, room for every
     // packet handed over.
     CPacketWriter(HCTX hCtx, const QueueContext& c, EMode mode, LPVOID out);
 
@@ -24,7 +25,11 @@ public:
 
 private:
     FullPacket Make(const CLine& point);
-    bool TipWasDown(bool tipDown);
+    FullPacket MakeStandard(const CLine& point, FullPacket p);
+    // The packet the next one is compared with: the context's own when
+    // taking; when peeking, a copy of it made at the first packet (every
+    // call of the writer runs under the queue's lock).
+    PacketBaseline& Previous();
     bool QueueError();
 
     const HCTX m_hCtx;
@@ -36,5 +41,6 @@ private:
     const WTPKT m_pktData;
     BYTE* m_pOut;
     int m_nWritten = 0;
-    bool m_bTipWasDown;  // a peek's own copy
+    PacketBaseline m_peekBaseline;  // a peek's own copy
+    bool m_bPeekCopied = false;
 };

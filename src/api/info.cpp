@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "api/context_fields.h"
 #include "api/default_context.h"
 #include "api/device_info.h"
 #include "api/info_answers.h"
@@ -169,7 +170,16 @@ UINT WideAnswer(UINT wCategory, UINT nIndex, const Scratch& s, UINT size, LPVOID
             return static_cast<UINT>(count * sizeof(WCHAR));
         }
         case EReplyKind::Context: {
-            if (size != sizeof(LOGCONTEXTA)) return 0;
+            // One field: as it is, but for the name, whose W form is twice
+            // the size.
+            if (size != sizeof(LOGCONTEXTA)) {
+                if (nIndex != CTX_NAME) {
+                    if (out) std::memcpy(out, s.bytes, size);
+                    return size;
+                }
+                if (out) TextToWide(text, LC_NAMELEN, static_cast<WCHAR*>(out));
+                return LC_NAMELEN * sizeof(WCHAR);
+            }
             LOGCONTEXTA ctx;
             std::memcpy(&ctx, s.bytes, sizeof ctx);
             LOGCONTEXTW wide;
@@ -181,11 +191,18 @@ UINT WideAnswer(UINT wCategory, UINT nIndex, const Scratch& s, UINT size, LPVOID
     return 0;
 }
 
+// A context category asked for one field is a Wintab 1.1+ client's call:
+// noted before it is answered, so that under auto it gets the field.
+void NoteOneFieldQuery(UINT wCategory, UINT nIndex) {
+    if (IsContextCategory(wCategory) && IsContextField(nIndex)) NoteWideCall();
+}
+
 }  // namespace
 
 extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
     ApiTrace("WTInfo");
     CTraceCall call("WTInfoA", "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex, lpOutput);
+    NoteOneFieldQuery(wCategory, nIndex);
     if (!StandardAnswers())
         return call.Returns(lpOutput ? ClassicInfo(wCategory, nIndex, lpOutput) : kAnySize);
     // A null buffer asks for the answer's size.

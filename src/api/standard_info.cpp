@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "api/context_fields.h"
 #include "api/default_context.h"
 #include "api/device_info.h"
 #include "api/info_answers.h"
@@ -125,10 +126,10 @@ UINT Cursor(UINT cursor, UINT nIndex, LPVOID out) {
     }
 }
 
-UINT DefaultContext(bool system, LPVOID out) {
+UINT DefaultContext(bool system, UINT nIndex, LPVOID out) {
     LOGCONTEXTA ctx;
-    const UINT size = FillStandardDefaultContext(&ctx, system);
-    return Bytes(out, &ctx, size);
+    FillStandardDefaultContext(&ctx, system);
+    return ContextFieldAnswer(ctx, nIndex, out);
 }
 
 }  // namespace
@@ -137,10 +138,12 @@ UINT StandardInfo(UINT wCategory, UINT nIndex, LPVOID out) {
     if (wCategory == 0) return kAnySize;
     if (wCategory == WTI_INTERFACE) return Interface(nIndex, out);
     if (wCategory == WTI_STATUS) return Status(nIndex, out);
-    // The default contexts, and those of device 0 (the only one), whole
-    // whatever the index.
-    if (wCategory == WTI_DEFCONTEXT || wCategory == WTI_DDCTXS) return DefaultContext(false, out);
-    if (wCategory == WTI_DEFSYSCTX || wCategory == WTI_DSCTXS) return DefaultContext(true, out);
+    // The default contexts, and those of device 0 (the only one): the whole
+    // record, or one field of it.
+    if (wCategory == WTI_DEFCONTEXT || wCategory == WTI_DDCTXS)
+        return DefaultContext(false, nIndex, out);
+    if (wCategory == WTI_DEFSYSCTX || wCategory == WTI_DSCTXS)
+        return DefaultContext(true, nIndex, out);
     if (wCategory == WTI_DEVICES) return Device(nIndex, out);
     if (wCategory >= WTI_CURSORS && wCategory < WTI_CURSORS + 100)
         return Cursor(wCategory - WTI_CURSORS, nIndex, out);
@@ -148,9 +151,7 @@ UINT StandardInfo(UINT wCategory, UINT nIndex, LPVOID out) {
 }
 
 EReplyKind ReplyKindOf(UINT wCategory, UINT nIndex) {
-    if (wCategory == WTI_DEFCONTEXT || wCategory == WTI_DEFSYSCTX || wCategory == WTI_DDCTXS ||
-        wCategory == WTI_DSCTXS)
-        return EReplyKind::Context;
+    if (IsContextCategory(wCategory)) return EReplyKind::Context;
     if (wCategory == WTI_INTERFACE && nIndex == IFC_WINTABID) return EReplyKind::Text;
     if (wCategory == WTI_DEVICES && (nIndex == DVC_NAME || nIndex == DVC_PNPID))
         return EReplyKind::Text;

@@ -2,27 +2,15 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "config/key.h"
-#include "config/setting_defaults.h"
 #include "core/driver_state.h"
 #include "core/profile.h"
 #include "core/protocol_modes.h"
 #include "platform/port_names.h"
 
 namespace {
-
-// "COMn", n from 1 to 256; any other text reads as the name's default
-// ("COM1"), so a mistyped name opens the default port, never a port that a
-// stray digit happens to name.
-std::int32_t PortNumberOf(const char* valueName, const std::string& text) {
-    if (const int n = platform::ComPortNumber(text.c_str())) return n;
-    for (const SettingDefault* d = SettingDefaults; d->name; ++d)
-        if (std::strcmp(d->name, valueName) == 0) return platform::ComPortNumber(d->textValue);
-    return 0;
-}
 
 bool SameWord(const std::string& text, const char* word) {
     std::size_t i = 0;
@@ -39,6 +27,14 @@ ECompatibility ParseCompatibility(const std::string& text) {
     return ECompatibility::Auto;
 }
 
+const char* CompatibilityName(ECompatibility compatibility) {
+    switch (compatibility) {
+        case ECompatibility::Classic: return "classic";
+        case ECompatibility::Standard: return "standard";
+        default: return "auto";
+    }
+}
+
 void LoadSettings(DriverState* state) {
     CKey key;
     state->nProtocolMode = key.ReadIntSetting("protocolMode");
@@ -49,7 +45,10 @@ void LoadSettings(DriverState* state) {
     state->nPressureThreshold = key.ReadIntSetting(family->pressureThreshold);
     state->nSumLen = key.ReadIntSetting(family->sumLen);
     state->nPortSpeed = static_cast<std::uint32_t>(key.ReadIntSetting(family->portSpeed));
-    state->nPortNumber = PortNumberOf(family->portName, key.ReadStringSetting(family->portName));
+    // 0 for a text that names no port: nothing is opened, rather than a
+    // default port that may be someone else's device.
+    state->nPortNumber =
+        platform::PortSettingNumber(key.ReadStringSetting(family->portName).c_str());
 }
 
 std::string TraceFileSetting() {

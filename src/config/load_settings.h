@@ -14,6 +14,8 @@ void LoadSettings(DriverState* state);
 // The Compatibility setting: "classic" or "standard" in any letter case;
 // anything else (the default "auto" included) is auto.
 ECompatibility ParseCompatibility(const std::string& text);
+// Its word: "classic", "standard" or "auto".
+const char* CompatibilityName(ECompatibility compatibility);
 
 // The diagnostic log's file: the environment variable INKSLAB_TRACE, else
 // the TraceFile setting (REG_SZ, a path); empty when neither names one.

@@ -12,8 +12,10 @@ public:
     bool EnableMovesThePort() const override { return true; }
     bool OpenMessagePerContext() const override { return false; }
     bool GetAndSetRecords() const override { return false; }
+    bool GivesThePadsRate() const override { return false; }
     UINT ContextCallMessage(UINT msgBase, UINT offset) const override;
     UINT ReaderMessage(UINT msgBase, UINT offset) const override;
+    bool ProximityAtOpen() const override { return true; }
     bool PacketMessages(UINT) const override { return true; }
     bool CursorChangeMessage(UINT) const override { return false; }
     bool QueuesBeforeEnter() const override { return false; }
@@ -22,6 +24,7 @@ public:
     bool OverlapOrder() const override { return false; }
     bool RoutesByInputArea() const override { return false; }
     bool SharesThePad() const override { return false; }
+    bool FiltersMoves() const override { return false; }
     int QueueBound() const override { return 0; }
     bool QueueCalls() const override { return false; }
     EPacketFill PacketFill() const override { return EPacketFill::kClassic; }

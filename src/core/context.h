@@ -1,17 +1,31 @@
 // CContext: one open context. Its handle is a value of the context table,
 // never an address: a handle that names no open context finds nothing.
 // The record, owner, enabled state and open state are guarded by the
-// table's lock (read them through the table); the queue has its own lock;
-// the reader's fields are the reader thread's own; the rest are atomic.
+// table's lock (read them through the table); the queue has its own lock,
+// which also guards the last packet handed out; the reader's fields are the
+// reader thread's own.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "core/line_list.h"
+#include "core/move_mask.h"
 #include "core/profile_policy.h"
 #include "platform/platform.h"
 #include "wintab/wintab.h"
+
+// A packet's values as the next one's relative fields and PK_CHANGED
+// compare with them. Before the first packet: none, the pen up.
+struct PacketBaseline {
+    bool bAny = false;  // a packet was handed out
+    UINT status = 0;
+    DWORD time = 0;
+    UINT serial = 0;
+    DWORD buttons = 0;  // absolute: bit 0 the tip
+    LONG x = 0;         // mapped, as the packet had it
+    LONG y = 0;
+    UINT pressure = 0;
+};
 
 class CContext {
 public:
@@ -31,12 +45,16 @@ public:
     CPacketQueue& Queue() { return *m_queue; }
     const std::shared_ptr<CPacketQueue>& SharedQueue() const { return m_queue; }
 
-    // Whether the tip was down in the last packet handed out: relative
-    // buttons report the change. Starts up.
-    std::atomic<bool> m_bTipWasDown{false};
+    // The packet the context last handed out, as relative fields and
+    // PK_CHANGED compare with it. Only the packet writer touches it, under
+    // the queue's lock.
+    PacketBaseline m_lastPacket;
 
     // The reader thread's: the cursor was announced.
     bool m_bCursorAnnounced = false;
+    // The reader thread's: the last point queued, as lcMoveMask compares
+    // a move with it.
+    MoveBaseline m_lastQueued;
 
 private:
     friend class CContextTable;

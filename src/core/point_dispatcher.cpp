@@ -5,6 +5,7 @@
 #include "core/api_trace.h"
 #include "core/context_messages.h"
 #include "core/context_mirror.h"
+#include "core/move_mask.h"
 #include "core/profile_policy.h"
 #include "core/protocol_modes.h"
 #include "platform/platform.h"
@@ -59,6 +60,7 @@ bool CPointDispatcher::LiveView(ContextView* view) {
 
 std::optional<std::uint32_t> CPointDispatcher::Queue(std::unique_ptr<CLine> point) {
     CountDelivered();
+    m_target->m_lastQueued = MoveBaselineOf(*point);
     // The queue owns the point from here on.
     std::uint32_t serial = 0;
     if (!m_target->Queue().Append(point.release(), &serial)) return std::nullopt;
@@ -130,6 +132,11 @@ void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where)
         if (where == EStrokePoint::kStrokeEnd) EndStroke();
         return;
     }
+    // A move that changes nothing the context watches makes no packet.
+    if (!enter && where == EStrokePoint::kStrokeMove && view.policy->FiltersMoves() &&
+        !MakesMovePacket(*point, m_target->m_lastQueued, view.record.lcMoveMask,
+                         view.record.lcPktData))
+        return;
     if (enter) {
         if (view.policy->QueuesBeforeEnter()) {
             const std::optional<std::uint32_t> queued = Queue(std::move(point));

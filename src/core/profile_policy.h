@@ -40,6 +40,10 @@ public:
     // WTGet/WTSet read and change the record, WTEnable and WTSet send
     // WT_CTXUPDATE; otherwise they answer TRUE and touch nothing.
     virtual bool GetAndSetRecords() const = 0;
+    // The context is given the pad's own packet rate whatever lcPktRate
+    // asks (every point the pad sends is delivered), and its record says
+    // so; otherwise the record keeps the rate asked.
+    virtual bool GivesThePadsRate() const = 0;
 
     // ---- messages
     // The number of a message sent by a context call (open, close, the
@@ -47,6 +51,9 @@ public:
     // proximity, cursor change, ...), offset from WT_DEFBASE's numbering.
     virtual UINT ContextCallMessage(UINT msgBase, UINT offset) const = 0;
     virtual UINT ReaderMessage(UINT msgBase, UINT offset) const = 0;
+    // The open message is followed by WT_PROXIMITY with lParam 0xFFFFFFFF;
+    // otherwise proximity is posted only as the pen comes and goes.
+    virtual bool ProximityAtOpen() const = 0;
     // WT_PACKET for each queued packet, given the context's options.
     virtual bool PacketMessages(UINT options) const = 0;
     // WT_CSRCHANGE once, as the pen first enters the context.
@@ -70,6 +77,9 @@ public:
     virtual bool SharesThePad() const = 0;
 
     // ---- queue, packets, answers
+    // Only the moves of the pen that change a field of lcMoveMask (and of
+    // lcPktData) make packets; otherwise every point does.
+    virtual bool FiltersMoves() const = 0;
     // The bound of a new context's queue; 0: unbounded.
     virtual int QueueBound() const = 0;
     // The queue calls answer from the queue (WTQueueSizeGet/Set, WTPacket

@@ -16,8 +16,10 @@ public:
     bool EnableMovesThePort() const override { return false; }
     bool OpenMessagePerContext() const override { return true; }
     bool GetAndSetRecords() const override { return true; }
+    bool GivesThePadsRate() const override { return true; }
     UINT ContextCallMessage(UINT msgBase, UINT offset) const override { return msgBase + offset; }
     UINT ReaderMessage(UINT msgBase, UINT offset) const override { return msgBase + offset; }
+    bool ProximityAtOpen() const override { return false; }
     bool PacketMessages(UINT options) const override { return (options & CXO_MESSAGES) != 0; }
     bool CursorChangeMessage(UINT options) const override {
         return (options & CXO_CSRMESSAGES) != 0;
@@ -28,6 +30,7 @@ public:
     bool OverlapOrder() const override { return true; }
     bool RoutesByInputArea() const override { return true; }
     bool SharesThePad() const override { return true; }
+    bool FiltersMoves() const override { return true; }
     int QueueBound() const override { return kDefaultQueueSize; }
     bool QueueCalls() const override { return true; }
     EPacketFill PacketFill() const override { return EPacketFill::kStandard; }

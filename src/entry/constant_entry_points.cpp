@@ -5,12 +5,6 @@
 
 extern "C" {
 
-BOOL WINAPI WTConfig(HCTX hCtx, HWND hWnd) {
-    ApiTrace("WTConfig");
-    CTraceCall call("WTConfig", "hCtx %p, hWnd %p", static_cast<void*>(hCtx),
-                    static_cast<void*>(hWnd));
-    return call.Returns(1);
-}
 // WTExtSet shares this body (wintab32.def exports it as WTExtSet too). The
 // driver has no extensions: neither call can succeed, and a caller that took
 // TRUE for filled data would read its own uninitialised buffer.

@@ -10,6 +10,7 @@
 #include "core/context_messages.h"
 #include "core/context_save.h"
 #include "core/driver.h"
+#include "core/granted_record.h"
 #include "core/profile_policy.h"
 #include "core/trace_context.h"
 #include "platform/platform.h"
@@ -25,7 +26,9 @@ HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& from, BOOL fEnable) {
     if (driver == nullptr) return nullptr;
     const CProfilePolicy& policy = driver->NewContextPolicy();
     OverlapChanges changes;
-    ContextRef context = driver->Contexts().Open(policy, hWnd, from, fEnable != 0, &changes);
+    ContextRef context = driver->Contexts().Open(
+        policy, hWnd, GrantedRecord(policy, from, driver->Settings().nProtocolMode), fEnable != 0,
+        &changes);
     if (!context) return nullptr;
     const HCTX handle = context->Handle();
     IPointSource* source = driver->Source();
@@ -40,8 +43,10 @@ HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& from, BOOL fEnable) {
         const UINT status = policy.OpenMessagePerContext() ? view.status : from.lcStatus;
         platform::SendToWindow(hWnd, policy.ContextCallMessage(from.lcMsgBase, kOffsetCtxOpen),
                                AsWParam(handle), static_cast<LPARAM>(status));
-        platform::PostToWindow(hWnd, policy.ContextCallMessage(from.lcMsgBase, kOffsetProximity),
-                               AsWParam(handle), static_cast<LPARAM>(kOpenProximity));
+        if (policy.ProximityAtOpen())
+            platform::PostToWindow(hWnd,
+                                   policy.ContextCallMessage(from.lcMsgBase, kOffsetProximity),
+                                   AsWParam(handle), static_cast<LPARAM>(kOpenProximity));
     }
     driver->PostOverlapChanges(changes);
     if (start == IPointSource::EStart::kFailed) return handle;
@@ -84,8 +89,12 @@ BOOL SetContextRecord(HCTX hCtx, const LOGCONTEXTA* from) {
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return 1;
     ContextRef context = driver->ContextForCall(hCtx);
-    if (!driver->PolicyOf(context).GetAndSetRecords()) return 1;
-    if (from == nullptr || !driver->Contexts().SetRecord(context, *from)) return 0;
+    const CProfilePolicy& policy = driver->PolicyOf(context);
+    if (!policy.GetAndSetRecords()) return 1;
+    if (from == nullptr ||
+        !driver->Contexts().SetRecord(
+            context, GrantedRecord(policy, *from, driver->Settings().nProtocolMode)))
+        return 0;
     PostUpdate(*driver, context);
     driver->MirrorContexts();
     return 1;
@@ -162,11 +171,12 @@ BOOL WINAPI WTClose(HCTX hCtx) {
         if (!context && driver->NewContextPolicy().RefusesUnknownHandles()) return call.Returns(0);
         return call.Returns(CloseCurrentContext(*driver, hCtx, context));
     }
+    // The close tells the status the context had.
+    ContextView view;
+    driver->Contexts().View(context, &view);
     OverlapChanges changes;
     if (!driver->Contexts().Close(context, &changes)) return call.Returns(0);
     context->Queue().Flush();
-    ContextView view;
-    driver->Contexts().View(context, &view);
     platform::SendToWindow(view.owner,
                            view.policy->ContextCallMessage(view.record.lcMsgBase, kOffsetCtxClose),
                            AsWParam(view.handle), static_cast<LPARAM>(view.status));

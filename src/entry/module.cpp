@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 #include "acquisition/acquisition_worker.h"
 #include "config/load_settings.h"
+#include "config/port_setting.h"
 #include "core/api_trace.h"
 #include "core/driver.h"
 #include "entry/device_key.h"
@@ -20,22 +22,26 @@ void DestroyDriverObjects() {
     delete driver;
 }
 
-const char* CompatibilityName(ECompatibility c) {
-    return c == ECompatibility::Classic    ? "classic"
-           : c == ECompatibility::Standard ? "standard"
-                                           : "auto";
-}
-
-// The load's settings in the log's first line.
+// The load's settings in the log's first line; a port setting that names
+// no port is said, with the text stored, in the next.
 void TraceLoad(const DriverState& s) {
     if (!TraceOn()) return;
+    const std::string port =
+        s.nPortNumber > 0 ? "port COM" + std::to_string(s.nPortNumber) : std::string("no port");
     TraceLine(
-        "driver %s loaded (%d-bit): protocol mode %d, port COM%d at %u bit/s, pressure "
+        "driver %s loaded (%d-bit): protocol mode %d, %s at %u bit/s, pressure "
         "threshold %d, averaging %d, compatibility %s",
         INKSLAB_DRIVER_VERSION, static_cast<int>(8 * sizeof(void*)),
-        static_cast<int>(s.nProtocolMode), static_cast<int>(s.nPortNumber),
-        static_cast<unsigned>(s.nPortSpeed), static_cast<int>(s.nPressureThreshold),
-        static_cast<int>(s.nSumLen), CompatibilityName(s.eCompatibility));
+        static_cast<int>(s.nProtocolMode), port.c_str(), static_cast<unsigned>(s.nPortSpeed),
+        static_cast<int>(s.nPressureThreshold), static_cast<int>(s.nSumLen),
+        CompatibilityName(s.eCompatibility));
+    if (s.nPortNumber > 0) return;
+    const std::string problem = PortSettingProblem(ReadPortSetting());
+    if (!problem.empty())
+        TraceLine("settings: %s", problem.c_str());
+    else
+        TraceLine("settings: protocol mode %d reads no port setting: no port is opened",
+                  static_cast<int>(s.nProtocolMode));
 }
 }  // namespace
 

@@ -151,6 +151,16 @@ constexpr UINT STA_CONTEXTS = 1, STA_SYSCTXS = 2, STA_PKTRATE = 3, STA_PKTDATA =
                STA_MANAGERS = 5, STA_SYSTEM = 6, STA_BUTTONUSE = 7, STA_SYSBTNUSE = 8;
 constexpr UINT WTI_DEFCONTEXT = 3;
 constexpr UINT WTI_DEFSYSCTX = 4;
+// The context categories' indexes: 0 the whole record, then one field
+// each in the record's order.
+constexpr UINT CTX_NAME = 1, CTX_OPTIONS = 2, CTX_STATUS = 3, CTX_LOCKS = 4, CTX_MSGBASE = 5,
+               CTX_DEVICE = 6, CTX_PKTRATE = 7, CTX_PKTDATA = 8, CTX_PKTMODE = 9, CTX_MOVEMASK = 10,
+               CTX_BTNDNMASK = 11, CTX_BTNUPMASK = 12, CTX_INORGX = 13, CTX_INORGY = 14,
+               CTX_INORGZ = 15, CTX_INEXTX = 16, CTX_INEXTY = 17, CTX_INEXTZ = 18, CTX_OUTORGX = 19,
+               CTX_OUTORGY = 20, CTX_OUTORGZ = 21, CTX_OUTEXTX = 22, CTX_OUTEXTY = 23,
+               CTX_OUTEXTZ = 24, CTX_SENSX = 25, CTX_SENSY = 26, CTX_SENSZ = 27, CTX_SYSMODE = 28,
+               CTX_SYSORGX = 29, CTX_SYSORGY = 30, CTX_SYSEXTX = 31, CTX_SYSEXTY = 32,
+               CTX_SYSSENSX = 33, CTX_SYSSENSY = 34, CTX_MAX = 34;
 constexpr UINT WTI_DDCTXS = 400;
 constexpr UINT WTI_DSCTXS = 500;
 constexpr UINT WTI_DEVICES = 100;

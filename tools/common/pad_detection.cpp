@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "common/frame_census.h"
 #include "common/port_listener.h"
@@ -129,6 +131,19 @@ PortFinding Find(const PortListen& heard, const BYTE key[kKeyLength],
     return f;
 }
 
+// COM1..COM32 that the list lacks, but for the one left alone.
+std::vector<SystemPort> UnlistedCandidates(const std::vector<SystemPort>& listed, int leaveAlone) {
+    std::vector<SystemPort> out;
+    for (int n = 1; n <= kUnlistedPortsUpTo; ++n) {
+        const bool inList = std::any_of(listed.begin(), listed.end(),
+                                        [n](const SystemPort& p) { return p.number == n; });
+        if (inList || n == leaveAlone) continue;
+        if (std::optional<SystemPort> port = NamedPort("COM" + std::to_string(n)))
+            out.push_back(*port);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> DetectionSpeeds() {
@@ -142,13 +157,22 @@ std::vector<std::uint32_t> DetectionSpeeds() {
 }
 
 std::vector<PortFinding> DetectPads(const std::vector<SystemPort>& ports,
-                                    const std::function<void(const PortFinding&)>& onPortDone) {
+                                    const std::function<void(const PortFinding&)>& onPortDone,
+                                    const UnlistedPorts& unlisted) {
     // The key the driver would descramble with, read as it reads it.
     BYTE key[kKeyLength];
     LoadDeviceKey(key);
     const std::vector<std::uint32_t> speeds = DetectionSpeeds();
+    std::vector<SystemPort> all = ports;
+    if (unlisted.search) {
+        for (const SystemPort& p : UnlistedCandidates(ports, unlisted.leaveAlone)) all.push_back(p);
+    }
     std::vector<PortFinding> findings;
-    ListenOnPorts(ports, speeds, kListenMs, [&](const PortListen& heard) {
+    std::size_t index = 0;
+    ListenOnPorts(all, speeds, kListenMs, [&](const PortListen& heard) {
+        // An unlisted port that does not open is no port of this system.
+        const bool listed = index++ < ports.size();
+        if (!listed && heard.state != PortListen::EState::Open) return;
         findings.push_back(Find(heard, key, speeds));
         if (onPortDone) onPortDone(findings.back());
     });

@@ -29,12 +29,23 @@ struct PortFinding {
     std::string line;         // what inkslab detect prints for the port, "COM3: silent at ..."
 };
 
+// The ports a search tries beyond the system's list: a port made by hand
+// (a link in Wine's dosdevices folder, say) is in no list.
+struct UnlistedPorts {
+    bool search = false;  // also COM1..COM32 that the list lacks, where they open
+    int leaveAlone = 0;   // a COM number never opened (the one the pad service reads)
+};
+constexpr int kUnlistedPortsUpTo = 32;
+
 // Listens on the ports and judges each, with the device key stored in the
-// settings (read through the installed registry). onPortDone, when given,
-// hears each port on the calling thread, in the list's order, as soon as it
-// is judged.
+// settings (read through the installed registry); with `unlisted.search`,
+// side by side with them, on COM1..COM32 that the list lacks, and keeps
+// those that open (after the listed ones). onPortDone, when given, hears
+// each port kept on the calling thread, in that order, as soon as it is
+// judged.
 std::vector<PortFinding> DetectPads(const std::vector<SystemPort>& ports,
-                                    const std::function<void(const PortFinding&)>& onPortDone = {});
+                                    const std::function<void(const PortFinding&)>& onPortDone = {},
+                                    const UnlistedPorts& unlisted = {});
 
 // The speeds detect listens at, from the settings' defaults: each protocol
 // mode family's default port speed, once each.

@@ -18,9 +18,9 @@ struct SystemPort {
 // In order: COMn by number, then the others by name. Each device once.
 std::vector<SystemPort> ListSystemPorts();
 
-// The port a user names: "COMn" (n from 1 to 256), or on Linux a listed
-// name (a by-id name, "ttyUSB0") or a device path. Nothing for a name that
-// names no port.
+// The port a user names: "COMn" (n from 1 to 256, in any letter case) or a
+// lone n, as a port setting names it, or on Linux a listed name (a by-id
+// name, "ttyUSB0") or a device path. Nothing for a name that names no port.
 std::optional<SystemPort> NamedPort(const std::string& text);
 
 // Gives a port that no COMn names yet (number 0; Linux only) a COM number

@@ -2,6 +2,7 @@
 // mode? Listens on the system's ports as the driver opens them (the port
 // list and the detection are tools/common's, shared with the settings
 // window). With --write it stores the settings of the port it found.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "common/pad_service_report.h"
 #include "common/system_ports.h"
 #include "config/key.h"
+#include "config/port_setting.h"
 #include "core/protocol_modes.h"
 #include "inkslab/command.h"
 #include "inkslab/tool_registry.h"
@@ -37,7 +39,9 @@ constexpr const char kUsage[] =
     "each COMn the driver can open (the device in $INKSLAB_COM<n>, else the one\n"
     "stored for COMn in the settings' port map, else /dev/ttyS<n-1>), then each USB\n"
     "serial adapter under its /dev/serial/by-id name, then /dev/ttyUSB* and\n"
-    "/dev/ttyACM* devices that no such name reaches.\n"
+    "/dev/ttyACM* devices that no such name reaches. After them, COM1..COM32 that\n"
+    "the list lacks but that open (a port made by hand, such as a link in Wine's\n"
+    "dosdevices folder, is in no list).\n"
     "\n"
     "options:\n"
     "  --port PORT      listen on this port only: COM1..COM256, or on Linux a\n"
@@ -92,6 +96,55 @@ int Write(CToolRegistry& store, const PortFinding& f) {
     return 0;
 }
 
+// Listens on the ports (and, searching all, on the unlisted ones that
+// open) and prints a line for each; the port the session's pad service
+// reads is not opened (under Wine a second open would take bytes from the
+// service): the service says what it holds.
+std::vector<PortFinding> HearPorts(const std::vector<SystemPort>& ports, bool searchAll) {
+    const PadServiceState service = AskPadService();
+    std::fputs(DescribePadService(service).c_str(), stdout);
+    const int held = PortReadByService(service);
+    std::vector<SystemPort> listened;
+    std::optional<SystemPort> heldPort;
+    for (const SystemPort& p : ports) {
+        if (held != 0 && p.number == held)
+            heldPort = p;
+        else
+            listened.push_back(p);
+    }
+    // In the list's order: COMn by number, then the unnumbered ones.
+    auto printHeld = [&](const SystemPort* next) {
+        if (!heldPort || (next && next->number != 0 && next->number < held)) return;
+        std::printf("%s\n", ServicePortLine(service, heldPort->name).c_str());
+        heldPort.reset();
+    };
+    auto print = [&](const PortFinding& f) {
+        printHeld(&f.port);
+        if (f.state == PortFinding::EState::Busy && f.port.number != 0 &&
+            f.port.number == PortOfService(service))
+            std::printf("%s\n", ServicePortLine(service, f.port.name).c_str());
+        else
+            std::printf("%s\n", f.line.c_str());
+        std::fflush(stdout);
+    };
+    // Beyond the system's list, COM1..COM32 where they open: a port made by
+    // hand is in no list.
+    std::vector<PortFinding> findings = DetectPads(listened, print, UnlistedPorts{searchAll, held});
+    printHeld(nullptr);
+    if (findings.empty() && ports.empty())
+        std::fprintf(stderr,
+                     "%s: this system lists no serial port, and none of COM1 to COM%d opens\n",
+                     kName, kUnlistedPortsUpTo);
+    else if (std::none_of(findings.begin(), findings.end(),
+                          [](const PortFinding& f) { return f.state == PortFinding::EState::Pad; }))
+        std::fprintf(stderr,
+                     held != 0 ? "%s: no pad found on the other ports (the pad service "
+                                 "reads COM%d)\n"
+                               : "%s: no pad found\n",
+                     kName, held);
+    return findings;
+}
+
 int RunDetect(int argc, char** argv) {
     std::optional<std::string> registry;
     std::optional<std::string> only;
@@ -124,52 +177,15 @@ int RunDetect(int argc, char** argv) {
         ports.push_back(*named);
     } else {
         ports = ListSystemPorts();
-        if (ports.empty()) {
-            std::fprintf(stderr, "%s: this system lists no serial port\n", kName);
-            return 1;
-        }
     }
-    // The session's pad service reads its port for every application: that
-    // port is not opened while it reads (under Wine a second open would take
-    // bytes from the service); the service says what it holds.
-    const PadServiceState service = AskPadService();
-    std::fputs(DescribePadService(service).c_str(), stdout);
-    const int held = PortReadByService(service);
-    std::vector<SystemPort> listened;
-    std::optional<SystemPort> heldPort;
-    for (const SystemPort& p : ports) {
-        if (held != 0 && p.number == held)
-            heldPort = p;
-        else
-            listened.push_back(p);
-    }
-    // In the list's order: COMn by number, then the unnumbered ones.
-    auto printHeld = [&](const SystemPort* next) {
-        if (!heldPort || (next && next->number != 0 && next->number < held)) return;
-        std::printf("%s\n", ServicePortLine(service, heldPort->name).c_str());
-        heldPort.reset();
-    };
-    std::vector<PortFinding> pads;
-    DetectPads(listened, [&](const PortFinding& f) {
-        printHeld(&f.port);
-        if (f.state == PortFinding::EState::Busy && f.port.number != 0 &&
-            f.port.number == PortOfService(service))
-            std::printf("%s\n", ServicePortLine(service, f.port.name).c_str());
-        else
-            std::printf("%s\n", f.line.c_str());
-        std::fflush(stdout);
-        if (f.state == PortFinding::EState::Pad) pads.push_back(f);
-    });
-    printHeld(nullptr);
-    if (pads.empty()) {
-        if (held != 0)
-            std::fprintf(stderr,
-                         "%s: no pad found on the other ports (the pad service reads COM%d)\n",
-                         kName, held);
-        else
-            std::fprintf(stderr, "%s: no pad found\n", kName);
-        return 1;
-    }
+    std::vector<PortFinding> pads = HearPorts(ports, !only);
+    // The settings' own port, when its name names none: the driver opens
+    // nothing until it is mended.
+    if (const std::string problem = PortSettingProblem(ReadPortSetting()); !problem.empty())
+        std::fprintf(stderr, "%s: note: the settings' %s (--write stores the port found)\n", kName,
+                     problem.c_str());
+    std::erase_if(pads, [](const PortFinding& f) { return f.state != PortFinding::EState::Pad; });
+    if (pads.empty()) return 1;
     if (!write) return 0;
     if (pads.size() > 1) {
         std::string list;

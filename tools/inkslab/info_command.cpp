@@ -44,7 +44,7 @@ const Row kInterface[] = {
     {6, "IFC_NCONTEXTS", Kind::Dword, "contexts that can be open"},
     {7, "IFC_CTXOPTIONS", Kind::Hex, "CXO_SYSTEM | CXO_PEN | CXO_MESSAGES",
      "CXO_SYSTEM | CXO_PEN | CXO_MESSAGES | CXO_CSRMESSAGES"},
-    {8, "IFC_CTXSAVESIZE", Kind::Dword, "not supported"},
+    {8, "IFC_CTXSAVESIZE", Kind::Dword, "not supported", "bytes WTSave writes and WTRestore reads"},
     {9, "IFC_NEXTENSIONS", Kind::Dword, "not supported", "none"},
     {10, "IFC_NMANAGERS", Kind::Dword, "not supported", "none"},
 };

@@ -52,9 +52,14 @@ const char kHelp[] =
     "strokes:\n"
     "  --signature       the built-in signature (default)\n"
     "  --shape NAME      line, square, circle or zigzag\n"
+    "                    (drawn strokes lie inside the mode's pad: mode 2's\n"
+    "                    1200 x 600 lines, x -600..600, y -300..300; the\n"
+    "                    others' 4075 x 2415)\n"
     "  --csv FILE        samples 'x,y,pressure' in decoded device units\n"
     "                    (x, y -2047..2048; pressure 0 = pen lifted)\n"
-    "  --spacing D       device units between samples (default 20; 80 in mode 2)\n"
+    "  --spacing D       device units between samples (default 20 with long\n"
+    "                    frames, 80 with short ones; on mode 2's smaller pad both\n"
+    "                    shrink with the drawing, which fills the same share of it)\n"
     "  --pressure P      peak pressure of drawn strokes (default 100)\n"
     "  --repeat N        send the strokes N times (default 1)\n"
     "pacing:\n"
@@ -506,8 +511,13 @@ int main(int argc, char** argv) {
             strokes = BuiltinSignature();
         else
             Shape(o.shape, &strokes);
+        // Inside the mode's own pad, as a capture on that pad would be.
+        const PadArea area = PadAreaOfMode(o.mode);
+        FitToPad(&strokes, area);
         PenMotion motion;
-        motion.spacing = o.spacing > 0 ? o.spacing : (o.kind == EFrameKind::Short ? 80 : 20);
+        motion.spacing = o.spacing > 0
+                             ? o.spacing
+                             : (o.kind == EFrameKind::Short ? 80 : 20) * DrawingScale(area);
         motion.pressure = o.pressure;
         if (o.kind == EFrameKind::Short && motion.pressure > 127) {
             std::fprintf(stderr, "padsim: pressure %u does not fit short frames (1..127)\n",

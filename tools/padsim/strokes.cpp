@@ -1,5 +1,6 @@
 #include "strokes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +148,23 @@ bool Shape(const std::string& name, std::vector<Stroke>* strokes) {
     }
     for (Stroke& s : *strokes) s = ToDevice(s);
     return true;
+}
+
+PadArea PadAreaOfMode(int mode) {
+    if (mode == 2) return {1200, 600};
+    return {4075, 2415};
+}
+
+double DrawingScale(const PadArea& area) {
+    const PadArea large = PadAreaOfMode(0);
+    return std::min({1.0, area.xLines / large.xLines, area.yLines / large.yLines});
+}
+
+void FitToPad(std::vector<Stroke>* strokes, const PadArea& area) {
+    const double scale = DrawingScale(area);
+    if (scale == 1.0) return;
+    for (Stroke& s : *strokes)
+        for (Point& p : s) p = {p.x * scale, p.y * scale};
 }
 
 std::vector<Sample> SampleStrokes(const std::vector<Stroke>& strokes, const PenMotion& motion) {

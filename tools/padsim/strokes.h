@@ -22,6 +22,20 @@ std::vector<Stroke> BuiltinSignature();
 // seen on the pad), "zigzag". False for others.
 bool Shape(const std::string& name, std::vector<Stroke>* strokes);
 
+// The active area, in lines centred on 0, of the pad a protocol mode
+// describes: mode 2's small pad, 1200 x 600, and the large one, 4075 x 2415,
+// of every other mode (as the driver's device description says).
+struct PadArea {
+    double xLines;
+    double yLines;
+};
+PadArea PadAreaOfMode(int mode);
+// How much the drawings, made for the large pad, shrink to fill the same
+// share of this one: 1 for the large pad.
+double DrawingScale(const PadArea& area);
+// Scales the drawings about the pad's centre by DrawingScale.
+void FitToPad(std::vector<Stroke>* strokes, const PadArea& area);
+
 struct PenMotion {
     double spacing = 20.0;         // device units between samples along a stroke
     std::uint32_t pressure = 100;  // peak pressure while writing

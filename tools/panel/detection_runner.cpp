@@ -2,9 +2,11 @@
 
 #include "platform/platform.h"
 
-bool CDetectionRunner::Start(std::vector<SystemPort> ports, PortDone onPort, Finished onEnd) {
+bool CDetectionRunner::Start(std::vector<SystemPort> ports, PortDone onPort, Finished onEnd,
+                             UnlistedPorts unlisted) {
     if (m_thread != nullptr) return false;
     m_ports = std::move(ports);
+    m_unlisted = unlisted;
     m_onPort = std::move(onPort);
     m_onEnd = std::move(onEnd);
     m_thread = platform::StartThread(Run, this);
@@ -20,7 +22,8 @@ void CDetectionRunner::Wait() {
 
 unsigned CDetectionRunner::Run(void* arg) {
     auto* self = static_cast<CDetectionRunner*>(arg);
-    const std::vector<PortFinding> findings = DetectPads(self->m_ports, self->m_onPort);
+    const std::vector<PortFinding> findings =
+        DetectPads(self->m_ports, self->m_onPort, self->m_unlisted);
     if (self->m_onEnd) self->m_onEnd(findings);
     return 0;
 }

@@ -20,9 +20,10 @@ public:
     CDetectionRunner(const CDetectionRunner&) = delete;
     CDetectionRunner& operator=(const CDetectionRunner&) = delete;
 
-    // Starts listening on the ports. False when a run is still going or no
-    // thread can be started.
-    bool Start(std::vector<SystemPort> ports, PortDone onPort, Finished onEnd);
+    // Starts listening on the ports (and on the unlisted ones that open).
+    // False when a run is still going or no thread can be started.
+    bool Start(std::vector<SystemPort> ports, PortDone onPort, Finished onEnd,
+               UnlistedPorts unlisted = {});
     bool Running() const { return m_thread != nullptr; }
     // Waits for the run to end (the detection has a bounded listening time).
     void Wait();
@@ -35,6 +36,7 @@ private:
 
     platform::Thread m_thread = nullptr;
     std::vector<SystemPort> m_ports;
+    UnlistedPorts m_unlisted;
     PortDone m_onPort;
     Finished m_onEnd;
 };

@@ -9,14 +9,6 @@
 
 namespace {
 
-const char* CompatibilityName(ECompatibility c) {
-    switch (c) {
-        case ECompatibility::Classic: return "classic";
-        case ECompatibility::Standard: return "standard";
-        default: return "auto";
-    }
-}
-
 // A value as it is stored, to be put back when a later write fails.
 struct StoredValue {
     std::string name;

@@ -9,6 +9,7 @@
 #include "common/system_ports.h"
 #include "panel/panel_ids.h"
 #include "panel/wide_text.h"
+#include "platform/port_names.h"
 
 namespace {
 
@@ -625,7 +626,8 @@ void CPanelWindow::StartFind() {
         [window](const std::vector<PortFinding>& all) {
             PostMessageW(window, WM_PANEL_FIND_DONE, 0,
                          reinterpret_cast<LPARAM>(new std::vector<PortFinding>(all)));
-        });
+        },
+        UnlistedPorts{true, PortOfService(service)});
     if (!started) {
         Say(L"Cannot start the search: no thread could be made.");
         OpenSession();
@@ -766,6 +768,9 @@ void CPanelWindow::UpdateStatus() {
         const std::wstring port = Widen(PortRead(loaded));
         if (!PanelFamilyOf(loaded.mode))
             text = L"No pad: protocol mode " + std::to_wstring(loaded.mode) + L" names no port";
+        else if (platform::PortSettingNumber(loaded.port.c_str()) == 0)
+            text = L"No pad: the port setting \u201c" + Widen(loaded.port) +
+                   L"\u201d is not a port name (COM1 to COM256): choose the pad's port";
         else if (loaded.mode == 3)
             text = L"Key learning on " + port + L": protocol mode 3 gives no packets";
         else if (session.SessionPackets() > 0 && m_log.Port() != CDriverLog::EPort::Lost)

@@ -260,6 +260,20 @@ TEST_F(SerialLinkTest, PortNameFromTheNumber) {
     }
 }
 
+// 0 is what the settings give for a name that is no port: nothing is opened,
+// not even a port that exists.
+TEST_F(SerialLinkTest, ANumberThatNamesNoPortOpensNothing) {
+    for (std::int32_t n : {0, -1, 257}) {
+        SCOPED_TRACE(n);
+        m_serial.SetOnlyPort("COM1");
+        m_serial.ClearRecord();
+        m_state.nPortNumber = n;
+        EXPECT_EQ(Open(), nullptr);
+        EXPECT_TRUE(m_serial.Calls().empty());
+        EXPECT_EQ(m_clock.PeriodDepth(), 0);
+    }
+}
+
 TEST_F(SerialLinkTest, OpenPurgesWhatTheLineHeld) {
     m_serial.AddPending({0x01, 0x02, 0x03});
     platform::Port port = Open();

@@ -17,10 +17,13 @@ namespace {
 
 constexpr std::uint8_t kSentinel = 0xA5;
 
-// A driver of the mode, its device block filled as a load fills it.
+// A driver of the mode, its device block filled as a load fills it. The
+// classic tables answer an explicit classic setting whatever is asked
+// (under auto a one-field context query is a newer client's).
 DriverState InMode(int mode) {
     DriverState s;
     s.nProtocolMode = mode;
+    s.eCompatibility = ECompatibility::Classic;
     SetupDeviceInfo(&s);
     return s;
 }

@@ -38,8 +38,10 @@ protected:
         return value;
     }
     bool SmallPad() const { return GetParam() == 2; }
-    // Mode 2 and the unknown modes read 6-byte frames.
-    bool ShortFrames() const { return GetParam() == 2 || GetParam() > 3 || GetParam() < 0; }
+    // What the mode's frames can carry: a full byte only where long frames
+    // are descrambled (mode 0) or carry the key (mode 3); plain long frames
+    // (mode 1) and short ones keep bit 7 clear.
+    UINT PressureMax() const { return GetParam() == 0 || GetParam() == 3 ? 255 : 127; }
 };
 
 TEST_P(StandardInfoTest, TheDeviceHasThreeCursorsAndItsModesPressureRange) {
@@ -51,7 +53,7 @@ TEST_P(StandardInfoTest, TheDeviceHasThreeCursorsAndItsModesPressureRange) {
     EXPECT_EQ(Get<UINT>(WTI_DEVICES, DVC_PKTMODE), PK_BUTTONS);
     const AXIS pressure = Get<AXIS>(WTI_DEVICES, DVC_NPRESSURE);
     EXPECT_EQ(pressure.axMin, 0);
-    EXPECT_EQ(pressure.axMax, ShortFrames() ? 127 : 255);
+    EXPECT_EQ(static_cast<UINT>(pressure.axMax), PressureMax());
     const AXIS x = Get<AXIS>(WTI_DEVICES, DVC_X);
     EXPECT_EQ(x.axMax, SmallPad() ? 1200 : 4075);
     char name[64] = {};
@@ -81,7 +83,7 @@ TEST_P(StandardInfoTest, ThePenIsCursorOneAndTheOthersAreInactive) {
     EXPECT_EQ(Get<BYTE>(pen, CSR_BUTTONS), 1);
     EXPECT_EQ(Get<Bytes32>(pen, CSR_SYSBTNMAP)[0], SBN_LCLICK);
     const auto response = Get<std::array<UINT, 2>>(pen, CSR_NPRESPONSE);
-    EXPECT_EQ(response[1], ShortFrames() ? 127u : 255u);
+    EXPECT_EQ(response[1], PressureMax());
     char names[16] = {};
     EXPECT_EQ(WTInfoA(pen, CSR_BTNNAMES, names), 5u);
     EXPECT_EQ(std::string(names, 5), std::string("Tip\0\0", 5));

@@ -28,10 +28,10 @@ check "$work/m3.reg" nPortSpeed 115200
 f=$work/m0.reg
 "$bin" config --registry "$f" set PortNr COM7 || failed=1
 "$bin" config --registry "$f" set sumlen 19 || failed=1   # the stored name is kept
-"$bin" config --registry "$f" set lPresureTreshold 20 || failed=1
+"$bin" config --registry "$f" set lPresureTreshold 15 || failed=1
 check "$f" nPortNumber 7
 check "$f" nSumLen 19
-check "$f" nPressureThreshold 5
+check "$f" nPressureThreshold 15
 grep -q '^"SumLen"="19"' "$f" || { echo "FAIL the value's stored spelling changed"; failed=1; }
 grep -q '^; Pressure threshold' "$f" || { echo "FAIL a comment was lost"; failed=1; }
 "$bin" config --registry "$f" unset PortSpeed || failed=1
@@ -45,10 +45,12 @@ key2=$(grep '^"PadSKey"=hex:' "$f")
 echo "$key1" | grep -Eq '^"PadSKey"=hex:([0-9a-f]{2},){4}[0-9a-f]{2}.?$' ||
     { echo "FAIL PadSKey is not 5 bytes: $key1"; failed=1; }
 [ "$key1" != "$key2" ] || { echo "FAIL set-key ignored its argument"; failed=1; }
-"$bin" config --registry "$f" set Blob "01 02 0a" --type binary || failed=1
-grep -q '^"Blob"=hex:01,02,0a' "$f" || { echo "FAIL binary value"; failed=1; }
-"$bin" config --registry "$f" set Mode2 2 --type dword 2>/dev/null || failed=1
-grep -q '^"Mode2"=dword:00000002' "$f" || { echo "FAIL dword value"; failed=1; }
+"$bin" config --registry "$f" set PadSKey "01 02 0a 0b 0c" --type binary || failed=1
+grep -q '^"PadSKey"=hex:01,02,0a,0b,0c' "$f" || { echo "FAIL binary value"; failed=1; }
+err=$("$bin" config --registry "$f" set SumLen 8 --type dword 2>&1) || failed=1
+grep -q '^"SumLen"=dword:00000008' "$f" || { echo "FAIL dword value"; failed=1; }
+[ -n "$err" ] && { echo "FAIL a dword is noted: $err"; failed=1; }
+check "$f" nSumLen 8
 head -n 1 "$f" | grep -q '^Windows Registry Editor Version 5.00' || { echo "FAIL header"; failed=1; }
 ls "$work" | grep -v '\.reg$' && { echo "FAIL a temporary file was left"; failed=1; }
 
@@ -75,14 +77,63 @@ for bad in "BSPORTSPEED 0" "ePortSpeed 4294967296" "PortSpeed 0 --type dword" \
 done
 cmp -s "$f" "$work/before-bad-speeds" || { echo "FAIL a refused speed changed the file"; failed=1; }
 check "$f" nPortSpeed 38400
-# A port name the driver does not read as given: stored, with a note.
-"$bin" config --registry "$f" set PortNr COM257 2>"$work/err" || failed=1
-grep -q "note: COM257 is no port from COM1 to COM256: the driver uses COM1" "$work/err" ||
-    { echo "FAIL no note for COM257: $(cat "$work/err")"; failed=1; }
-check "$f" nPortNumber 1
 "$bin" config --registry "$f" set PortNr COM256 2>"$work/err" || failed=1
 [ -s "$work/err" ] && { echo "FAIL a note for COM256: $(cat "$work/err")"; failed=1; }
 check "$f" nPortNumber 256
+
+# What the driver would not take, or does not read: refused with the
+# reason in one line, exit 2, the file as it was.
+cp "$f" "$work/before-refusals"
+while IFS='|' read -r args why; do
+    # shellcheck disable=SC2086
+    "$bin" config --registry "$f" set $args 2>"$work/err"
+    rc=$?
+    [ $rc -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -qF "$why" "$work/err" ||
+        { echo "FAIL set $args: exit $rc: $(cat "$work/err")"; failed=1; }
+done <<'REFUSED'
+bsPortNumbr COM3|the driver reads no setting 'bsPortNumbr' (did you mean bsPortNumber?)
+Compatibility foo|'foo' is no Compatibility: classic, standard or auto
+PadService maybe|'maybe' is no PadService
+protocolMode 9|protocol mode 9 is no pad's (0 to 3 are)
+protocolMode two|'two' is no protocol mode
+PortNr COM257|'COM257' is no port name for PortNr
+PortNr 3 --type dword|PortNr is text
+lPresureTreshold 20|20 is no level of lPresureTreshold
+autoZoom 1|the driver does not read autoZoom
+PadSKey 0102 --type binary|PadSKey is 5 bytes
+REFUSED
+cmp -s "$f" "$work/before-refusals" || { echo "FAIL a refused value changed the file"; failed=1; }
+# A mode that no pad speaks: stored with --force, and a warning of what
+# the driver does with it.
+"$bin" config --registry "$f" set protocolMode 9 --force 2>"$work/err" || failed=1
+grep -q "warning: protocol mode 9 is no pad's (0 to 3 are).*opens none" "$work/err" ||
+    { echo "FAIL no warning with --force: $(cat "$work/err")"; failed=1; }
+check "$f" nProtocolMode 9
+check "$f" nPortNumber 0
+"$bin" config --registry "$f" set protocolMode 0 || failed=1
+# Words are stored as the driver spells them; show names every setting
+# read, and where its value came from.
+"$bin" config --registry "$f" set Compatibility Standard || failed=1
+"$bin" config --registry "$f" set PadService OFF || failed=1
+grep -q '^"Compatibility"="standard"' "$f" && grep -q '^"PadService"="off"' "$f" ||
+    { echo "FAIL the words as stored: $(grep -E 'Compat|PadServ' "$f")"; failed=1; }
+"$bin" config --registry "$f" show >"$work/show"
+for line in 'eCompatibility standard' \
+            'eCompatibility      from Compatibility = "standard"' \
+            'pad service         from PadService = "off"' \
+            'diagnostic log      from TraceFile (not set: off)' \
+            'device key          from PadSKey = 5 bytes, the key masked' \
+            'nPortSpeed          from PortSpeed = "38400"' \
+            'protocol mode 0 reads the plain names'; do
+    grep -qxF "$line" "$work/show" || { echo "FAIL show lacks '$line'"; failed=1; }
+done
+grep -q 'bsPortNumber\|ePortNumber' "$work/show" && { echo "FAIL show names another family"; failed=1; }
+# A stored port name that names no port: 0, and show says so.
+printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\n"PortNr"="COM0"\n' >"$work/bad-port.reg"
+"$bin" config --registry "$work/bad-port.reg" show >"$work/show"
+grep -qxF 'nPortNumber 0 (no port)' "$work/show" &&
+    grep -qxF 'nPortNumber         from PortNr = "COM0" (not a port name: no port is opened)' "$work/show" ||
+    { echo "FAIL show of a port name that names no port:"; cat "$work/show"; failed=1; }
 
 for bad in "set OnlyName" "set a b --type qword" "set a zz --type binary" \
            "set a 99999999999 --type dword" "unset" "show extra" "--registry"; do

@@ -8,21 +8,22 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
 
-# Two loops of writers at once: every value arrives.
+# Two writers at once, sixty rounds, each round two other values: both
+# arrive every time (a writer that read the file before the other wrote
+# would put the other's old value back).
 f=$work/shared.reg
-loop() {  # prefix
-    i=0
-    while [ $i -lt 60 ]; do
-        "$bin" config --registry "$f" set "$1$i" "$i" || echo "exit $? for $1$i" >>"$work/loop.err"
-        i=$((i + 1))
-    done
-}
-loop a & pa=$!
-loop b & pb=$!
-wait $pa $pb
-[ -s "$work/loop.err" ] && fail "writers failed: $(head -n 3 "$work/loop.err")"
-n=$(grep -c '^"[ab][0-9]*"=' "$f")
-[ "$n" -eq 120 ] || fail "two writers: $n of 120 values in the file"
+i=0
+while [ $i -lt 60 ]; do
+    "$bin" config --registry "$f" set PortSpeed $((1000 + i)) || echo "exit $? a$i" >>"$work/loop.err" &
+    pa=$!
+    "$bin" config --registry "$f" set bsPortSpeed $((2000 + i)) || echo "exit $? b$i" >>"$work/loop.err" &
+    pb=$!
+    wait $pa $pb
+    grep -q "^\"PortSpeed\"=\"$((1000 + i))\"" "$f" && grep -q "^\"bsPortSpeed\"=\"$((2000 + i))\"" "$f" ||
+        echo "round $i lost a value" >>"$work/loop.err"
+    i=$((i + 1))
+done
+[ -s "$work/loop.err" ] && fail "two writers: $(head -n 3 "$work/loop.err")"
 # set beside set-key, ten rounds: both survive each time.
 r=0
 while [ $r -lt 10 ]; do

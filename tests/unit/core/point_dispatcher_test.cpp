@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "core/profile_policy.h"
 
@@ -15,16 +17,18 @@ namespace {
 LOGCONTEXTA WholePad() {
     LOGCONTEXTA r{};
     r.lcMsgBase = WT_DEFBASE;
+    r.lcPktData = r.lcMoveMask = PK_X | PK_Y;
     return r;  // an input extent of 0 takes the whole axis
 }
 
 void Stroke(CPointDispatcher& dispatcher, std::uint64_t routedTo) {
     const EStrokePoint where[] = {EStrokePoint::kStrokeStart, EStrokePoint::kStrokeMove,
                                   EStrokePoint::kStrokeEnd};
+    int x = 100;
     for (EStrokePoint w : where) {
         if (routedTo != 0) dispatcher.OnRoutedTo(routedTo);
         dispatcher.OnPoint(
-            std::make_unique<CLine>(100, 200, w == EStrokePoint::kStrokeEnd ? 0 : 50), w);
+            std::make_unique<CLine>(x++, 200, w == EStrokePoint::kStrokeEnd ? 0 : 50), w);
     }
 }
 
@@ -63,6 +67,70 @@ TEST(PointDispatcher, TheSourcesRoutingWinsWhileTheContextCanTakeIt) {
         const ContextRef& other = c.gets == &below ? top : below;
         EXPECT_EQ((*c.gets)->Queue().Count(), 3) << c.name;
         EXPECT_EQ(other->Queue().Count(), 0) << c.name;
+    }
+}
+
+// lcMoveMask: a stroke's moves make packets only when they change a field
+// of the mask that the packet holds; its first and last points always do.
+TEST(PointDispatcher, OnlyMovesOfTheMaskedFieldsMakePackets) {
+    struct P {
+        LONG x, y;
+        std::uint16_t w;
+        bool operator==(const P&) const = default;
+    };
+    // The start, a move that changes nothing, then X, Y and the pressure
+    // one at a time, nothing again, and the lift.
+    const P stroke[] = {{0, 0, 50}, {0, 0, 50}, {1, 0, 50}, {1, 2, 50},
+                        {1, 2, 60}, {1, 2, 60}, {1, 2, 0}};
+    const auto points = [&](std::initializer_list<int> at) {
+        std::vector<P> out;
+        for (int i : at) out.push_back(stroke[i]);
+        return out;
+    };
+    constexpr WTPKT kMoving = PK_X | PK_Y | PK_NORMAL_PRESSURE;
+    constexpr WTPKT kNeverMoves = PK_TIME | PK_BUTTONS | PK_SERIAL_NUMBER;
+    const struct {
+        const char* name;
+        const CProfilePolicy& policy;
+        WTPKT pktData, moveMask;
+        std::vector<P> queued;
+    } cases[] = {
+        {"every moving field", StandardPolicy(), kMoving, kMoving, points({0, 2, 3, 4, 6})},
+        {"a mask of 0: the tip down and up", StandardPolicy(), kMoving, 0, points({0, 6})},
+        {"X", StandardPolicy(), kMoving, PK_X, points({0, 2, 6})},
+        {"Y", StandardPolicy(), kMoving, PK_Y, points({0, 3, 6})},
+        {"pressure", StandardPolicy(), kMoving, PK_NORMAL_PRESSURE, points({0, 4, 6})},
+        {"time, buttons and serial make no moves", StandardPolicy(), kMoving | kNeverMoves,
+         kNeverMoves, points({0, 6})},
+        {"a field not in the packet makes none", StandardPolicy(), PK_Y | PK_NORMAL_PRESSURE,
+         kMoving, points({0, 3, 4, 6})},
+        {"classic: every point", ClassicPolicy(), kMoving, 0, points({0, 1, 2, 3, 4, 5, 6})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CContextTable table;
+        DriverState settings;
+        CPointDispatcher dispatcher(table, settings);
+        LOGCONTEXTA record = WholePad();
+        record.lcPktData = c.pktData;
+        record.lcMoveMask = c.moveMask;
+        ContextRef context = table.Open(c.policy, nullptr, record, true);
+        ASSERT_TRUE(context);
+        const std::size_t last = std::size(stroke) - 1;
+        DWORD time = 10;
+        for (std::size_t i = 0; i <= last; ++i) {
+            auto point = std::make_unique<CLine>(stroke[i].x, stroke[i].y, stroke[i].w);
+            point->m_time = time += 3;  // every point has a time of its own
+            dispatcher.OnPoint(std::move(point), i == 0      ? EStrokePoint::kStrokeStart
+                                                 : i == last ? EStrokePoint::kStrokeEnd
+                                                             : EStrokePoint::kStrokeMove);
+        }
+        std::vector<P> queued;
+        while (context->Queue().ConsumeHead([&](const CLine& l) {
+            queued.push_back({l.m_x, l.m_y, l.m_width});
+        })) {
+        }
+        EXPECT_EQ(queued, c.queued);
     }
 }
 

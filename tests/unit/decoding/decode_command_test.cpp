@@ -193,17 +193,32 @@ TEST_F(DecodeCommand, HelpGoesToStandardOutput) {
 
 namespace {
 
+// A sanitizer keeps freed memory in quarantine: the program's peak says
+// nothing there, so the memory bound holds for the uninstrumented build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // An endless input is decoded as it comes, in bounded memory; a read error
 // after rows still ends with a message and a failure.
 TEST_F(DecodeCommand, EndlessInputStreamsAndReadErrorsStillFail) {
-    const std::string probe = std::string("'") + INKSLAB_DECODE +
-                              "' decode --mode 2 /dev/zero >/dev/null 2>&1 & pid=$!; "
-                              "sleep 1.5; awk '/^VmHWM/ { print $2 }' /proc/$pid/status > '" +
-                              (m_dir / "hwm").string() + "'; kill $pid";
-    ASSERT_EQ(std::system(probe.c_str()), 0);
-    const std::string hwm = Slurp(m_dir / "hwm");
-    ASSERT_FALSE(hwm.empty()) << "decode ended early";
-    EXPECT_LT(std::stol(hwm), 150000) << "peak memory in kB";
+    if (!kSanitized) {
+        // The peak is taken once 20 MB have gone in through a pipe and
+        // decode waits for more: the same point on any machine, however fast.
+        const fs::path pipe = m_dir / "endless";
+        const std::string probe = "mkfifo '" + pipe.string() + "' && { '" + INKSLAB_DECODE +
+                                  "' decode --mode 2 '" + pipe.string() +
+                                  "' >/dev/null 2>&1 & pid=$!; exec 3>'" + pipe.string() +
+                                  "'; head -c 20000000 /dev/zero >&3; "
+                                  "awk '/^VmHWM/ { print $2 }' /proc/$pid/status > '" +
+                                  (m_dir / "hwm").string() + "'; exec 3>&-; wait $pid; true; }";
+        ASSERT_EQ(std::system(probe.c_str()), 0);
+        const std::string hwm = Slurp(m_dir / "hwm");
+        ASSERT_FALSE(hwm.empty()) << "decode ended early";
+        EXPECT_LT(std::stol(hwm), 20000) << "peak memory in kB once 20 MB were read";
+    }
 
     // A folder opens but does not read.
     const std::string cmd = std::string("'") + INKSLAB_DECODE + "' decode '" + m_dir.string() +

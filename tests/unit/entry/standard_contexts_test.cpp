@@ -29,6 +29,7 @@ LOGCONTEXTA Client(UINT options = CXO_MESSAGES) {
     LOGCONTEXTA c = CLoadedDriver::MakeContext(WT_DEFBASE);
     c.lcOptions = options;
     c.lcPktData = PK_X | PK_Y | PK_SERIAL_NUMBER | PK_NORMAL_PRESSURE;
+    c.lcMoveMask = c.lcPktData;
     c.lcInExtX = 4075;
     c.lcInExtY = 2415;
     c.lcOutExtX = 4075;
@@ -100,7 +101,9 @@ TEST(StandardContexts, EachOpenHasItsOwnHandleAndMessagesAndCloseEndsOnlyIt) {
 
     d.m_window.Clear();
     EXPECT_EQ(WTClose(h2), 1);
-    EXPECT_EQ(CountOf(d.m_window.Messages(), WT_CTXCLOSE, AsWParam(h2), CXS_DISABLED), 1u);
+    // The close tells the status it had: on top, disabled.
+    EXPECT_EQ(CountOf(d.m_window.Messages(), WT_CTXCLOSE, AsWParam(h2), CXS_ONTOP | CXS_DISABLED),
+              1u);
     EXPECT_EQ(StatusOf(h1), CXS_ONTOP);
     // The closed handle is refused, and nothing is sent for it.
     d.m_window.Clear();
@@ -235,9 +238,11 @@ TEST(StandardContexts, InfoChangeWhenThePadGoesAndWhenItIsBack) {
 TEST(StandardContexts, StatusIsLiveAndSaveRestoresTheRecord) {
     CLoadedDriver d(Standard());
     LOGCONTEXTA a = Client(CXO_MESSAGES | CXO_SYSTEM);
-    a.lcPktData = PK_X | PK_Y;
+    a.lcPktData = a.lcMoveMask = PK_X | PK_Y;
+    a.lcPktRate = 400;  // the pad's rate, which the context is given whatever it asks
     LOGCONTEXTA b = Client();
-    b.lcPktData = PK_TIME;
+    b.lcPktData = PK_TIME | PK_X;
+    b.lcMoveMask = PK_X;
     HCTX ha = WTOpenA(d.Window(), &a, 1);
     HCTX hb = WTOpenA(d.Window(), &b, 1);
     DWORD status[8] = {};
@@ -303,9 +308,13 @@ TEST(StandardContexts, HandlesThatNameNoOpenContextAreRefused) {
         EXPECT_EQ(WTPacketsGet(bad, 1, &pkt), 0);
         EXPECT_EQ(WTOverlap(bad, 1), 0);
         EXPECT_EQ(WTSave(bad, saved), 0);
+        EXPECT_EQ(WTConfig(bad, d.Window()), 0);
     }
     EXPECT_EQ(d.m_window.Count(), 0u);
     EXPECT_EQ(StatusOf(h), CXS_ONTOP | CXS_DISABLED);
+    // An open one is TRUE (there is no dialog: nothing changes).
+    EXPECT_EQ(WTConfig(h, d.Window()), 1);
+    EXPECT_EQ(d.m_window.Count(), 0u);
     EXPECT_EQ(WTClose(h), 1);
 }
 

@@ -98,6 +98,9 @@ protected:
 };
 
 TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
+    // Each move of the pen makes a packet.
+    m_ctx.lcPktData |= PK_X | PK_Y;
+    m_ctx.lcMoveMask = m_ctx.lcPktData;
     m_driver.m_serial.HoldBeforeByte(0);
     HCTX h = WTOpenA(m_driver.Window(), &m_ctx, 1);
     ASSERT_TRUE(m_driver.m_serial.WaitUntilHeld());
@@ -110,14 +113,15 @@ TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
     m_driver.m_line.AddBytesAfter(10, frames);
     m_driver.m_serial.Release();
     // Everything up to the second stroke's leave, before the close.
-    ASSERT_TRUE(m_driver.m_window.WaitForCount(12));
+    ASSERT_TRUE(m_driver.m_window.WaitForCount(11));
     WTClose(h);
     // Each WT_PACKET carries its packet's serial number.
     const auto packet = [&](WPARAM serial) { return Posted(kBase + 0, serial, AsLParam(h)); };
     const auto enter = Posted(kBase + 5, AsWParam(h), kProximityEnter);
     const auto leave = Posted(kBase + 5, AsWParam(h), kProximityLeave);
+    // No proximity at the open: the pen is not near the pad yet. The close
+    // tells the status the context had.
     std::vector<RecordedMessage> messages = {Sent(kBase + 1, AsWParam(h), CXS_ONTOP),
-                                             Posted(kBase + 5, AsWParam(h), 0xFFFFFFFF),
                                              enter,
                                              Posted(kBase + 7, 1, AsLParam(h)),
                                              packet(1),
@@ -128,7 +132,7 @@ TEST_F(StandardContextTest, EveryMessageComesAtTheBasePlusItsOffset) {
                                              packet(4),
                                              packet(5),
                                              leave,
-                                             Sent(kBase + 2, AsWParam(h), 0)};
+                                             Sent(kBase + 2, AsWParam(h), CXS_ONTOP)};
     EXPECT_EQ(m_driver.m_window.Messages(), messages);
 }
 
@@ -166,6 +170,7 @@ TEST(StrokeStart, StandardQueuesTheFirstPointBeforeTheEnterClassicAfter) {
         CLoadedDriver driver(s);
         LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
         ctx.lcOptions = CXO_MESSAGES;
+        ctx.lcPktData = ctx.lcMoveMask = PK_X | PK_Y;
         HCTX h = WTOpenA(window.Handle(), &ctx, 1);
         padframes::Bytes frames = padframes::LongFrame(5, 6, 50, 1);
         padframes::Append(frames, padframes::LongFrame(7, 8, 50, 2));
@@ -199,6 +204,7 @@ TEST_F(StandardContextTest, GetCopiesTheContextBackWithItsState) {
     ASSERT_EQ(WTGetA(h, &got), 1);
     LOGCONTEXTA want = m_ctx;
     want.lcStatus = CXS_DISABLED | CXS_ONTOP;
+    want.lcPktRate = 400;  // the pad's, whatever was asked
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
     WTEnable(h, 1);
     ASSERT_EQ(WTGetA(h, &got), 1);
@@ -221,9 +227,12 @@ TEST_F(StandardContextTest, SetChangesTheOpenContextUnderItsHandle) {
     changed.lcOutOrgX = 10;
     changed.lcOutExtX = 1000;
     changed.lcPktData = PK_X | PK_Y;
+    changed.lcPktRate = 50;
     ASSERT_EQ(WTSetA(h, &changed), 1);
     const ContextView set = CLoadedDriver::ViewOf(h);
-    EXPECT_EQ(std::memcmp(&set.record, &changed, sizeof changed), 0);
+    LOGCONTEXTA given = changed;
+    given.lcPktRate = 400;  // the pad's, whatever was asked
+    EXPECT_EQ(std::memcmp(&set.record, &given, sizeof given), 0);
 
     LOGCONTEXTW wide{};
     ASSERT_EQ(WTGetW(h, &wide), 1);
@@ -313,6 +322,91 @@ TEST(ClassicContext, KeepsItsAnswers) {
         EXPECT_TRUE(PacketQueue().Append(new CLine(i, i, 1)));
     WTClose(h);
     EXPECT_EQ(driver.m_window.Messages().front(), OpenMsg(h, 0x40));
+}
+
+// The open and the close when no pen comes near. A classic open adds its
+// proximity message (lParam 0xFFFFFFFF) and the close echoes the record's
+// lcStatus; a standard open waits for the pen (no proximity, and so no leave
+// owed), and its close tells the status the context had.
+TEST(OpenAndClose, WithoutAPenClassicAnnouncesProximityAndStandardWaits) {
+    constexpr UINT kRecordStatus = 0x3;  // what the caller's record holds
+    const struct {
+        const char* profile;
+        BOOL enable;
+        bool covered;  // another context opened on top of it
+        bool proximity;
+        LPARAM closeStatus;
+    } cases[] = {
+        {"classic", 1, false, true, kRecordStatus},
+        {"classic", 0, false, true, kRecordStatus},
+        {"standard", 1, false, false, CXS_ONTOP},
+        {"standard", 0, false, false, CXS_ONTOP | CXS_DISABLED},
+        {"standard", 1, true, false, CXS_OBSCURED},
+    };
+    for (const auto& c : cases) {
+        const bool classic = std::string(c.profile) == "classic";
+        SCOPED_TRACE(std::string(c.profile) + (c.enable ? " enabled" : " disabled") +
+                     (c.covered ? ", covered" : ""));
+        DriverSettings s;
+        s.compatibility = c.profile;
+        CLoadedDriver driver(s);
+        // Classic numbers its context calls from 0x7FF0 above lcMsgBase.
+        LOGCONTEXTA ctx = CLoadedDriver::MakeContext(classic ? 0 : WT_DEFBASE, kRecordStatus);
+        HCTX h = WTOpenA(driver.Window(), &ctx, c.enable);
+        ASSERT_NE(h, nullptr);
+        HCTX over = c.covered ? WTOpenA(driver.Window(), &ctx, 1) : nullptr;
+        WTClose(h);
+        if (over) WTClose(over);
+        std::vector<RecordedMessage> mine;
+        for (const RecordedMessage& m : driver.m_window.Messages())
+            if (m.wParam == AsWParam(h) && m.msg != WT_CTXOVERLAP && m.msg != WT_CTXUPDATE)
+                mine.push_back(m);
+        const LPARAM openStatus =
+            classic ? kRecordStatus : CXS_ONTOP | (c.enable ? 0 : CXS_DISABLED);
+        std::vector<RecordedMessage> want = {Sent(WT_CTXOPEN, AsWParam(h), openStatus)};
+        if (c.proximity) want.push_back(OpenProximityMsg(h));
+        want.push_back(Sent(WT_CTXCLOSE, AsWParam(h), c.closeStatus));
+        EXPECT_EQ(mine, want);
+    }
+}
+
+// lcPktRate: a standard context is given the pad's rate whatever it asks
+// (it gets every point the pad sends), and WTGet says so; a classic record
+// keeps what was asked.
+TEST(PacketRate, AStandardContextIsGivenThePadsRate) {
+    const struct {
+        const char* profile;
+        int mode;
+        UINT asked;
+        UINT given;
+    } cases[] = {
+        {"standard", 1, 50, 400},  {"standard", 1, 0, 400},    {"standard", 1, 1000, 400},
+        {"standard", 0, 400, 400}, {"standard", 2, 50, 100},   {"standard", 2, 400, 100},
+        {"classic", 1, 50, 50},    {"classic", 2, 1000, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " mode " + std::to_string(c.mode) + " asked " +
+                     std::to_string(c.asked));
+        DriverSettings s;
+        s.compatibility = c.profile;
+        s.protocolMode = c.mode;
+        CLoadedDriver driver(s);
+        LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
+        ctx.lcPktRate = c.asked;
+        HCTX h = WTOpenA(driver.Window(), &ctx, 0);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(CLoadedDriver::ViewOf(h).record.lcPktRate, c.given);
+        // WTSet asks again: the same answer (classic WTSet takes nothing).
+        ctx.lcPktRate = c.asked + 7;
+        EXPECT_EQ(WTSetA(h, &ctx), 1);
+        EXPECT_EQ(CLoadedDriver::ViewOf(h).record.lcPktRate, c.given);
+        if (std::string(c.profile) == "standard") {
+            LOGCONTEXTA got{};
+            ASSERT_EQ(WTGetA(h, &got), 1);
+            EXPECT_EQ(got.lcPktRate, c.given);
+        }
+        WTClose(h);
+    }
 }
 
 }  // namespace

@@ -52,12 +52,17 @@ TEST(LatePad, AContextOpenedBeforeThePadArrivesGetsItsPoints) {
         ctx.lcInExtY = 2415;
         HCTX h = WTOpenA(window.Handle(), &ctx, 1);
         ASSERT_NE(h, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Tried, and tried again (about a second later), with no read and
+        // no message.
+        ASSERT_TRUE(WaitUntil([&] { return serial.m_failedOpens.load() >= 2; }, 30000));
         EXPECT_EQ(serial.m_reads.load(), 0u);
-        EXPECT_EQ(window.Count(), 2u);  // the open messages only
+        // The open messages only: a classic open adds its proximity, a
+        // standard one waits for the pen.
+        EXPECT_EQ(window.Count(), std::string(profile) == "classic" ? 2u : 1u);
 
         ASSERT_TRUE(pad.Plug());
         const auto plugged = std::chrono::steady_clock::now();
+        const int failedBefore = serial.m_failedOpens.load();
         std::atomic<bool> stop{false};
         std::thread stream([&] {
             for (int n = 1; !stop; ++n) {
@@ -65,7 +70,7 @@ TEST(LatePad, AContextOpenedBeforeThePadArrivesGetsItsPoints) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
-        const bool arrived = WaitUntil([&] { return CountPackets(window.Messages()) > 0; }, 5000);
+        const bool arrived = WaitUntil([&] { return CountPackets(window.Messages()) > 0; }, 30000);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plugged)
                 .count();
@@ -73,8 +78,10 @@ TEST(LatePad, AContextOpenedBeforeThePadArrivesGetsItsPoints) {
         stream.join();
         EXPECT_TRUE(arrived);
         std::printf("%s: first packet %.0f ms after the pad appeared\n", profile, ms);
-        // A try a second, then the open's own pauses (600 ms with breaks).
-        EXPECT_LT(ms, 2500.0);
+        // The driver tries again by itself: the try after the pad appeared
+        // opens it (one try under way as it appeared may still fail),
+        // however long the machine takes for each.
+        EXPECT_LE(serial.m_failedOpens.load() - failedBefore, 1);
         EXPECT_EQ(WTClose(h), 1);
         DriverUnload();
     }

@@ -7,10 +7,17 @@
 
 #include "support/forwarding_serial.h"
 
-// Whether the line settings were taken, and how many reads were made.
+// Whether the line settings were taken, how many opens failed and how many
+// reads were made.
 class CNotingSerial : public CForwardingSerial {
 public:
     using CForwardingSerial::CForwardingSerial;
+
+    platform::Port Open(const char* name) override {
+        platform::Port p = CForwardingSerial::Open(name);
+        if (p == nullptr) ++m_failedOpens;
+        return p;
+    }
 
     bool SetSettings(platform::Port p, const platform::LineSettings& s) override {
         const bool ok = CForwardingSerial::SetSettings(p, s);
@@ -30,5 +37,6 @@ public:
     std::atomic<int> m_taken{0};
     std::atomic<int> m_closes{0};
     std::atomic<int> m_refused{0};
+    std::atomic<int> m_failedOpens{0};
     std::atomic<std::uint64_t> m_reads{0};
 };

@@ -88,14 +88,17 @@ const std::vector<SettingCase> kSettingCases = {
     {"LevelsWithTrailingJunk",
      {{"lPresureTreshold", kRegSz, Text("15 units")}, {"SumLen", kRegSz, Text("19;")}},
      {0, 15, 19, 115200, 1}},
-    // Port names: COM1..COM256; anything else is the default, COM1.
-    {"PortEmpty", {{"PortNr", kRegSz, Text("")}}, {0, 5, 4, 115200, 1}},
-    {"PortNotADigit", {{"PortNr", kRegSz, Text("COMX")}}, {0, 5, 4, 115200, 1}},
+    // Port names: COMn in any letter case or a lone n, 1..256; anything
+    // else names no port (0) and nothing is opened.
+    {"PortEmpty", {{"PortNr", kRegSz, Text("")}}, {0, 5, 4, 115200, 0}},
+    {"PortNotADigit", {{"PortNr", kRegSz, Text("COMX")}}, {0, 5, 4, 115200, 0}},
+    {"PortLoneDigit", {{"PortNr", kRegSz, Text("7")}}, {0, 5, 4, 115200, 7}},
+    {"PortSmallLetters", {{"PortNr", kRegSz, Text("com4")}}, {0, 5, 4, 115200, 4}},
     {"PortTwoDigits", {{"PortNr", kRegSz, Text("COM12")}}, {0, 5, 4, 115200, 12}},
-    {"PortPastTheLast", {{"PortNr", kRegSz, Text("COM4294967308")}}, {0, 5, 4, 115200, 1}},
+    {"PortPastTheLast", {{"PortNr", kRegSz, Text("COM4294967308")}}, {0, 5, 4, 115200, 0}},
     // The port name is a text setting: a DWORD there is still no name.
-    {"PortAsDword", {{"PortNr", kRegDword, Dword(3)}}, {0, 5, 4, 115200, 1}},
-    {"PortVeryLong", {{"PortNr", kRegSz, Text(kLongText)}}, {0, 5, 4, 115200, 1}},
+    {"PortAsDword", {{"PortNr", kRegDword, Dword(3)}}, {0, 5, 4, 115200, 0}},
+    {"PortVeryLong", {{"PortNr", kRegSz, Text(kLongText)}}, {0, 5, 4, 115200, 0}},
     // Speeds are taken as read, whatever they are.
     {"SpeedZero", {{"PortSpeed", kRegSz, Text("0")}}, {0, 5, 4, 0, 1}},
     {"SpeedNegative", {{"PortSpeed", kRegSz, Text("-1")}}, {0, 5, 4, 4294967295u, 1}},
@@ -108,7 +111,7 @@ const std::vector<SettingCase> kSettingCases = {
     // Mode 3 reads the plain names.
     {"KeyLearningWithJunk",
      {{"protocolMode", kRegSz, Text("3")}, {"PortNr", kRegSz, Text("COM")}},
-     {3, 5, 4, 115200, 1}},
+     {3, 5, 4, 115200, 0}},
 };
 
 class SettingsFaultTest : public ::testing::TestWithParam<SettingCase> {};
@@ -122,9 +125,10 @@ TEST_P(SettingsFaultTest, LoadsTheDecidedFieldsAndRunsASessionOnThem) {
     CFakeRegistry registry;
     CRegistryInstall registryInstall(&registry);
     for (const StoredValue& v : c.values) registry.Set(kSettingsKeyPath, v.name, v.type, v.data);
-    // Ports from COM1 to COM256 exist; no other name opens.
-    const bool portExists = c.expected.port >= 1 && c.expected.port <= 256;
-    line.SetOnlyPort(portExists ? "COM" + std::to_string(c.expected.port) : "COM1");
+    // The port the fields name exists; with none named, COM1 does, and
+    // must not be opened.
+    const bool portNamed = c.expected.port != 0;
+    line.SetOnlyPort(portNamed ? "COM" + std::to_string(c.expected.port) : "COM1");
 
     ASSERT_TRUE(DriverLoad());
     EXPECT_EQ(CurrentSettings().nProtocolMode, c.expected.mode);
@@ -137,11 +141,14 @@ TEST_P(SettingsFaultTest, LoadsTheDecidedFieldsAndRunsASessionOnThem) {
     LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
     HCTX h = WTOpenA(window.Handle(), &ctx, 1);
     ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(line.WaitForOp(ESerialOp::Open));
-    const std::vector<SerialCall> calls = line.Calls();
-    EXPECT_EQ(calls.front().name, "COM" + std::to_string(c.expected.port));
-    EXPECT_EQ(calls.front().ok, portExists);
-    if (portExists) {
+    if (!portNamed) {
+        // The run stands and is tried again (each try gives the timer
+        // resolution back), and no try opens anything.
+        ASSERT_TRUE(WaitUntil([&] { return clock.EndCalls() >= 2; }));
+        EXPECT_EQ(line.CountOps(ESerialOp::Open), 0u);
+    } else {
+        ASSERT_TRUE(line.WaitForOp(ESerialOp::Open));
+        EXPECT_EQ(line.Calls().front().name, "COM" + std::to_string(c.expected.port));
         ASSERT_TRUE(line.WaitForOp(ESerialOp::SetSettings));
         for (const SerialCall& call : line.Calls())
             if (call.op == ESerialOp::SetSettings) {

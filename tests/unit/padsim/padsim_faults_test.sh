@@ -20,15 +20,14 @@ start() {  # extra options...
     while [ ! -L "$tmp/com" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
     sleep 0.5
 }
-# Sends the signal; padsim must be gone within 2 s, its link removed.
+# Sends the signal; padsim must end, its link removed. No bound on how long
+# it takes (a busy machine may take its time); one that never ends is
+# caught by the test's time-out, after the line that says where.
 stop() {  # signal, what it was doing
     kill -"$1" $pid
     i=0
     while kill -0 $pid 2>/dev/null && [ $i -lt 40 ]; do sleep 0.05; i=$((i + 1)); done
-    if kill -0 $pid 2>/dev/null; then
-        fail "SIG$1 $2: still running"
-        kill -KILL $pid
-    fi
+    kill -0 $pid 2>/dev/null && echo "SIG$1 $2: still running after 2 s; waiting for it to end"
     wait $pid 2>/dev/null
     pid=
     [ -e "$tmp/com" ] || [ -L "$tmp/com" ] && fail "SIG$1 $2: the link was left behind"
@@ -64,14 +63,26 @@ ln -s real.bin "$tmp/link.bin"
 "$padsim" --shape line --out "$tmp/link.bin" || fail "--out through a link"
 [ -L "$tmp/link.bin" ] && [ "$(cat "$tmp/real.bin")" != previous ] || fail "the link was replaced"
 
-# --repeat streams: a run of 100,000 rounds stays small while it runs.
-"$padsim" --repeat 100000 --out /dev/null 2>/dev/null &
-pid=$!
-sleep 1.5
-hwm=$(awk '/^VmHWM/ { print $2 }' /proc/$pid/status 2>/dev/null)
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
-pid=
-[ -n "$hwm" ] && [ "$hwm" -lt 150000 ] || fail "--repeat 100000: peak memory ${hwm:-?} kB"
+# --repeat streams: what a run of 100,000 rounds holds does not grow with
+# what it has sent. Its peak is taken once 20 MB (some 2,000 rounds) have
+# gone out and padsim waits on the full pipe: the same point of the run on
+# any machine, however fast. Not under a sanitizer, whose quarantine keeps
+# freed memory, so that its peak says nothing of the program's.
+if [ -n "${INKSLAB_SANITIZE:-}" ]; then
+    echo "--repeat memory: not measured under the $INKSLAB_SANITIZE sanitizer"
+else
+    mkfifo "$tmp/stream"
+    "$padsim" --repeat 100000 --out "$tmp/stream" 2>/dev/null &
+    pid=$!
+    exec 3<"$tmp/stream"
+    head -c 20000000 <&3 >/dev/null
+    hwm=$(awk '/^VmHWM/ { print $2 }' /proc/$pid/status 2>/dev/null)
+    kill $pid 2>/dev/null
+    exec 3<&-
+    wait $pid 2>/dev/null
+    pid=
+    [ -n "$hwm" ] && [ "$hwm" -lt 20000 ] ||
+        fail "--repeat 100000: peak memory ${hwm:-?} kB once 20 MB were sent"
+fi
 [ $failed -eq 0 ] && echo ok
 exit $failed

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "core/protocol_modes.h"
 
 namespace {
 
@@ -30,6 +34,40 @@ TEST(PadsimStrokes, SignatureStaysOnThePadAndUnderTheSpeedGate) {
     EXPECT_EQ(strokes, 5);              // S, mith, the dot, the bar, the underline
     EXPECT_EQ(s.front().pressure, 0u);  // starts and ends hovering
     EXPECT_EQ(s.back().pressure, 0u);
+}
+
+// Every drawing lies inside the pad its mode describes (the device
+// description's lines, centred on 0), so that a capture looks as on that
+// pad; the large pad's drawings are as drawn.
+TEST(PadsimStrokes, DrawingsLieInsideTheModesPad) {
+    for (int mode : {0, 1, 2, 3, 5}) {
+        const PadArea area = PadAreaOfMode(mode);
+        const PadGeometry& g = ProtocolModeOf(mode).geometry;
+        ASSERT_EQ(area.xLines, g.nXLines) << mode;
+        ASSERT_EQ(area.yLines, g.nYLines) << mode;
+        for (const char* shape : {"", "line", "square", "circle", "zigzag"}) {
+            SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + " " + shape);
+            std::vector<Stroke> strokes = BuiltinSignature();
+            if (*shape) {
+                ASSERT_TRUE(Shape(shape, &strokes));
+            }
+            const std::vector<Stroke> drawn = strokes;
+            FitToPad(&strokes, area);
+            double maxX = 0, maxY = 0;
+            for (const Stroke& st : strokes)
+                for (const Point& p : st) {
+                    maxX = std::max(maxX, std::fabs(p.x));
+                    maxY = std::max(maxY, std::fabs(p.y));
+                }
+            EXPECT_LE(maxX, area.xLines / 2);
+            EXPECT_LE(maxY, area.yLines / 2);
+            // Not shrunk to a dot: at least a fifth of the pad's width.
+            EXPECT_GE(maxX, area.xLines / 10);
+            if (mode != 2) {
+                EXPECT_EQ(strokes.front().front().x, drawn.front().front().x);
+            }
+        }
+    }
 }
 
 TEST(PadsimStrokes, Shapes) {

@@ -50,6 +50,16 @@ protected:
         return p;
     }
 
+    // Until the line counts this many bytes waiting (what was sent takes
+    // its time through the pseudo-terminal); false after a minute.
+    static bool WaitUntilWaiting(platform::Port p, std::uint32_t bytes, std::uint32_t* waiting) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (platform::Serial().ClearErrors(p, waiting) && *waiting < bytes &&
+               std::chrono::steady_clock::now() < end)
+            usleep(1000);
+        return *waiting >= bytes;
+    }
+
     int m_master = -1;
     std::string m_slave;
 };
@@ -86,9 +96,8 @@ TEST_F(PtyTest, ReadsBytesRawAndTimesOut) {
     EXPECT_TRUE(s.ClearErrors(p, nullptr));
     // What has arrived is counted, and read in one call without waiting.
     Send({0x10, 0x20, 0x30});
-    usleep(10000);
     std::uint32_t waiting = 0;
-    EXPECT_TRUE(s.ClearErrors(p, &waiting));
+    EXPECT_TRUE(WaitUntilWaiting(p, 3, &waiting));
     EXPECT_EQ(waiting, 3u);
     std::uint8_t got[8] = {};
     EXPECT_TRUE(s.ReadWaiting(p, got, 2, &n));
@@ -97,14 +106,19 @@ TEST_F(PtyTest, ReadsBytesRawAndTimesOut) {
     EXPECT_EQ(n, 1u);
     EXPECT_EQ(std::vector<std::uint8_t>(got, got + 3),
               (std::vector<std::uint8_t>{0x10, 0x20, 0x30}));
+    // With a read time-out of half a minute, a read of what waits that did
+    // wait would take it all; it must come back at once (any machine takes
+    // far less than ten seconds for that).
+    EXPECT_TRUE(s.SetTimeouts(p, {0, 0, 30000, 0, 0}));
     t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(s.ReadWaiting(p, got, 8, &n));
     EXPECT_EQ(n, 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_TRUE(s.SetTimeouts(p, {0, 0, 50, 0, 0}));
     EXPECT_TRUE(s.ClearErrors(p, &waiting));
     EXPECT_EQ(waiting, 0u);
     Send({0x42});
-    usleep(10000);
+    EXPECT_TRUE(WaitUntilWaiting(p, 1, &waiting));  // there before the purge
     EXPECT_TRUE(s.PurgeReceive(p));
     EXPECT_TRUE(s.ReadByte(p, &b, &n));
     EXPECT_EQ(n, 0u);  // purged

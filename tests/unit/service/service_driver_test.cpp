@@ -196,6 +196,7 @@ TEST(ServiceDriver, ThePointsComeThroughTheServiceThatHoldsThePort) {
     // Standard contexts number their messages from their own base.
     LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
     ctx.lcOptions |= CXO_MESSAGES;
+    ctx.lcPktData = ctx.lcMoveMask = PK_X | PK_Y;
     HCTX h = WTOpenA(window.Handle(), &ctx, 1);
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(either->UsingService());
@@ -214,12 +215,15 @@ TEST(ServiceDriver, ThePointsComeThroughTheServiceThatHoldsThePort) {
         for (const QueuedPoint& p : CLoadedDriver::TakeQueue())
             if (p.width != 0) xs.push_back(p.x);
     };
-    for (int n = 1; n <= 5000 && xs.size() < 300; ++n) {
+    int n = 1;
+    for (; n <= 5000 && xs.size() < 300; ++n) {
         ASSERT_TRUE(pad.Write(padframes::LongFrame(n % 2000, 50, 90, n, 0, true)));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (n % 20 == 0) take();
     }
-    // The pen lifts once the line falls silent: its enter and its leave.
+    // The pen lifts (a frame without pressure, then silence): its enter and
+    // its leave.
+    ASSERT_TRUE(pad.Write(padframes::LongFrame(n % 2000, 50, 0, n, 0, true)));
     ASSERT_TRUE(WaitFor([&] { return Count(window.Messages(), WT_PROXIMITY) >= 2; }));
     take();
     // Each pen-down point was announced.

@@ -61,20 +61,17 @@ run "$@" config show
 expect_line "nSumLen 14 (Hoch)"
 expect_line "nPressureThreshold 30 (Niedrig)"
 
-# A number that is no level is stored, with a note of what the driver does.
-run "$@" config set bsSumLen 5
-[ $rc -eq 0 ] && grep -q "the driver uses 4" "$work/err.txt" ||
-    { echo "FAIL: non-level number: exit $rc: $(cat "$work/err.txt")"; failed=1; }
+# A number that is no level, or a word that is neither a level's name nor
+# a number: nothing stored, one line on standard error saying what the
+# driver would make of it.
+for bad in "5|the driver would use 4" "Hochst|neither a number nor a level"; do
+    run "$@" config set bsSumLen "${bad%%|*}"
+    [ $rc -eq 2 ] && [ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "${bad#*|}" "$work/err.txt" ||
+        { echo "FAIL: bsSumLen ${bad%%|*}: exit $rc: $(cat "$work/err.txt")"; failed=1; }
+done
 run "$@" config show
-expect_line "nSumLen 4 (Exakt)"
-expect_line 'nSumLen             from bsSumLen = "5"'
-
-# A word that is neither: nothing stored, one line on standard error.
-run "$@" config set bsSumLen Hochst
-[ $rc -eq 2 ] && [ "$(wc -l <"$work/err.txt")" -eq 1 ] ||
-    { echo "FAIL: unknown level: exit $rc: $(cat "$work/err.txt")"; failed=1; }
-run "$@" config show
-expect_line 'nSumLen             from bsSumLen = "5"'
+expect_line "nSumLen 14 (Hoch)"
+expect_line 'nSumLen             from bsSumLen = "14"'
 
 # As a DWORD the level's number is stored, shown in its stored form.
 run "$@" config set eSumLen Mild --type dword
@@ -83,8 +80,11 @@ set_ok "$@" config set protocolMode 2
 run "$@" config show
 expect_line 'nSumLen             from eSumLen = dword:00000008'
 
-# A mode that reads no family: plain numbers, no names.
-set_ok "$@" config set protocolMode 5
+# A mode that reads no family (stored only with --force): plain numbers,
+# no names.
+run "$@" config set protocolMode 5 --force
+[ $rc -eq 0 ] && grep -q "warning: protocol mode 5" "$work/err.txt" ||
+    { echo "FAIL: protocolMode 5 --force: exit $rc: $(cat "$work/err.txt")"; failed=1; }
 run "$@" config show
 expect_line "nPressureThreshold 0"
 expect_line "nSumLen 0"

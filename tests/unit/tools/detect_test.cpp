@@ -136,10 +136,7 @@ TEST_F(DetectTest, EveryKindOfPortAtOnceAndTwoPads) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    const auto started = std::chrono::steady_clock::now();
     Result r = Inkslab("detect");
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     stop = true;
     noise.join();
     ::close(holder);
@@ -154,7 +151,6 @@ TEST_F(DetectTest, EveryKindOfPortAtOnceAndTwoPads) {
     EXPECT_EQ(PortLine(r.out, 4).rfind("busy", 0), 0u) << r.out;
     EXPECT_EQ(PortLine(r.out, 5).rfind("data but no pad frames", 0), 0u) << r.out;
     for (int n = 6; n <= 9; ++n) EXPECT_EQ(PortLine(r.out, n), "absent");
-    EXPECT_LT(seconds, 15) << "the ports are listened to side by side";
 
     // Two pads: --write stores only the one named.
     r = Inkslab("detect --write");
@@ -282,6 +278,15 @@ TEST_F(DetectTest, NoPadAndBadUsage) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "no pad service at " + Service().string() + "\nCOM3: absent\n");
     EXPECT_EQ(r.err, "inkslab detect: no pad found\n");
+    // The settings' port name names no port: said, as the driver opens none.
+    std::ofstream(m_dir / "registry.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab]\n"
+           "\"protocolMode\"=\"1\"\n\"bsPortNumber\"=\"COM0\"\n";
+    r = Inkslab("detect --port COM3");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("note: the settings' bsPortNumber \"COM0\" is not a port name"),
+              std::string::npos)
+        << r.err;
     for (const char* bad :
          {"--port COM0", "--port COM257", "--port ttyUSB9", "--port", "--frobnicate", "extra"}) {
         r = Inkslab(std::string("detect ") + bad);

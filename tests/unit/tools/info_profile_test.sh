@@ -25,6 +25,7 @@ expect "$work/pen" "pen active" "CSR_ACTIVE +4 +1 "
 expect "$work/pen" "pen type" "CSR_TYPE +4 +0x00000802 +a stylus"
 expect "$work/std0" "default output rectangle" "lcOutExt X, Y, Z +4075, 2415, 0"
 expect "$work/std0" "default message base" "lcMsgBase +0x7FF0"
+expect "$work/std0" "WTSave's size" "IFC_CTXSAVESIZE +4 +[1-9][0-9]* +bytes WTSave writes and WTRestore reads$"
 
 "$bin" info --registry "$work/mode2.reg" --profile standard >"$work/std2" || { echo "FAIL mode 2 run"; failed=1; }
 expect "$work/std2" "short-frame pressure" "DVC_NPRESSURE +16 +\{0, 127,"
@@ -34,6 +35,7 @@ expect "$work/classic" "classic by default" "classic profile$"
 expect "$work/classic" "one classic cursor" "IFC_NCURSORS +4 +1 "
 expect "$work/classic" "classic pressure" "DVC_NPRESSURE +16 +\{0, 127,"
 expect "$work/classic" "classic output extents" "lcOutExt X, Y, Z +0, 0, 0"
+expect "$work/classic" "classic saves nothing" "IFC_CTXSAVESIZE +0 +- +not supported$"
 
 "$bin" info --registry "$work/mode0.reg" --profile modern >"$work/out" 2>"$work/err"
 status=$?

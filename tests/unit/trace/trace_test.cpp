@@ -209,6 +209,38 @@ TEST_F(TraceTest, ASessionLogsTheLoadCallsPortFramesAndPoints) {
     EXPECT_LT(Find(texts, "X=00106", dropped), close);
 }
 
+// A port setting that names no port: the load's lines say which and what
+// it holds, and a context's run opens nothing.
+TEST_F(TraceTest, APortNameThatNamesNoPortIsSaidAndNothingIsOpened) {
+    {
+        CManualClock clock;
+        CClockInstall clockInstall(&clock);
+        CScriptedSerial line(clock);
+        CSerialInstall serialInstall(&line);
+        CFakeRegistry registry;
+        CRegistryInstall registryInstall(&registry);
+        registry.SetString(kSettingsKeyPath, "protocolMode", "1");
+        registry.SetString(kSettingsKeyPath, "bsPortNumber", "COM0");
+        registry.SetString(kSettingsKeyPath, "TraceFile", m_log.string());
+        ASSERT_TRUE(DriverLoad());
+        CRecordingWindow window;
+        LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+        HCTX h = WTOpenA(window.Handle(), &ctx, 1);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return clock.EndCalls() >= 1; }));  // a try was made
+        EXPECT_EQ(WTClose(h), 1);
+        DriverUnload();
+        EXPECT_EQ(line.CountOps(ESerialOp::Open), 0u);
+    }
+    const std::vector<std::string> texts = Texts(ReadLines(m_log));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts.front().find("protocol mode 1, no port at 115200 bit/s"), std::string::npos)
+        << texts.front();
+    const std::size_t said = Find(texts, "settings: bsPortNumber \"COM0\" is not a port name");
+    EXPECT_EQ(said, 1u);
+    EXPECT_LT(Find(texts, "no port to open: the settings name none", said), texts.size());
+}
+
 TEST_F(TraceTest, EveryCallIsLoggedWithItsArgumentsAndResultWithContextAndRoutingChanges) {
     const std::string log = m_log.string();
     std::vector<std::vector<std::string>> calls;

@@ -281,6 +281,15 @@ def scenario_settings(h):
     h.panel.wait(timeout=30)
     h.panel = None
     expect("values after Cancel", h.values(), want)
+
+    # A stored port name that names no port: the driver opens none, and the
+    # test area says why.
+    h.set_value("ePortNumber", "nope")
+    h.start_panel()
+    h.probe("wait-text", ID["status"], "No pad: the port setting", 30)
+    h.probe("click", ID["IDCANCEL"])
+    h.panel.wait(timeout=30)
+    h.panel = None
     h.clear_settings()
 
 

@@ -78,10 +78,10 @@ std::vector<SystemPort> ListSystemPorts() {
 }
 
 std::optional<SystemPort> NamedPort(const std::string& text) {
-    if (const int n = platform::ComPortNumber(text.c_str())) {
+    if (const int n = platform::PortSettingNumber(text.c_str())) {
         std::string device;
-        platform::PortDevice(text.c_str(), &device);
-        return SystemPort{text, device, n};
+        platform::PortDevice(ComName(n).c_str(), &device);
+        return SystemPort{ComName(n), device, n};
     }
     const std::vector<SystemPort> ports = ListSystemPorts();
     for (const SystemPort& p : ports)

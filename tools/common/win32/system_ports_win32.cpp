@@ -44,7 +44,7 @@ std::vector<SystemPort> ListSystemPorts() {
 }
 
 std::optional<SystemPort> NamedPort(const std::string& text) {
-    if (const int n = platform::ComPortNumber(text.c_str())) return PortOf(n);
+    if (const int n = platform::PortSettingNumber(text.c_str())) return PortOf(n);
     return std::nullopt;
 }
 
