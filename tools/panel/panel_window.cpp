@@ -609,9 +609,12 @@ void CPanelWindow::StartFind() {
     // are heard; one the service serves holds no port.
     if (m_log.Port() != CDriverLog::EPort::Shared) m_ink.Session().Close();
     if (ports.empty()) {
-        Say(L"The pad service reads the only port. Close the applications that use the pad to "
-            L"search it.");
-        OpenSession();
+        if (m_servicePad)
+            ShowPadFound(*m_servicePad);
+        else
+            Say(L"The pad service reads the only port. Close the applications that use the pad "
+                L"to search it.");
+        ResumeSession();
         return;
     }
     m_findTotal = ports.size();
@@ -630,7 +633,7 @@ void CPanelWindow::StartFind() {
         UnlistedPorts{true, PortOfService(service)});
     if (!started) {
         Say(L"Cannot start the search: no thread could be made.");
-        OpenSession();
+        ResumeSession();
         return;
     }
     ShowWindow(GetDlgItem(m_window, IDC_PANEL_PROGRESS), SW_SHOW);
@@ -650,24 +653,31 @@ void CPanelWindow::StartFind() {
 void CPanelWindow::TakeServicePort(const PadServiceState& service, std::vector<SystemPort>* ports) {
     m_servicePort = PortOfService(service);
     m_servicePad.reset();
+    if (m_servicePort == 0) return;
+    SystemPort port;
     const auto held = std::find_if(ports->begin(), ports->end(), [this](const SystemPort& p) {
-        return m_servicePort != 0 && p.number == m_servicePort;
+        return p.number == m_servicePort;
     });
-    if (held == ports->end()) {
+    if (held != ports->end()) {
+        port = *held;
+        ports->erase(held);
+    } else if (const std::optional<SystemPort> named =
+                   NamedPort("COM" + std::to_string(m_servicePort))) {
+        port = *named;  // one made by hand, which the system's list lacks
+    } else {
         m_servicePort = 0;
         return;
     }
-    AddFinding(Widen(ServicePortLine(service, held->name)));
+    AddFinding(Widen(ServicePortLine(service, port.name)));
     const PanelValues loaded = m_settings.LoadedFor(m_settings.LoadedMode());
     if (service.info.portOpen && service.info.padPresent && PanelFamilyOf(loaded.mode)) {
         PortFinding pad;
-        pad.port = *held;
+        pad.port = port;
         pad.state = PortFinding::EState::Pad;
         pad.mode = loaded.mode;
         pad.speed = loaded.speed;
         m_servicePad = pad;
     }
-    ports->erase(held);
 }
 
 void CPanelWindow::OnPortFound(PortFinding* finding) {
@@ -710,7 +720,7 @@ void CPanelWindow::OnFindDone(std::vector<PortFinding>* findings) {
             L"program holds the port, then try again.");
     }
     UpdateApply();
-    OpenSession();
+    ResumeSession();
 }
 
 void CPanelWindow::ShowPadFound(const PortFinding& pad) {
@@ -729,6 +739,11 @@ void CPanelWindow::ShowPadFound(const PortFinding& pad) {
         L" protocol mode " + std::to_wstring(pad.mode) + L" at " + std::to_wstring(pad.speed) +
         L" bit/s." +
         (stored ? L" The settings say so already." : L" Press Apply or OK to store it."));
+}
+
+// After a search: the driver loaded again if it let go of the port.
+void CPanelWindow::ResumeSession() {
+    if (!m_ink.Session().IsOpen()) OpenSession();
 }
 
 void CPanelWindow::OpenSession() {

@@ -68,6 +68,7 @@ private:
 
     // Test area.
     void OpenSession();
+    void ResumeSession();
     void UpdateStatus();
     std::string PortRead(const PanelValues& loaded) const;
     void OnServiceAnswer(PadServiceState* answer);
