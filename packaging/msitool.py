@@ -83,6 +83,16 @@ class Prefix:
         subprocess.run([os.path.join(SOURCE, "cmake", "wine-prefix"), "stop", self.dir],
                        env=self.env)
 
+    def start_on(self, display):
+        """The prefix's server and session services anew, with the desktop on
+        this X display (one started without a display lets no window be
+        made), detached from the caller's output as wine-prefix makes them: a
+        pipe they inherited would stay open for as long as they run."""
+        self.stop()
+        subprocess.run([os.path.join(SOURCE, "cmake", "wine-prefix"), "create", self.dir],
+                       env=dict(self.env, DISPLAY=display), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+
     def remove(self):
         """Once passed: a prefix takes about a gigabyte (a failed run keeps
         it, to look into)."""
@@ -114,7 +124,10 @@ class Prefix:
         """Windows restarted: every program ends, and the files scheduled for
         removal at restart (PendingFileRenameOperations) go."""
         self.stop()
-        self.run(["wine", "wineboot", "-r"])
+        # Not through a pipe: the server that wineboot starts would hold it.
+        subprocess.run(["wine", "wineboot", "-r"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300,
+                       check=True)
 
     def shortcuts(self, name):
         """The Start menu entries of that name, wherever the prefix keeps them."""
