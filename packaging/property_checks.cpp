@@ -2,7 +2,8 @@
 // the UI sequence and again in the execute sequence, unless installed):
 // PROTOCOLMODE 0..3, PORT COM1..COM256 and SPEED a whole number from 1 to
 // 2147483647, read as the driver reads its settings, COMPATIBILITY classic,
-// standard or auto; and the x86 package only on 32-bit Windows. A refused
+// standard or auto, MOUSEMODE on or off; and the x86 package only on 32-bit
+// Windows. A refused
 // install ends with ERROR_INSTALL_FAILURE (1603) and says why, in an error
 // message: the installer's log has it (msiexec /l*v), and a full UI shows
 // it. A launch condition cannot do it here: under Wine its message reaches
@@ -54,6 +55,9 @@ std::wstring Refusal(MSIHANDLE install) {
     if (!IsOneOf(compatibility, {L"classic", L"standard", L"auto"}))
         return L"COMPATIBILITY must be classic, standard or auto" +
                Given(L"COMPATIBILITY", compatibility);
+    const std::wstring mouse = Property(install, L"MOUSEMODE");
+    if (!IsOneOf(mouse, {L"on", L"off"}))
+        return L"MOUSEMODE must be on or off" + Given(L"MOUSEMODE", mouse);
     if (Property(install, L"PACKAGEARCH") == L"x86" && !Property(install, L"VersionNT64").empty())
         return L"This package is for 32-bit Windows. On 64-bit Windows install the x64 package.";
     return {};

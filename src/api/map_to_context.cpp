@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/pointer_mapping.h"
+
 namespace {
 
 // Differences of the context's fields wrap as 32-bit values.
@@ -45,14 +47,7 @@ ClassicAxis ScaleClassic(LONG v, LONG inOrg, LONG inExt, LONG outOrg, LONG outEx
 
 // One standard axis: 0 .. |extent| (clamped) for the input area.
 std::int64_t ScaleStandard(LONG v, LONG lines, LONG inOrg, LONG inExt, LONG outExt) {
-    if (inExt == 0) return 0;
-    const std::int64_t extent = Magnitude(outExt);
-    // Outside the input area is the area's edge; clamping first also keeps
-    // the product below 2^62.
-    const std::int64_t along =
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(v) + lines / 2 - inOrg,
-                                 std::min<LONG>(0, inExt), std::max<LONG>(0, inExt));
-    return along * extent / inExt;
+    return ScaleAlongArea(v, lines, inOrg, inExt, Magnitude(outExt));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/mouse_stroke.h"
+
 namespace {
 
 void Name(CursorRecord* c, const char* name) { std::strncpy(c->name, name, sizeof c->name - 1); }
@@ -24,8 +26,8 @@ CursorRecord StandardCursor(UINT cursor, LONG pressureMax) {
         static constexpr char kTip[] = "Tip\0";
         std::memcpy(c.buttonNames, kTip, sizeof kTip);
         c.buttonNamesSize = sizeof kTip;
-        c.sysButtonMap[0] = SBN_LCLICK;  // the tip clicks
-        c.npButton = 0;                  // the tip is pressed by pressure
+        c.sysButtonMap[0] = kPenTipSystemAction;  // the tip clicks
+        c.npButton = 0;                           // the tip is pressed by pressure
         c.npButtonMarks[0] = 0;
         c.npButtonMarks[1] = 1;
         c.npResponse[0] = 0;  // linear

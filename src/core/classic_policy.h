@@ -18,6 +18,7 @@ public:
     bool ProximityAtOpen() const override { return true; }
     bool PacketMessages(UINT) const override { return true; }
     bool CursorChangeMessage(UINT) const override { return false; }
+    bool MovesSystemCursor(UINT) const override { return false; }
     bool QueuesBeforeEnter() const override { return false; }
     bool EntersResumedStroke() const override { return false; }
     bool InfoChangeMessages() const override { return false; }

@@ -54,13 +54,15 @@ const CProfilePolicy& CDriver::NewContextPolicy() const {
 }
 
 void CDriver::Status(DWORD out[8]) {
-    DWORD contexts = 0, system = 0;
+    DWORD contexts = 0, system = 0, pointing = 0;
     WTPKT pktData = 0;
     for (const ContextRef& context : m_contexts.InOverlapOrder()) {
         ContextView view;
         if (!m_contexts.View(context, &view) || !view.open) continue;
         ++contexts;
         if (view.record.lcOptions & CXO_SYSTEM) ++system;
+        // Its strokes move the system cursor.
+        if (view.enabled && view.policy->MovesSystemCursor(view.record.lcOptions)) pointing = 1;
         pktData |= view.record.lcPktData;
     }
     out[0] = contexts;
@@ -68,7 +70,7 @@ void CDriver::Status(DWORD out[8]) {
     out[2] = m_dispatcher.PacketRate();
     out[3] = pktData;
     out[4] = 0;  // the driver offers no manager
-    out[5] = 0;  // nor moves the system pointer
+    out[5] = pointing;
     out[6] = contexts ? 1 : 0;
     out[7] = system ? 1 : 0;
 }

@@ -64,7 +64,8 @@ public:
     void UpdateSourceDemand();
     // WTI_STATUS as it stands, STA_CONTEXTS .. STA_SYSBTNUSE: open
     // contexts, open system contexts, packets a second, the union of the
-    // open contexts' packet data, no managers, no system pointing, and the
+    // open contexts' packet data, no managers, whether an enabled context's
+    // strokes move the system cursor (a system one's), and the
     // tip button in use (by system contexts).
     void Status(DWORD out[8]);
 

@@ -84,7 +84,17 @@ std::uint32_t CPointDispatcher::PacketRate() const {
     return since >= 2000 ? 0 : m_nRate.load();
 }
 
+void CPointDispatcher::FollowCursor(const ContextView& view, const CLine& point,
+                                    EStrokePoint where) {
+    const PadGeometry& pad = ProtocolModeOf(m_settings.nProtocolMode).geometry;
+    m_cursor.Follow(SystemMappingOf(view.record), SystemButtonOf(kPenTipSystemAction), point, where,
+                    pad.nXLines, pad.nYLines);
+    if (where == EStrokePoint::kStrokeEnd) m_bCursorFollows = false;
+}
+
 void CPointDispatcher::EndStroke() {
+    if (m_bCursorFollows) m_cursor.Release();
+    m_bCursorFollows = false;
     m_target.reset();
     m_bProximityPosted = false;
 }
@@ -102,6 +112,7 @@ ContextRef CPointDispatcher::ChooseTarget(const CLine& point, std::uint64_t rout
 void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) {
     const std::uint64_t routedTo = std::exchange(m_routedTo, 0);
     bool enter = false;
+    bool newStroke = false;
     if (!m_target) {
         // A stroke that began while the reading was stopped (the pen was
         // down across it) is routed from the point it resumes at.
@@ -125,13 +136,20 @@ void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where)
             enter = !resumes;
         }
         m_target = target;
+        newStroke = true;
     }
     ContextView view;
     if (!LiveView(&view)) {
         // Closed under the stroke: the rest of it goes nowhere.
+        if (m_bCursorFollows) m_cursor.Release();
+        m_bCursorFollows = false;
         if (where == EStrokePoint::kStrokeEnd) EndStroke();
         return;
     }
+    // A source that routes (the pad service) moves the cursor itself.
+    if (newStroke)
+        m_bCursorFollows = routedTo == 0 && view.policy->MovesSystemCursor(view.record.lcOptions);
+    if (m_bCursorFollows) FollowCursor(view, *point, where);
     // A move that changes nothing the context watches makes no packet.
     if (!enter && where == EStrokePoint::kStrokeMove && view.policy->FiltersMoves() &&
         !MakesMovePacket(*point, m_target->m_lastQueued, view.record.lcMoveMask,

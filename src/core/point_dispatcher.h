@@ -13,6 +13,7 @@
 #include "core/context_table.h"
 #include "core/driver_state.h"
 #include "core/point_source.h"
+#include "core/system_cursor.h"
 
 class CPointDispatcher final : public IPointSink {
 public:
@@ -36,6 +37,8 @@ private:
     void PostEnter(const ContextView& view);
     void PostLeave(const ContextView& view);
     void EndStroke();
+    // The system cursor follows the point (a system context's stroke).
+    void FollowCursor(const ContextView& view, const CLine& point, EStrokePoint where);
     // The view of the stroke's context as it stands: a one-at-a-time
     // context is followed to the one that superseded it. false when there
     // is no open context to deliver to.
@@ -51,6 +54,10 @@ private:
     const DriverState& m_settings;
     ContextRef m_target;           // the context of the stroke under way
     std::uint64_t m_routedTo = 0;  // for the next point only; 0: none
+    // The stroke's context moves the system cursor, and no pad service
+    // does it (the service moves it for the strokes it routes).
+    bool m_bCursorFollows = false;
+    CSystemCursor m_cursor;
     // An enter was posted for the stroke and its leave not yet.
     bool m_bProximityPosted = false;
     // The rate: points counted since the second began, and the last rate.

@@ -58,6 +58,9 @@ public:
     virtual bool PacketMessages(UINT options) const = 0;
     // WT_CSRCHANGE once, as the pen first enters the context.
     virtual bool CursorChangeMessage(UINT options) const = 0;
+    // Whether the system cursor follows the pen while a stroke goes to a
+    // context of these options (a system context's, through its lcSys*).
+    virtual bool MovesSystemCursor(UINT options) const = 0;
     // The first point of a stroke is queued before WT_PROXIMITY (enter) is
     // posted, so a client that fetches on proximity finds it.
     virtual bool QueuesBeforeEnter() const = 0;

@@ -24,6 +24,7 @@ public:
     bool CursorChangeMessage(UINT options) const override {
         return (options & CXO_CSRMESSAGES) != 0;
     }
+    bool MovesSystemCursor(UINT options) const override { return (options & CXO_SYSTEM) != 0; }
     bool QueuesBeforeEnter() const override { return true; }
     bool EntersResumedStroke() const override { return true; }
     bool InfoChangeMessages() const override { return true; }

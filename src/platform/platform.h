@@ -111,6 +111,68 @@ struct ScreenRect {
 };
 ScreenRect VirtualScreen();
 
+// The monitors' rectangles in virtual-screen pixels, the primary one first,
+// the others in the order the system lists them: how many there are (up to
+// max are written). 0 where there is no screen (Linux).
+int MonitorRects(ScreenRect* out, int max);
+
+// ---- the system pointer: the cursor, mouse input, synthetic pen input -------
+// Mouse events as SendInput takes them (the MOUSEEVENTF_ values), at a
+// position in virtual-screen pixels.
+constexpr std::uint32_t kMouseMove = 0x0001;
+constexpr std::uint32_t kMouseLeftDown = 0x0002;
+constexpr std::uint32_t kMouseLeftUp = 0x0004;
+constexpr std::uint32_t kMouseRightDown = 0x0008;
+constexpr std::uint32_t kMouseRightUp = 0x0010;
+constexpr std::uint32_t kMouseMiddleDown = 0x0020;
+constexpr std::uint32_t kMouseMiddleUp = 0x0040;
+
+struct MouseInput {
+    int x, y;
+    std::uint32_t events;  // kMouse* bits
+};
+
+// The pen contact's flags as pointer input carries them (POINTER_FLAG_).
+constexpr std::uint32_t kPointerInRange = 0x00000002;
+constexpr std::uint32_t kPointerInContact = 0x00000004;
+constexpr std::uint32_t kPointerPrimary = 0x00002000;
+constexpr std::uint32_t kPointerDown = 0x00010000;
+constexpr std::uint32_t kPointerUpdate = 0x00020000;
+constexpr std::uint32_t kPointerUp = 0x00040000;
+constexpr std::uint32_t kPenPressureMax = 1024;
+
+// One pen frame: position in virtual-screen pixels, flags, pressure
+// 0..kPenPressureMax.
+struct PenContact {
+    int x, y;
+    std::uint32_t flags;
+    std::uint32_t pressure;
+};
+
+using PenDevice = struct PenDeviceObject*;
+
+class IPointerInput {
+public:
+    virtual ~IPointerInput() = default;
+    // GetCursorPos; false where there is no cursor.
+    virtual bool CursorPosition(int* x, int* y) = 0;
+    // SendInput of one absolute mouse event over the virtual desktop.
+    virtual bool SendMouse(const MouseInput& input) = 0;
+    // Whether the system offers synthetic pen input: both of
+    // CreateSyntheticPointerDevice and InjectSyntheticPointerInput found at
+    // run time (never linked: older systems lack them).
+    virtual bool HasSyntheticPen() = 0;
+    // CreateSyntheticPointerDevice(pen, one contact, default feedback);
+    // nullptr on failure.
+    virtual PenDevice CreatePenDevice() = 0;
+    // InjectSyntheticPointerInput of one pen frame.
+    virtual bool InjectPen(PenDevice device, const PenContact& contact) = 0;
+    virtual void DestroyPenDevice(PenDevice device) = 0;
+};
+
+IPointerInput& PointerInput();
+void InstallPointerInput(IPointerInput* input);  // nullptr restores the real one
+
 // ---- serial line -----------------------------------------------------------
 using Port = struct PortObject*;  // nullptr stands for INVALID_HANDLE_VALUE
 

@@ -9,6 +9,7 @@ namespace {
 std::atomic<IClock*> g_clock{nullptr};
 std::atomic<ISerial*> g_serial{nullptr};
 std::atomic<IRegistry*> g_registry{nullptr};
+std::atomic<IPointerInput*> g_pointerInput{nullptr};
 std::atomic<int> g_eventFailCountdown{0};
 }  // namespace
 
@@ -29,6 +30,14 @@ IRegistry& Registry() {
     return r ? *r : RealRegistry();
 }
 void InstallRegistry(IRegistry* registry) { g_registry.store(registry, std::memory_order_release); }
+
+IPointerInput& PointerInput() {
+    IPointerInput* p = g_pointerInput.load(std::memory_order_acquire);
+    return p ? *p : RealPointerInput();
+}
+void InstallPointerInput(IPointerInput* input) {
+    g_pointerInput.store(input, std::memory_order_release);
+}
 
 void FailNthEventCreation(int n) { g_eventFailCountdown.store(n > 0 ? n : 0); }
 

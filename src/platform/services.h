@@ -6,6 +6,7 @@ namespace platform {
 IClock& RealClock();
 ISerial& RealSerial();
 IRegistry& RealRegistry();
+IPointerInput& RealPointerInput();
 
 // Tests only: the n-th event creation from now fails, as it would on a
 // system out of handles; 0 turns it off. It fires once.

@@ -45,7 +45,7 @@ bool SendServiceMessage(platform::Channel channel, const padwire::Message& messa
 }
 
 platform::Channel OpenServiceChannel(const std::string& address, std::uint32_t pointerBits,
-                                     std::uint32_t waitMs) {
+                                     std::uint32_t waitMs, std::uint16_t* version) {
     platform::Channel channel = platform::ConnectChannel(address.c_str());
     if (channel == nullptr) return nullptr;
     padwire::Hello hello;
@@ -68,15 +68,40 @@ platform::Channel OpenServiceChannel(const std::string& address, std::uint32_t p
             return nullptr;
         }
     }
+    if (version != nullptr) *version = welcome.version;
     return channel;
 }
 
-bool QueryPadService(const std::string& address, padwire::Info* info, std::uint32_t waitMs) {
-    platform::Channel channel = OpenServiceChannel(address, sizeof(void*) * 8, waitMs);
+bool QueryPadService(const std::string& address, padwire::Info* info, std::uint32_t waitMs,
+                     padwire::MouseReport* mouse, bool* mouseKnown) {
+    std::uint16_t version = 0;
+    platform::Channel channel = OpenServiceChannel(address, sizeof(void*) * 8, waitMs, &version);
     if (channel == nullptr) return false;
     CFrameReader reader;
     const bool ok = SendServiceMessage(channel, padwire::InfoQuery{}, waitMs) &&
                     Await(channel, reader, waitMs, info);
+    padwire::MouseReport report;
+    const bool known =
+        ok && version >= padwire::kPointerVersion && Await(channel, reader, waitMs, &report);
+    if (mouse != nullptr && known) *mouse = report;
+    if (mouseKnown != nullptr) *mouseKnown = known;
+    platform::CloseChannel(channel);
+    return ok;
+}
+
+bool ReloadPadServiceMouseMode(const std::string& address, std::uint32_t waitMs) {
+    std::uint16_t version = 0;
+    platform::Channel channel = OpenServiceChannel(address, sizeof(void*) * 8, waitMs, &version);
+    if (channel == nullptr) return false;
+    // The report that answers the query after it says the reload was done.
+    CFrameReader reader;
+    padwire::Info info;
+    padwire::MouseReport report;
+    const bool ok = version >= padwire::kPointerVersion &&
+                    SendServiceMessage(channel, padwire::MouseReload{}, waitMs) &&
+                    SendServiceMessage(channel, padwire::InfoQuery{}, waitMs) &&
+                    Await(channel, reader, waitMs, &info) &&
+                    Await(channel, reader, waitMs, &report);
     platform::CloseChannel(channel);
     return ok;
 }

@@ -193,6 +193,13 @@ void CServicePointSource::MirrorContexts(const std::vector<ContextView>& topFirs
         else if (!SameRecord(*k, r))
             UpdateContext(r);
     }
+    platform::LockGuard guard(m_lock);
+    for (const padwire::ContextCursor& c : m_cursors.Update(topFirst)) SendCursorLocked(c);
+}
+
+void CServicePointSource::SendCursorLocked(const padwire::ContextCursor& cursor) {
+    // A service too old to know system cursors would take it as a fault.
+    if (m_version >= padwire::kPointerVersion) SendLocked(cursor);
 }
 
 void CServicePointSource::MirrorOverlap(HCTX handle, bool toTop) {
@@ -224,13 +231,16 @@ void CServicePointSource::SendLocked(const padwire::Message& message) {
 }
 
 bool CServicePointSource::TryConnectOnce() {
-    platform::Channel channel =
-        OpenServiceChannel(m_settings.address, m_settings.pointerBits, m_settings.connectWaitMs);
+    std::uint16_t version = 0;
+    platform::Channel channel = OpenServiceChannel(m_settings.address, m_settings.pointerBits,
+                                                   m_settings.connectWaitMs, &version);
     if (channel == nullptr) return false;
     platform::LockGuard guard(m_lock);
     m_channel = channel;
+    m_version = version;
     for (const padwire::ContextRecord& record : m_contexts)
         SendLocked(padwire::ContextOpen{record});
+    for (const padwire::ContextCursor& cursor : m_cursors.All()) SendCursorLocked(cursor);
     m_connected = true;
     ++m_connections;
     return true;

@@ -19,6 +19,7 @@
 #include "core/context_mirror.h"
 #include "core/point_source.h"
 #include "platform/platform.h"
+#include "service/context_cursors.h"
 #include "service/wire_format.h"
 
 struct ServiceSourceSettings {
@@ -82,6 +83,7 @@ private:
     void Disconnect();
     // Under m_lock: sends on the open channel, if any.
     void SendLocked(const padwire::Message& message);
+    void SendCursorLocked(const padwire::ContextCursor& cursor);
     void Deliver(const padwire::Message& message);
     void EndStrokeUnderWay();
 
@@ -95,6 +97,8 @@ private:
     platform::Lock m_lock = nullptr;  // the channel and the contexts
     platform::Channel m_channel = nullptr;
     std::vector<padwire::ContextRecord> m_contexts;
+    CContextCursors m_cursors;    // under m_lock
+    std::uint16_t m_version = 0;  // the connection's, under m_lock
     std::function<void(std::uint64_t, std::uint32_t)> m_statusListener;
     std::atomic<bool> m_runWanted{false};
     std::atomic<bool> m_connected{false};

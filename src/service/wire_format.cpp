@@ -93,6 +93,33 @@ template <typename A>
 void Fields(A& a, RingOffer& m) {
     a.Text(m.token);
 }
+template <typename A>
+void Fields(A& a, ContextCursor& m) {
+    a.U64(m.context);
+    a.Flag(m.relative);
+    a.Byte(m.button, kMaxPointerButton);
+    std::uint16_t reserved = 0;
+    a.Zero16(reserved);
+    a.I32(m.sysOrgX);
+    a.I32(m.sysOrgY);
+    a.I32(m.sysExtX);
+    a.I32(m.sysExtY);
+    a.U32(m.sysSensX);
+    a.U32(m.sysSensY);
+}
+template <typename A>
+void Fields(A& a, MouseReport& m) {
+    a.Flag(m.on);
+    a.Byte(m.path, kMaxPointerPath);
+    std::uint16_t reserved = 0;
+    a.Zero16(reserved);
+    a.I32(m.x);
+    a.I32(m.y);
+    a.I32(m.width);
+    a.I32(m.height);
+}
+template <typename A>
+void Fields(A&, MouseReload&) {}
 
 // Writes fields little-endian.
 class CWriter {
@@ -108,6 +135,7 @@ public:
     void Event(EPenEvent v) { Bytes(static_cast<std::uint8_t>(v), 4); }
     void Where(EStrokePoint v) { Bytes(static_cast<std::uint8_t>(v), 1); }
     void Zero8(std::uint8_t) { Bytes(0, 1); }
+    void Byte(std::uint8_t v, std::uint8_t) { Bytes(v, 1); }
     template <std::size_t N>
     void Text(const std::array<char, N>& v) {
         for (char ch : v) Bytes(static_cast<std::uint8_t>(ch), 1);
@@ -133,6 +161,7 @@ public:
     void Event(EPenEvent) { m_size += 4; }
     void Where(EStrokePoint) { m_size += 1; }
     void Zero8(std::uint8_t) { m_size += 1; }
+    void Byte(std::uint8_t, std::uint8_t) { m_size += 1; }
     template <std::size_t N>
     void Text(const std::array<char, N>&) {
         m_size += N;
@@ -173,6 +202,10 @@ public:
         v = static_cast<EStrokePoint>(b);
     }
     void Zero8(std::uint8_t&) { m_bad |= Bytes(1) != 0; }
+    void Byte(std::uint8_t& v, std::uint8_t max) {
+        v = static_cast<std::uint8_t>(Bytes(1));
+        m_bad |= v > max;
+    }
     // Text ends at its first 0 and is 0 from there on; it has at least one.
     template <std::size_t N>
     void Text(std::array<char, N>& v) {
@@ -218,6 +251,7 @@ static_assert(TypeOf<Hello>() == static_cast<std::uint16_t>(EType::kHello));
 static_assert(TypeOf<Point>() == static_cast<std::uint16_t>(EType::kPoint));
 static_assert(TypeOf<Info>() == static_cast<std::uint16_t>(EType::kInfo));
 static_assert(TypeOf<RingOffer>() == static_cast<std::uint16_t>(EType::kRingOffer));
+static_assert(TypeOf<MouseReload>() == static_cast<std::uint16_t>(EType::kMouseReload));
 
 template <std::size_t I>
 EDecode DecodeAs(std::uint16_t type, const std::uint8_t* body, std::size_t size, Message* message) {

@@ -23,24 +23,30 @@ constexpr std::uint32_t kMagic = 0x44504B49;  // "IKPD"
 // The versions this build speaks; a client offers a range, the service
 // picks the highest both know.
 constexpr std::uint16_t kVersionMin = 1;
-// Version 2 adds the ring offer after the welcome.
-constexpr std::uint16_t kVersionMax = 2;
+// Version 2 adds the ring offer after the welcome; version 3 the system
+// cursor of a context, the mouse mode report after the info, and the
+// mouse mode reload.
+constexpr std::uint16_t kVersionMax = 3;
 constexpr std::uint16_t kRingVersion = 2;
+constexpr std::uint16_t kPointerVersion = 3;
 constexpr std::size_t kHeaderBytes = 8;
 constexpr std::size_t kMaxBodyBytes = 64;
 
 enum class EType : std::uint16_t {
-    kHello = 1,          // client -> service, first
-    kWelcome = 2,        // service -> client, the answer to a hello
-    kContextOpen = 3,    // client -> service
-    kContextUpdate = 4,  // client -> service
-    kContextClose = 5,   // client -> service
-    kContextStatus = 6,  // service -> client: the context's place in the shared order
-    kPoint = 7,          // service -> client: a point of a stroke routed to its context
-    kPenEvent = 8,       // service -> client
-    kInfoQuery = 9,      // client -> service: who holds the port
-    kInfo = 10,          // service -> client
-    kRingOffer = 11,     // service -> client, right after the welcome (version 2 on)
+    kHello = 1,           // client -> service, first
+    kWelcome = 2,         // service -> client, the answer to a hello
+    kContextOpen = 3,     // client -> service
+    kContextUpdate = 4,   // client -> service
+    kContextClose = 5,    // client -> service
+    kContextStatus = 6,   // service -> client: the context's place in the shared order
+    kPoint = 7,           // service -> client: a point of a stroke routed to its context
+    kPenEvent = 8,        // service -> client
+    kInfoQuery = 9,       // client -> service: who holds the port
+    kInfo = 10,           // service -> client
+    kRingOffer = 11,      // service -> client, right after the welcome (version 2 on)
+    kContextCursor = 12,  // client -> service: a system context's cursor (version 3 on)
+    kMouseReport = 13,    // service -> client, right after the info (version 3 on)
+    kMouseReload = 14,    // client -> service: read the mouse mode settings again (version 3 on)
 };
 
 struct Hello {
@@ -135,8 +141,41 @@ struct RingOffer {
     std::array<char, kRingTokenBytes> token{};
 };
 
-using Message = std::variant<Hello, Welcome, ContextOpen, ContextUpdate, ContextClose,
-                             ContextStatus, Point, PenEvent, InfoQuery, Info, RingOffer>;
+// How a system context (CXO_SYSTEM) moves the cursor: its lcSys* fields and
+// the button the pen's tip holds (EPointerButton's value). Sent after the
+// context's open or update when it is one; its input area is the record's.
+struct ContextCursor {
+    std::uint64_t context = 0;
+    bool relative = false;  // lcSysMode
+    std::uint8_t button = 0;
+    std::int32_t sysOrgX = 0;
+    std::int32_t sysOrgY = 0;
+    std::int32_t sysExtX = 0;
+    std::int32_t sysExtY = 0;
+    std::uint32_t sysSensX = 0;
+    std::uint32_t sysSensY = 0;
+};
+constexpr std::uint8_t kMaxPointerButton = 3;
+
+// Mouse mode as the service runs it: on or off, what it drives
+// (EPointerPath's value) and where on the screen the pad lands.
+struct MouseReport {
+    bool on = false;
+    std::uint8_t path = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+constexpr std::uint8_t kMaxPointerPath = 2;
+
+// The settings window changed MouseMode or MouseArea: the service reads them
+// again (from its own user's settings; the message carries nothing).
+struct MouseReload {};
+
+using Message =
+    std::variant<Hello, Welcome, ContextOpen, ContextUpdate, ContextClose, ContextStatus, Point,
+                 PenEvent, InfoQuery, Info, RingOffer, ContextCursor, MouseReport, MouseReload>;
 
 // Appends the message's frame to out.
 void Encode(const Message& message, std::vector<std::uint8_t>& out);

@@ -11,6 +11,9 @@
 // first, and CXO_MESSAGES in its context, which asks for WT_PACKET.
 // --installed takes the driver as an installer left it: the settings as they
 // stand (no --set or --key) and the library from the system folder only.
+// --system opens the default system context (CXO_SYSTEM, the screen as its
+// system rectangle) with the screen as its output, Y down: its packets are
+// where the cursor goes.
 // steps: open:E  enable:E  close  closehandle:N  unload  ready:NAME  wait:NAME
 //        pump:MS  quiet:MS (pump until no message for MS)  overlap:T (WTOverlap)
 // A packet's line ends with @ and the time (timeGetTime) it was fetched.
@@ -133,6 +136,7 @@ int main(int argc, char** argv) {
     bool useWTPacket = false;
     bool installed = false;
     bool standard = false;
+    bool system = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -165,6 +169,8 @@ int main(int argc, char** argv) {
             installed = true;
         } else if (arg == "--standard") {
             standard = true;
+        } else if (arg == "--system") {
+            system = true;
         } else if (arg.rfind("--", 0) == 0) {
             Die("usage: unknown option " + arg);
         } else {
@@ -173,7 +179,7 @@ int main(int argc, char** argv) {
     }
     if (recordPath.empty() || syncDir.empty()) {
         Die("usage: e2e_client --record FILE --sync DIR [--set NAME=TEXT]... [--key HEX] "
-            "[--out WxH] [--wtpacket] [--installed] [--standard] STEP...");
+            "[--out WxH] [--wtpacket] [--installed] [--standard] [--system] STEP...");
     }
     if (installed && !settings.empty()) {
         Die("usage: --installed keeps the stored settings: no --set or --key");
@@ -205,7 +211,7 @@ int main(int argc, char** argv) {
     record.Line("ID " + wintab.Identification());
 
     LOGCONTEXTA context = {};
-    if (wintab.Info(WTI_DEFCONTEXT, 0, &context) != sizeof(LOGCONTEXTA)) {
+    if (wintab.Info(system ? WTI_DEFSYSCTX : WTI_DEFCONTEXT, 0, &context) != sizeof(LOGCONTEXTA)) {
         Die("no default context");
     }
     context.lcPktData = kFullPacketData;
@@ -214,6 +220,12 @@ int main(int argc, char** argv) {
     }
     context.lcOutOrgX = 0;
     context.lcOutOrgY = 0;
+    if (system) {
+        context.lcOutOrgX = context.lcSysOrgX;
+        context.lcOutOrgY = context.lcSysOrgY;
+        outX = context.lcSysExtX;
+        outY = -context.lcSysExtY;
+    }
     context.lcOutExtX = outX;
     context.lcOutExtY = outY;
     record.Line("CONTEXT " + std::to_string(context.lcInOrgX) + " " +

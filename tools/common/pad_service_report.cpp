@@ -16,7 +16,8 @@ PadServiceState AskPadService(const std::string& address) {
         char own[platform::kAddressChars];
         if (platform::PadServiceAddress(own, sizeof own)) state.address = own;
     }
-    state.runs = !state.address.empty() && QueryPadService(state.address, &state.info, kAnswerMs);
+    state.runs = !state.address.empty() && QueryPadService(state.address, &state.info, kAnswerMs,
+                                                           &state.mouse, &state.mouseKnown);
     return state;
 }
 

@@ -11,6 +11,9 @@ struct PadServiceState {
     std::string address;  // where it was asked
     bool runs = false;
     padwire::Info info;  // when it runs; its client count includes the asker
+    // Mouse mode as it runs it, when the service speaks of it.
+    bool mouseKnown = false;
+    padwire::MouseReport mouse;
 };
 
 // Asks the service at the address, else at this session's own (empty when

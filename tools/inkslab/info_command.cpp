@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/mouse_mode_report.h"
 #include "common/pad_service_report.h"
 #include "core/protocol_modes.h"
 #include "inkslab/command.h"
@@ -278,11 +279,24 @@ void PrintDefaultContext(CInfoDriver& driver, UINT category) {
          FixText(c.lcSysSensX) + " each");
 }
 
+// Mouse mode's settings and what it drives here (the running service's own
+// word follows under the pad service).
+void PrintMouseMode(const PadServiceState& state) {
+    std::printf("\nMouse mode\n");
+    // The service's word, where one runs: "  mouse mode: on, drives ..."
+    std::string service = DescribeServiceMouseMode(state);
+    if (!service.empty()) service = "the pad service:" + service.substr(service.find(':') + 1);
+    const std::string text = DescribeMouseSettings() + service;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        std::printf("  %s\n", text.substr(start, end - start).c_str());
+}
+
 // Who reads the pad: the session's pad service, when one runs, holds the
 // port for every application; else each application's driver opens it.
-void PrintPadService() {
+void PrintPadService(const PadServiceState& state) {
     std::printf("\nPad service\n");
-    const std::string text = DescribePadService(AskPadService());
+    const std::string text = DescribePadService(state);
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         std::printf("  %s\n", text.substr(start, end - start).c_str());
@@ -384,7 +398,11 @@ int RunInfo(int argc, char** argv) {
     }
     PrintDefaultContext(driver, 3);
     if (g_bStandard) PrintDefaultContext(driver, 4);
-    PrintPadService();
+    // One question to the service for both: a second would count the first
+    // as a client while it closes.
+    const PadServiceState service = AskPadService();
+    PrintMouseMode(service);
+    PrintPadService(service);
     return 0;
 }
 

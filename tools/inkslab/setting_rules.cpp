@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/line_speed.h"
+#include "config/mouse_settings.h"
 #include "config/setting_defaults.h"
 #include "core/protocol_modes.h"
 #include "decoding/key_masks.h"
@@ -129,6 +130,18 @@ SettingVerdict CheckDeviceKey(const char* name, const std::string& value, EValue
     return Store(value);
 }
 
+// MouseMode and MouseArea: the one check the driver's service and the
+// settings window use too (an area against this system's monitors).
+SettingVerdict CheckMouseSetting(const char* name, const std::string& value, EValueForm form) {
+    if (form != EValueForm::Text)
+        return NotAsNumber(name, std::strcmp(name, "MouseMode") == 0
+                                     ? "on or off"
+                                     : "a monitor number or x,y,w,h");
+    std::string why;
+    if (!CheckMouseSettingValue(name, value, &why)) return Refuse(why);
+    return Store(value);
+}
+
 constexpr char kModeTakes[] = "0 to 3, the pad's protocol mode (another only with --force)";
 constexpr char kThresholdTakes[] = "1 Hoch, 5 Normal, 15 Gering or 30 Niedrig (name or number)";
 constexpr char kAveragingTakes[] =
@@ -159,6 +172,11 @@ const SettingRule kRules[] = {
     {"TraceFile", "diagnostic log", "off", "the diagnostic log's file", CheckLogFile},
     {"PadSKey", "device key", "the zero key", "the device key, 5 bytes (use set-key)",
      CheckDeviceKey},
+    {"MouseMode", "mouse mode", "off",
+     "on or off: the pen drives the pointer outside Wintab programs", CheckMouseSetting},
+    {"MouseArea", "mouse area", "the whole virtual screen",
+     "a monitor number (1 the primary) or x,y,w,h in screen pixels on a monitor",
+     CheckMouseSetting},
 };
 
 // Edits (insertions, deletions, changes; letter case aside) from a to b.

@@ -10,12 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "common/mouse_mode_report.h"
 #include "common/pad_service_report.h"
 #include "config/load_settings.h"
 #include "core/protocol_modes.h"
 #include "inkslab_version.h"
 #include "pad-service/pad_acquisition.h"
 #include "pad-service/pad_server.h"
+#include "pad-service/pen_beyond_setup.h"
 #include "pad-service/scripted_source.h"
 #include "pad-service/settings_watch.h"
 #include "pad-service/stroke_router.h"
@@ -62,6 +64,7 @@ bool ReadText(const std::string& path, std::string* text) {
 int Query(const std::string& address) {
     const PadServiceState state = AskPadService(address);
     std::fputs(DescribePadService(state).c_str(), stdout);
+    std::fputs(DescribeServiceMouseMode(state).c_str(), stdout);
     return state.runs ? 0 : kExitFailed;
 }
 
@@ -176,6 +179,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "inkslab-pad: cannot listen at %s\n", settings.address.c_str());
             return kExitFailed;
     }
+    const std::unique_ptr<CPenBeyond> beyond =
+        StartPenBeyond(acquisition ? acquisition->Settings().nProtocolMode : 0, server.Hub());
     server.Serve();
     return 0;
 }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "pad-service/pen_beyond.h"
 #include "wintab/wintab.h"
 
 struct CPadHub::Client {
     IHubClient* link;
     std::uint32_t processId;
     bool welcomed = false;
+    std::uint16_t version = 0;
     bool broken = false;
     // It has opened a context: a driver, not just a question.
     bool driver = false;
@@ -61,6 +63,7 @@ void CPadHub::RemoveClient(IHubClient* link) {
         Client* client = FindClient(link);
         if (client == nullptr) return;
         EraseContextsOf(client);
+        if (CPenBeyond* beyond = m_beyond.load()) beyond->ForgetClient(client);
         if (m_strokeClient == client) m_strokeClient = nullptr;
         m_clients.erase(std::find_if(m_clients.begin(), m_clients.end(),
                                      [client](const auto& c) { return c.get() == client; }));
@@ -112,6 +115,16 @@ bool CPadHub::OnClientMessage(IHubClient* link, const padwire::Message& message)
             info.clients = static_cast<std::uint32_t>(m_clients.size());
             info.contexts = static_cast<std::uint32_t>(m_order.size());
             SendTo(client, info);
+            CPenBeyond* beyond = m_beyond.load();
+            if (beyond != nullptr && client->version >= padwire::kPointerVersion)
+                SendTo(client, beyond->Report());
+            ok = true;
+        } else if (const auto* cursor = std::get_if<padwire::ContextCursor>(&message)) {
+            ok = FindContext(client, cursor->context) != m_order.size();
+            if (CPenBeyond* beyond = m_beyond.load(); ok && beyond != nullptr)
+                beyond->SetCursor(client, *cursor);
+        } else if (std::holds_alternative<padwire::MouseReload>(message)) {
+            if (CPenBeyond* beyond = m_beyond.load()) beyond->Reload();
             ok = true;
         }
         // Anything else is what only the service sends.
@@ -126,6 +139,7 @@ bool CPadHub::OnHello(Client& client, const padwire::Hello& hello) {
     const std::uint16_t version = padwire::ChooseVersion(hello.minVersion, hello.maxVersion);
     if (version == 0) return false;
     client.welcomed = true;
+    client.version = version;
     SendTo(&client, padwire::Welcome{version, m_settings.serviceProcessId});
     if (version >= padwire::kRingVersion) {
         // Under the lock, so nothing else goes to the client between the
@@ -179,6 +193,7 @@ void CPadHub::OnClose(Client& client, std::uint64_t context) {
     const std::size_t i = FindContext(&client, context);
     if (i == m_order.size()) return;
     if (m_strokeClient == &client && m_strokeContext == context) m_strokeClient = nullptr;
+    if (CPenBeyond* beyond = m_beyond.load()) beyond->Forget(&client, context);
     m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
@@ -225,7 +240,8 @@ void CPadHub::ApplyRunState() {
     {
         platform::LockGuard guard(m_lock);
         m_wantRun = std::any_of(m_order.begin(), m_order.end(),
-                                [](const Context& c) { return c.record.enabled; });
+                                [](const Context& c) { return c.record.enabled; }) ||
+                    (m_beyond.load() != nullptr && m_beyond.load()->WantsPad());
         want = m_wantRun;
     }
     if (want == m_running) return;
@@ -236,36 +252,52 @@ void CPadHub::ApplyRunState() {
         m_source.Stop(m_settings.lingerMs);
 }
 
+// Beyond the contexts after the point is on its way, outside the lock:
+// injecting input takes a while, and neither the clients' messages nor the
+// packets are to wait behind it.
 void CPadHub::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) {
+    const BeyondTarget target = DeliverPoint(*point, where);
+    if (CPenBeyond* beyond = m_beyond.load())
+        beyond->OnPoint(*point, where, target.client, target.routed ? &target.record : nullptr);
+}
+
+CPadHub::BeyondTarget CPadHub::DeliverPoint(const CLine& point, EStrokePoint where) {
     platform::LockGuard guard(m_lock);
+    BeyondTarget target;
     if (where == EStrokePoint::kStrokeStart) {
         m_strokeClient = nullptr;
         std::vector<HubCandidate> candidates;
         candidates.reserve(m_order.size());
         for (const Context& c : m_order) candidates.push_back({c.owner->processId, c.record});
-        const int chosen = candidates.empty() ? -1 : m_router(candidates, *point, m_foreground());
+        const int chosen = candidates.empty() ? -1 : m_router(candidates, point, m_foreground());
         if (chosen >= 0 && static_cast<std::size_t>(chosen) < m_order.size()) {
             m_strokeClient = m_order[static_cast<std::size_t>(chosen)].owner;
             m_strokeContext = m_order[static_cast<std::size_t>(chosen)].record.context;
+            target.record = m_order[static_cast<std::size_t>(chosen)].record;
+            target.routed = true;
         }
     }
+    target.client = m_strokeClient;
     if (m_strokeClient != nullptr) {
         padwire::Point p;
         p.context = m_strokeContext;
-        p.x = point->m_x;
-        p.y = point->m_y;
-        p.width = point->m_width;
-        p.speed = point->m_speed;
-        p.aux1 = point->m_aux1;
-        p.aux2 = point->m_aux2;
-        p.time = point->m_time;
+        p.x = point.m_x;
+        p.y = point.m_y;
+        p.width = point.m_width;
+        p.speed = point.m_speed;
+        p.aux1 = point.m_aux1;
+        p.aux2 = point.m_aux2;
+        p.time = point.m_time;
         p.where = where;
         SendTo(m_strokeClient, p);
     }
     if (where == EStrokePoint::kStrokeEnd) m_strokeClient = nullptr;
+    return target;
 }
 
 void CPadHub::OnPenEvent(EPenEvent event) {
+    if (event != EPenEvent::kStrokeCut)
+        if (CPenBeyond* beyond = m_beyond.load()) beyond->OnStrokeLost();
     platform::LockGuard guard(m_lock);
     switch (event) {
         case EPenEvent::kStrokeCut:
@@ -286,4 +318,14 @@ void CPadHub::OnPenEvent(EPenEvent event) {
 void CPadHub::BroadcastPadEvent(EPenEvent event) {
     for (auto& c : m_clients)
         if (c->welcomed) SendTo(c.get(), padwire::PenEvent{0, event});
+}
+
+void CPadHub::SetPenBeyond(CPenBeyond* beyond) {
+    m_beyond.store(beyond);
+    ApplyRunState();
+}
+
+bool CPadHub::StaysForSession() {
+    CPenBeyond* beyond = m_beyond.load();
+    return beyond != nullptr && beyond->WantsPad();
 }

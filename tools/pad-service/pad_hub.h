@@ -4,6 +4,7 @@
 // channels and threads around it are the server's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "core/point_source.h"
 #include "platform/platform.h"
 #include "service/wire_format.h"
+
+class CPenBeyond;
 
 // One connected client as the hub sees it: where its messages go.
 class IHubClient {
@@ -73,6 +76,13 @@ public:
     std::size_t DriverCount();
     std::size_t ContextCount();
 
+    // What the pen does beyond the contexts (system cursors, mouse mode),
+    // set once the source has started; the source runs from then on while
+    // it wants the pad.
+    void SetPenBeyond(CPenBeyond* beyond);
+    // Mouse mode is on: the service stays for the whole session.
+    bool StaysForSession();
+
     // The point source's calls.
     void OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) override;
     void OnPenEvent(EPenEvent event) override;
@@ -92,11 +102,21 @@ private:
     void SendStatusChanges();
     void SendTo(Client* client, const padwire::Message& message);
     void BroadcastPadEvent(EPenEvent event);
+    // The point to the context its stroke goes to; what the pen beyond the
+    // contexts is told of it.
+    struct BeyondTarget {
+        const void* client = nullptr;  // the stroke's client, while it has one
+        bool routed = false;           // the stroke began here, routed to record
+        padwire::ContextRecord record;
+    };
+    BeyondTarget DeliverPoint(const CLine& point, EStrokePoint where);
     // The source runs while any context is enabled: asked outside the lock,
     // since the source's thread may be waiting for it in a sink call.
     void ApplyRunState();
 
     IPointSource& m_source;
+    // Set once; it has a lock of its own, taken after m_lock where both are.
+    std::atomic<CPenBeyond*> m_beyond{nullptr};
     HubRouter m_router;
     std::function<std::uint32_t()> m_foreground;
     HubSettings m_settings;

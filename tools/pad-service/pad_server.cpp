@@ -57,7 +57,7 @@ void CPadServer::Serve() {
         Reap();
         // A query (inkslab-pad --query, inkslab info) keeps no service alive;
         // the idle time runs from when the last driver went.
-        const bool drivers = m_hub.DriverCount() > 0;
+        const bool drivers = m_hub.DriverCount() > 0 || m_hub.StaysForSession();
         if (drivers || hadDrivers) lastDriverMs = clock.NowMs();
         hadDrivers = drivers;
     }

@@ -20,6 +20,8 @@ enum EPanelControl {
     IDC_PANEL_APPLY = 1015,       // button; OK and Cancel are IDOK and IDCANCEL
     IDC_PANEL_LIBRARY = 1016,     // static: which wintab32.dll the test area loaded
     IDC_PANEL_RELOAD = 1017,      // static: when applications read the settings
+    IDC_PANEL_MOUSE_MODE = 1018,  // check box: mouse mode
+    IDC_PANEL_MOUSE_AREA = 1019,  // edit: the mouse area (empty: the whole screen)
     IDC_PANEL_FIRST_NOTE = 1100,  // statics: the labels and explanations
 };
 

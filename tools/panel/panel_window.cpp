@@ -7,6 +7,7 @@
 
 #include "common/pad_service_report.h"
 #include "common/system_ports.h"
+#include "panel/mouse_mode_switch.h"
 #include "panel/panel_ids.h"
 #include "panel/wide_text.h"
 #include "platform/port_names.h"
@@ -34,6 +35,7 @@ enum ENote {
     kNoteSmoothing,
     kLabelCompat,
     kNoteCompat,
+    kLabelMouseArea,
     kGroupTest
 };
 
@@ -245,6 +247,10 @@ void CPanelWindow::OnCreate() {
     AddControl(WC_STATICW, L"&Compatibility:", SS_LEFT, Note(kLabelCompat));
     AddControl(WC_COMBOBOXW, L"", combo, IDC_PANEL_COMPAT);
     AddControl(WC_STATICW, L"", label, Note(kNoteCompat));
+    AddControl(WC_BUTTONW, L"Mo&use mode: the pen moves the pointer in every other program",
+               BS_AUTOCHECKBOX | WS_TABSTOP, IDC_PANEL_MOUSE_MODE);
+    AddControl(WC_STATICW, L"Mouse ar&ea:", SS_LEFT, Note(kLabelMouseArea));
+    AddControl(WC_EDITW, L"", ES_AUTOHSCROLL | WS_TABSTOP, IDC_PANEL_MOUSE_AREA, WS_EX_CLIENTEDGE);
     AddControl(WC_STATICW,
                L"Applications pick new settings up when they next load the driver: restart "
                L"them after a change.",
@@ -275,6 +281,7 @@ void CPanelWindow::OnCreate() {
     SetFonts();
 
     m_settings.Load();
+    ShowMouseMode(LoadMouseMode());
     ShowValues(m_settings.LoadedFor(m_settings.LoadedMode()));
     Say(L"Settings: " + Widen(m_settings.Where()));
     Layout();
@@ -345,6 +352,11 @@ void CPanelWindow::Layout() {
         move(texts.second, cx, y, cw, 2 * line);
         y += 2 * line + gap;
     }
+    move(IDC_PANEL_MOUSE_MODE, x, y, full, row);
+    y += row + Px(2);
+    move(Note(kLabelMouseArea), x, y + Px(4), labelW, line);
+    move(IDC_PANEL_MOUSE_AREA, cx, y, cw, Px(22));
+    y += row + gap;
     move(IDC_PANEL_RELOAD, x, y, full, 2 * line);
     y += 2 * line + gap;
     move(IDC_PANEL_MESSAGE, x, y, full, std::max(gy + gh - Px(8) - y, line));
@@ -406,6 +418,10 @@ void CPanelWindow::OnCommand(int id, int code) {
                 UpdateNotes();
                 UpdateApply();
             }
+            return;
+        case IDC_PANEL_MOUSE_MODE:
+        case IDC_PANEL_MOUSE_AREA:
+            if (!m_filling) UpdateApply();  // a click, or the area's text changed
             return;
         case IDC_PANEL_FIND:
             if (code == BN_CLICKED) StartFind();
@@ -552,8 +568,29 @@ void CPanelWindow::UpdateApply() {
     std::wstring problem;
     const bool valid = Wanted(&v, &problem);
     // A value that does not read stays pressable, so that Apply says why.
-    EnableWindow(GetDlgItem(m_window, IDC_PANEL_APPLY),
-                 !m_runner.Running() && (!valid || !m_settings.Changes(v).empty()));
+    EnableWindow(
+        GetDlgItem(m_window, IDC_PANEL_APPLY),
+        !m_runner.Running() && (!valid || !m_settings.Changes(v).empty() || MouseModeChanged()));
+}
+
+MouseModeState CPanelWindow::WantedMouseMode() const {
+    MouseModeState m;
+    m.on = IsDlgButtonChecked(m_window, IDC_PANEL_MOUSE_MODE) == BST_CHECKED;
+    m.area = Narrow(WindowText(GetDlgItem(m_window, IDC_PANEL_MOUSE_AREA)));
+    return m;
+}
+
+bool CPanelWindow::MouseModeChanged() const {
+    const MouseModeState m = WantedMouseMode();
+    return m.on != m_mouse.on || m.area != m_mouse.area;
+}
+
+void CPanelWindow::ShowMouseMode(const MouseModeState& m) {
+    m_mouse = m;
+    m_filling = true;
+    CheckDlgButton(m_window, IDC_PANEL_MOUSE_MODE, m.on ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemTextW(m_window, IDC_PANEL_MOUSE_AREA, Widen(m.area).c_str());
+    m_filling = false;
 }
 
 bool CPanelWindow::Apply() {
@@ -564,12 +601,29 @@ bool CPanelWindow::Apply() {
         MessageBeep(MB_ICONWARNING);
         return false;
     }
+    // A mouse area that is refused stores nothing at all.
+    const MouseModeState mouse = WantedMouseMode();
+    if (std::string refused; !CheckMouseArea(m_mouse, mouse, &refused)) {
+        Say(Widen(refused));
+        MessageBeep(MB_ICONWARNING);
+        return false;
+    }
     std::vector<PanelWrite> written;
     std::string error;
     if (!m_settings.Apply(wanted, &written, &error)) {
         Say(L"Not stored: " + Widen(error) + L".");
         MessageBeep(MB_ICONWARNING);
         return false;
+    }
+    std::wstring mouseSaid;
+    if (MouseModeChanged()) {
+        const bool stored = ApplyMouseMode(m_mouse, mouse, &mouseSaid);
+        ShowMouseMode(LoadMouseMode());
+        if (!stored || written.empty()) {
+            Say(mouseSaid);
+            UpdateApply();
+            return stored;
+        }
     }
     if (written.empty()) {
         Say(L"No value was changed: nothing was stored.");
@@ -582,7 +636,8 @@ bool CPanelWindow::Apply() {
     ShowValues(m_settings.LoadedFor(m_settings.LoadedMode()));
     Say(L"Stored " + list + L" in " + Widen(m_settings.Where()) +
         L". Applications pick new settings up when they next load the driver; the test "
-        L"area has loaded it again.");
+        L"area has loaded it again." +
+        (mouseSaid.empty() ? L"" : L" " + mouseSaid));
     // The test area is an application too: it reads the new settings at its
     // next load of the driver.
     OpenSession();

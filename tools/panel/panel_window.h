@@ -16,6 +16,7 @@
 #include "panel/detection_runner.h"
 #include "panel/driver_log.h"
 #include "panel/ink_view.h"
+#include "panel/mouse_mode_switch.h"
 #include "panel/panel_settings.h"
 #include "panel/service_watch.h"
 #include "panel/setting_texts.h"
@@ -55,6 +56,11 @@ private:
     void UpdateNotes();
     void UpdateApply();
     bool Apply();
+    // Mouse mode: the check box and the area as the user left them, whether
+    // they differ from what is stored, and showing what is stored.
+    MouseModeState WantedMouseMode() const;
+    bool MouseModeChanged() const;
+    void ShowMouseMode(const MouseModeState& m);
     void Say(const std::wstring& text);
 
     // Find my pad.
@@ -91,7 +97,8 @@ private:
     std::vector<SettingChoice> m_modes, m_thresholds, m_smoothings, m_compats;
     std::string m_sessionError;
     std::size_t m_findTotal = 0, m_findDone = 0;
-    int m_servicePort = 0;  // COMn the pad service held as the search began; 0: none
+    MouseModeState m_mouse;  // as stored
+    int m_servicePort = 0;   // COMn the pad service held as the search began; 0: none
     std::optional<PortFinding> m_servicePad;  // the pad it read there then
     CServiceWatch m_serviceWatch;
     std::optional<PadServiceState> m_service;  // its last word while it serves the test area

@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/classic_policy.h"
 #include "core/profile_policy.h"
+#include "support/recording_pointer.h"
 
 namespace {
 
@@ -67,6 +69,55 @@ TEST(PointDispatcher, TheSourcesRoutingWinsWhileTheContextCanTakeIt) {
         const ContextRef& other = c.gets == &below ? top : below;
         EXPECT_EQ((*c.gets)->Queue().Count(), 3) << c.name;
         EXPECT_EQ(other->Queue().Count(), 0) << c.name;
+    }
+}
+
+// In-process, a system context's stroke moves the cursor through its lcSys*
+// fields and holds the left button; a classic one, a non-system one and a
+// stroke the pad service routed (the service moves it) leave it alone.
+TEST(PointDispatcher, ASystemContextsStrokeMovesTheCursorInProcess) {
+    LOGCONTEXTA system = WholePad();
+    system.lcOptions = CXO_SYSTEM;
+    system.lcInExtX = system.lcSysExtX = 4075;
+    system.lcInExtY = 2415;
+    system.lcSysExtX = 4075;
+    system.lcSysExtY = 2415;  // one pixel a line
+    struct Case {
+        const char* name;
+        const CProfilePolicy& policy;
+        UINT options;
+        bool routed;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"standard system context", StandardPolicy(), CXO_SYSTEM, false, true},
+        {"classic system context", ClassicPolicy(), CXO_SYSTEM, false, false},
+        {"standard, not a system context", StandardPolicy(), 0, false, false},
+        {"routed by the service", StandardPolicy(), CXO_SYSTEM, true, false},
+    };
+    for (const Case& c : cases) {
+        CRecordingPointer pointer;
+        CContextTable table;
+        DriverState settings;
+        CPointDispatcher dispatcher(table, settings);
+        LOGCONTEXTA record = system;
+        record.lcOptions = c.options;
+        ContextRef context = table.Open(c.policy, nullptr, record, true);
+        ASSERT_TRUE(context) << c.name;
+        Stroke(dispatcher, c.routed ? ValueOf(context) : 0);
+        EXPECT_EQ(context->Queue().Count(), 3) << c.name;  // the packets as ever
+        if (!c.moves) {
+            EXPECT_TRUE(pointer.m_calls.empty()) << c.name;
+            continue;
+        }
+        // Move and press at the start, a move a point, release at the end.
+        ASSERT_EQ(pointer.m_calls.size(), 5u) << c.name;
+        EXPECT_EQ(pointer.m_calls[0].x, 100 + 4075 / 2);  // the pad's lines from its corner
+        EXPECT_EQ(pointer.m_calls[0].y, 200 + 2415 / 2);
+        EXPECT_EQ(pointer.m_calls[1].bits, platform::kMouseLeftDown);
+        EXPECT_EQ(pointer.m_calls[2].x, 101 + 4075 / 2);
+        EXPECT_EQ(pointer.m_calls[3].x, 102 + 4075 / 2);
+        EXPECT_EQ(pointer.m_calls[4].bits, platform::kMouseLeftUp);
     }
 }
 

@@ -251,6 +251,14 @@ TEST(StandardContexts, StatusIsLiveAndSaveRestoresTheRecord) {
     EXPECT_EQ(status[STA_SYSCTXS - 1], 1u);
     EXPECT_EQ(status[STA_PKTDATA - 1], static_cast<DWORD>(PK_X | PK_Y | PK_TIME));
     EXPECT_EQ(status[STA_MANAGERS - 1], 0u);
+    // The enabled system context's strokes move the system cursor; disabled,
+    // none does.
+    EXPECT_EQ(status[STA_SYSTEM - 1], 1u);
+    ASSERT_TRUE(WTEnable(ha, 0));
+    DWORD pointing = 7;
+    ASSERT_EQ(WTInfoA(WTI_STATUS, STA_SYSTEM, &pointing), sizeof pointing);
+    EXPECT_EQ(pointing, 0u);
+    ASSERT_TRUE(WTEnable(ha, 1));
 
     // A second of points at a point a millisecond: the rate is measured.
     ASSERT_TRUE(d.m_line.WaitForReads(1));

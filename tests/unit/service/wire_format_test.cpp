@@ -42,6 +42,20 @@ padwire::RingOffer Offer(const char* token) {
     return offer;
 }
 
+padwire::ContextCursor SomeCursor() {
+    padwire::ContextCursor c;
+    c.context = 0x8877665544332211ull;
+    c.relative = true;
+    c.button = padwire::kMaxPointerButton;
+    c.sysOrgX = -1280;
+    c.sysOrgY = 5;
+    c.sysExtX = 3200;
+    c.sysExtY = -1080;
+    c.sysSensX = 0x00020000;
+    c.sysSensY = 0x00008000;
+    return c;
+}
+
 bool Same(const Message& a, const Message& b) {
     // The messages are plain records: equal fields encode to equal bytes.
     return Frame(a) == Frame(b) && a.index() == b.index();
@@ -75,7 +89,10 @@ std::vector<Message> EveryKind() {
             padwire::InfoQuery{},
             info,
             Offer("Local\\inkslab-ring-1-2-3"),
-            padwire::RingOffer{}};
+            padwire::RingOffer{},
+            SomeCursor(),
+            padwire::MouseReport{true, 2, -1280, 10, 1822, 1080},
+            padwire::MouseReload{}};
 }
 
 TEST(WireFormat, EveryMessageComesBackAsItWent) {
@@ -138,7 +155,7 @@ TEST(WireFormat, MalformedFramesAreRefused) {
         {"length one byte short of the body", leave, 0, 11},
         {"huge length", leave, 3, 0x80},
         {"type 0", leave, 4, 0},
-        {"unknown type", leave, 4, 12},
+        {"unknown type", leave, 4, 15},
         {"type high byte", leave, 5, 1},
         {"reserved header word", leave, 6, 1},
         {"a welcome's type on a point's body", padwire::Point{}, 4,
@@ -157,6 +174,9 @@ TEST(WireFormat, MalformedFramesAreRefused) {
         {"point's reserved byte", padwire::Point{}, 8 + 33, 1},
         {"ring token with bytes after its end", Offer("ring"), 8 + 55, 'x'},
         {"ring token without an end", Offer(std::string(55, 'r').c_str()), 8 + 55, 'x'},
+        {"cursor's button beyond the middle one", SomeCursor(), 8 + 9, 4},
+        {"cursor's relative flag 2", SomeCursor(), 8 + 8, 2},
+        {"mouse report's path beyond pen input", padwire::MouseReport{}, 8 + 1, 3},
     };
     for (const BadFrame& c : cases) {
         std::vector<std::uint8_t> bytes = Frame(c.message);

@@ -14,6 +14,7 @@
 //                            in (more than it holds when long ones wrap), then
 //                            1 if it scrolls sideways, else 0
 //   enabled ID               prints 1 or 0
+//   checked ID               prints 1 or 0 (a check box)
 //   wait-text ID TEXT S      the control's text contains TEXT within S seconds
 //   rect ID                  prints the control's client area on the screen
 //   save-as PATH S           presses Save as SVG and answers its dialog with PATH
@@ -257,6 +258,9 @@ int main(int argc, char** argv) {
                                  reinterpret_cast<LPARAM>(text));
                 std::printf("%s\n", Narrow(text).c_str());
             }
+            i += 1;
+        } else if (step == "checked") {
+            std::printf("%d\n", SendMessageW(Control(arg(1)), BM_GETCHECK, 0, 0) == BST_CHECKED);
             i += 1;
         } else if (step == "enabled") {
             std::printf("%d\n", IsWindowEnabled(Control(arg(1))) ? 1 : 0);

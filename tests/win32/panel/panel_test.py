@@ -22,8 +22,12 @@ service: with the pad service reading the configured port, Find my pad
 takes its word: the pad is found there.
 pressure: a line drawn lightly is a hairline, one drawn hard several times
 as wide.
+mouse: mouse mode on and off: an area on no monitor or malformed stores
+nothing and says why; on stores MouseMode and MouseArea, the user's logon
+entry and starts the pad service, which says it drives the mouse; off
+stores it, removes the entry, and the service stops mouse mode and ends.
 
-usage: panel_test.py SCENARIO --panel EXE --probe EXE --inkslab EXE
+usage: panel_test.py SCENARIO --panel EXE --probe EXE --inkslab EXE --service EXE
                      --padsim PROGRAM --wine-run SCRIPT --com N --work DIR
                      [--shots DIR]
        panel_test.py --list
@@ -235,8 +239,8 @@ def scenario_settings(h):
     expect("Apply with nothing changed", h.probe("enabled", ID["apply"]).strip(), "0")
     # The keyboard reaches every control, in the order the window shows them
     # (Apply, with nothing to store, is skipped), and comes round again.
-    order = ["find", "findings", "mode", "speed", "threshold", "smoothing", "compat", "clear",
-             "save", "IDOK", "IDCANCEL", "port"]
+    order = ["find", "findings", "mode", "speed", "threshold", "smoothing", "compat",
+             "mouse_mode", "mouse_area", "clear", "save", "IDOK", "IDCANCEL", "port"]
     got = [int(v) for v in h.probe("tab", len(order)).split()]
     expect("the Tab order", got, [ID[c] for c in order])
     # No COM4 in this prefix: the test area says so, from the driver's log.
@@ -643,11 +647,84 @@ def scenario_service(h):
     h.clear_settings()
 
 
+# ---- mouse ----------------------------------------------------------------
+
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+
+
+def logon_entry(h):
+    code, out = h.wine("reg", "query", RUN_KEY, "/v", "inkSlab Pad", check=False)
+    m = re.search(r"REG_SZ\s+(.*)", out)
+    return m.group(1).strip() if code == 0 and m else None
+
+
+def service_says(h):
+    code, out = h.wine(h.args.service, "--query", check=False)
+    return out if code == 0 else None
+
+
+def scenario_mouse(h):
+    h.clear_settings()
+    h.wine("reg", "delete", RUN_KEY, "/v", "inkSlab Pad", "/f", check=False)
+    h.start_panel()
+    expect("mouse mode at first", h.probe("checked", ID["mouse_mode"]).strip(), "0")
+    expect("mouse area at first", h.text("mouse_area"), "")
+    before = h.values()
+    # The display has one monitor of the desktop's size.
+    for area, reason in (("5000,0,100,100", "the area 5000,0,100,100 is on no monitor"),
+                         ("2", "there is no monitor 2: this system has 1 monitor"),
+                         ("1,2,3", "is no area")):
+        h.probe("type", ID["mouse_area"], area, "click", ID["apply"])
+        message = h.text("message")
+        if reason not in message or "Nothing was stored" not in message:
+            raise Failure("area %s: %r" % (area, message))
+        expect("values after a refused area", h.values(), before)
+    h.probe("type", ID["mouse_area"], "1", "click", ID["mouse_mode"], "click", ID["apply"])
+    message = h.text("message")
+    if "Mouse mode is on." not in message or "It starts at each logon." not in message:
+        raise Failure("mouse mode on: %r" % message)
+    want = dict(before)
+    want.update({"MouseMode": ("REG_SZ", "on"), "MouseArea": ("REG_SZ", "1")})
+    expect("values with mouse mode on", h.values(), want)
+    entry = logon_entry(h)
+    if not entry or not entry.strip('"').lower().endswith("inkslab-pad.exe"):
+        raise Failure("the logon entry: %r" % entry)
+    # The service started for it says what it drives (Wine offers no
+    # synthetic pen input), over monitor 1 with the pad's aspect.
+    end = time.monotonic() + 30
+    said = None
+    while time.monotonic() < end:
+        said = service_says(h)
+        if said and "mouse mode: on, drives mouse input over" in said:
+            break
+        time.sleep(0.3)
+    else:
+        raise Failure("the service does not run mouse mode: %r" % said)
+    expect("Apply after storing", h.probe("enabled", ID["apply"]).strip(), "0")
+
+    h.probe("click", ID["mouse_mode"], "click", ID["apply"])
+    message = h.text("message")
+    if "Mouse mode is off." not in message or "The pad service has stopped it." not in message:
+        raise Failure("mouse mode off: %r" % message)
+    want["MouseMode"] = ("REG_SZ", "off")
+    expect("values with mouse mode off", h.values(), want)
+    expect("the logon entry after off", logon_entry(h), None)
+    # With no application left it ends, a few seconds later.
+    end = time.monotonic() + 30
+    while service_says(h) is not None:
+        if time.monotonic() > end:
+            raise Failure("the service still runs: %r" % service_says(h))
+        time.sleep(0.5)
+    h.close_panel()
+    h.clear_settings()
+
+
 # scenario: what runs it, and whether it needs a COM port of its own (find
 # lists the next number too, as a port with nothing on it). The build runs
 # each as the test panel_SCENARIO (--list).
 SCENARIOS = {
     "settings": (scenario_settings, False),
+    "mouse": (scenario_mouse, False),
     "ink": (scenario_ink, True),
     "find": (scenario_find, True),
     "gaps": (scenario_gaps, True),
@@ -664,6 +741,7 @@ def main():
     p.add_argument("--panel", required=True)
     p.add_argument("--probe", required=True)
     p.add_argument("--inkslab", required=True)
+    p.add_argument("--service", required=True)
     p.add_argument("--padsim", required=True)
     p.add_argument("--wine-run", required=True)
     p.add_argument("--com", type=int, default=5)
