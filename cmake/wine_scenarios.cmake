@@ -19,18 +19,29 @@ function(inkslab_wine_test_setup env_var fixture_var)
     set(${fixture_var} ${fixture} PARENT_SCOPE)
 endfunction()
 
-# inkslab_com_port(VAR): a COM number no other test of this build uses, with
-# a lock of the same name (comN) for whatever maps that port. The numbers
-# start at 2: Wine maps COM1 to the machine's first serial device itself.
+# inkslab_com_port(VAR [HIGH]): a COM number no other test of this build
+# uses, with a lock of the same name (comN) for whatever maps that port. The
+# numbers start at 2: Wine maps COM1 to the machine's first serial device
+# itself. HIGH takes one from the top (COM256 down), for the many tests that
+# need no low number, so that the low ones stay for those that do (detect
+# tries the unlisted ports up to COM32).
 set_property(GLOBAL PROPERTY INKSLAB_NEXT_COM 2)
+set_property(GLOBAL PROPERTY INKSLAB_NEXT_HIGH_COM 256)
 function(inkslab_com_port var)
-    get_property(number GLOBAL PROPERTY INKSLAB_NEXT_COM)
-    if(number GREATER 256)
+    get_property(low GLOBAL PROPERTY INKSLAB_NEXT_COM)
+    get_property(high GLOBAL PROPERTY INKSLAB_NEXT_HIGH_COM)
+    if(low GREATER high)
         message(FATAL_ERROR "the Wine tests need more COM ports than COM2..COM256")
     endif()
-    math(EXPR next "${number} + 1")
-    set_property(GLOBAL PROPERTY INKSLAB_NEXT_COM ${next})
-    set(${var} ${number} PARENT_SCOPE)
+    if(ARGC GREATER 1 AND "${ARGV1}" STREQUAL "HIGH")
+        math(EXPR next "${high} - 1")
+        set_property(GLOBAL PROPERTY INKSLAB_NEXT_HIGH_COM ${next})
+        set(${var} ${high} PARENT_SCOPE)
+    else()
+        math(EXPR next "${low} + 1")
+        set_property(GLOBAL PROPERTY INKSLAB_NEXT_COM ${next})
+        set(${var} ${low} PARENT_SCOPE)
+    endif()
 endfunction()
 
 # inkslab_scenario_list(VAR SCRIPT): the lines that `SCRIPT --list` prints
@@ -50,16 +61,21 @@ function(inkslab_scenario_list var script)
 endfunction()
 
 # inkslab_wine_scenarios(SCRIPT script.py TEST_PREFIX name_ [PREFIX tag]
-#                        [TIMEOUT s] ARGS args...)
+#                        [TIMEOUT s] [HIGH_PORTS] ARGS args...)
 # One test TEST_PREFIX<scenario> for each scenario of the script's list:
 # python3 SCRIPT scenario ARGS [--com N] --work <build folder>/work/<test name>.
 # A scenario marked "com" gets a COM number of its own and its lock; its
 # field key=value replaces {key} in ARGS. In the shared prefix the tests take
 # the lock of its driver settings (inkslab-settings: each stores its own
 # before it loads the DLL); with PREFIX they run in a prefix of their own and
-# take its lock. A scenario added to the script's table is a test here.
+# take its lock. HIGH_PORTS: the COM numbers from the top (inkslab_com_port).
+# A scenario added to the script's table is a test here.
 function(inkslab_wine_scenarios)
-    cmake_parse_arguments(ARG "" "SCRIPT;TEST_PREFIX;PREFIX;TIMEOUT" "ARGS" ${ARGN})
+    cmake_parse_arguments(ARG "HIGH_PORTS" "SCRIPT;TEST_PREFIX;PREFIX;TIMEOUT" "ARGS" ${ARGN})
+    set(from)
+    if(ARG_HIGH_PORTS)
+        set(from HIGH)
+    endif()
     inkslab_scenario_list(lines ${ARG_SCRIPT})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
@@ -77,7 +93,7 @@ function(inkslab_wine_scenarios)
         set(locks ${shared_lock})
         foreach(word ${words})
             if(word STREQUAL "com")
-                inkslab_com_port(com)
+                inkslab_com_port(com ${from})
                 list(APPEND args --com ${com})
                 list(PREPEND locks com${com})
             elseif(word MATCHES "^([A-Za-z_]+)=(.+)$")

@@ -172,7 +172,8 @@ private:
         }
     }
     void Emit(std::int32_t x, std::int32_t y, std::uint16_t width) {
-        const MappedPoint m = MapToContext(m_ctx, x, y);
+        // The default context's input extents are the pad's lines.
+        const MappedPoint m = MapToContext(m_ctx, x, y, m_ctx.lcInExtX, m_ctx.lcInExtY);
         m_expected.Push({m.pkX, m.pkY, width});
     }
 

@@ -65,3 +65,20 @@ UINT FillStandardDefaultContext(LOGCONTEXTA* ctx, bool system) {
     *ctx = c;
     return sizeof(LOGCONTEXTA);
 }
+
+UINT FillAutoDefaultContext(LOGCONTEXTA* ctx, bool system) {
+    LOGCONTEXTA standard;
+    FillStandardDefaultContext(&standard, system);
+    const UINT size = FillDefaultContext(ctx);
+    ctx->lcOutOrgX = standard.lcOutOrgX;
+    ctx->lcOutOrgY = standard.lcOutOrgY;
+    ctx->lcOutExtX = standard.lcOutExtX;
+    ctx->lcOutExtY = standard.lcOutExtY;
+    if (system) {
+        ctx->lcSysOrgX = standard.lcSysOrgX;
+        ctx->lcSysOrgY = standard.lcSysOrgY;
+        ctx->lcSysExtX = standard.lcSysExtX;
+        ctx->lcSysExtY = standard.lcSysExtY;
+    }
+    return size;
+}

@@ -93,7 +93,8 @@ FullPacket CPacketWriter::Make(const CLine& point) {
     p.pkTime = point.m_time;
     p.pkNormalPressure = point.m_width;
     if (m_bStandard) return MakeStandard(point, p);
-    const MappedPoint m = MapToContext(m_ctx, point.m_x, point.m_y);
+    const PadGeometry& g = ProtocolModeOf(CurrentSettings().nProtocolMode).geometry;
+    const MappedPoint m = MapToContext(m_ctx, point.m_x, point.m_y, g.nXLines, g.nYLines);
     p.pkSerialNumber = 1;
     p.pkButtons = point.m_width ? 0xFFFFFFFFu : 0u;
     p.pkX = m.pkX;

@@ -112,9 +112,12 @@ UINT ClassicInfo(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
         case WTI_STATUS: return StatusAnswer(nIndex, lpOutput);
         case WTI_DEFCONTEXT:
         case WTI_DEFSYSCTX: {
-            // Built afresh in a record of this call's own.
+            // Built afresh in a record of this call's own; under auto with
+            // an output rectangle to draw in.
             LOGCONTEXTA ctx;
-            const UINT size = FillDefaultContext(&ctx);
+            const UINT size = CurrentSettings().eCompatibility == ECompatibility::Auto
+                                  ? FillAutoDefaultContext(&ctx, wCategory == WTI_DEFSYSCTX)
+                                  : FillDefaultContext(&ctx);
             std::memcpy(lpOutput, &ctx, size);
             return size;
         }
@@ -133,6 +136,16 @@ struct Scratch {
 };
 
 bool StandardAnswers() { return CallPolicy().InfoTable() == EInfoTable::kStandard; }
+
+// The categories only a Wintab 1.1 client asks for (the classic driver
+// answered each with 0): the device's default contexts and the extensions.
+const char* CategoryEvidence(UINT wCategory) {
+    if (wCategory >= WTI_DDCTXS && wCategory < WTI_DDCTXS + 100) return "WTInfo(WTI_DDCTXS)";
+    if (wCategory >= WTI_DSCTXS && wCategory < WTI_DSCTXS + 100) return "WTInfo(WTI_DSCTXS)";
+    if (wCategory >= WTI_EXTENSIONS && wCategory < WTI_EXTENSIONS + 100)
+        return "WTInfo(WTI_EXTENSIONS)";
+    return nullptr;
+}
 
 // A classic answer of size 0 that still is one: its cursor's empty name,
 // written as its terminator alone and counted 0. Every other answer of size
@@ -194,7 +207,8 @@ UINT WideAnswer(UINT wCategory, UINT nIndex, const Scratch& s, UINT size, LPVOID
 // A context category asked for one field is a Wintab 1.1+ client's call:
 // noted before it is answered, so that under auto it gets the field.
 void NoteOneFieldQuery(UINT wCategory, UINT nIndex) {
-    if (IsContextCategory(wCategory) && IsContextField(nIndex)) NoteWideCall();
+    if (IsContextCategory(wCategory) && IsContextField(nIndex))
+        NoteEvidence("WTInfo of one context field");
 }
 
 }  // namespace
@@ -202,6 +216,8 @@ void NoteOneFieldQuery(UINT wCategory, UINT nIndex) {
 extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
     ApiTrace("WTInfo");
     CTraceCall call("WTInfoA", "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex, lpOutput);
+    // Noted first: the query itself gets the standard answer.
+    if (const char* evidence = CategoryEvidence(wCategory)) NoteEvidence(evidence);
     NoteOneFieldQuery(wCategory, nIndex);
     if (!StandardAnswers())
         return call.Returns(lpOutput ? ClassicInfo(wCategory, nIndex, lpOutput) : kAnySize);
@@ -213,7 +229,7 @@ extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
 }
 
 extern "C" UINT WINAPI WTInfoW(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
-    NoteWideCall();
+    NoteEvidence("WTInfoW");
     ApiTrace("WTInfoW");
     CTraceCall call("WTInfoW", "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex, lpOutput);
     Scratch s{};

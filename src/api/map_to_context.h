@@ -11,8 +11,10 @@ struct MappedPoint {
 
 // The classic mapping, with the origins and extents of ctx. Y is inverted;
 // nothing is clamped; the output origin narrows the range but is not added.
-// A negative output extent mirrors its axis within 0 .. |extent|.
-MappedPoint MapToContext(const LOGCONTEXTA& ctx, LONG x, LONG y);
+// A negative output extent mirrors its axis within 0 .. |extent|. In both
+// mappings an axis whose input extent is 0 takes the pad's whole axis
+// (xLines, yLines: its lines), as routing does.
+MappedPoint MapToContext(const LOGCONTEXTA& ctx, LONG x, LONG y, LONG xLines, LONG yLines);
 
 // The standard mapping: the input area lcInOrg .. lcInOrg + lcInExt in the
 // pad's own units (0 .. lines, the device value plus half the lines), onto

@@ -2,7 +2,9 @@
 // WTPacketsPeek, WTDataGet, WTDataPeek, WTQueuePacketsEx, WTQueuePackets.
 // A classic context answers fixed constants (0, nothing written: its
 // packets carry no serial), which applications written for this driver
-// expect; a standard one answers from its queue.
+// expect; a standard one answers from its queue. Every one but
+// WTQueuePackets is a call the classic driver did not serve: under auto it
+// is evidence, and moves its context to the standard policy where it can.
 #include "api/fetch_packet.h"
 #include "core/api_trace.h"
 #include "core/context_lookup.h"
@@ -18,6 +20,7 @@ namespace {
 // nothing. Without a buffer nothing is copied or taken.
 int DataInRange(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, int* lpNPkts,
                 bool take) {
+    NoteContextEvidence(take ? "WTDataGet" : "WTDataPeek", hCtx);
     const QueueContext c = ContextForHandle(hCtx);
     if (!c.policy->QueueCalls() || !c.context || !c.pQueue) return 0;
     const int max = lpPkts && cMaxPkts > 0 ? cMaxPkts : 0;
@@ -36,6 +39,7 @@ int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     ApiTrace("WTPacketsPeek");
     CTraceCall call("WTPacketsPeek", "hCtx %p, cMaxPkts %d, lpPkts %p", static_cast<void*>(hCtx),
                     cMaxPkts, lpPkts);
+    NoteContextEvidence("WTPacketsPeek", hCtx);
     const QueueContext c = ContextForHandle(hCtx);
     if (!c.policy->QueueCalls()) return call.Returns(0);
     if (!c.context || !c.pQueue || cMaxPkts <= 0) return call.Returns(0);
@@ -66,6 +70,7 @@ BOOL WINAPI WTQueuePacketsEx(HCTX hCtx, UINT* lpOld, UINT* lpNew) {
     ApiTrace("WTQueuePacketsEx");
     CTraceCall call("WTQueuePacketsEx", "hCtx %p, lpOld %p, lpNew %p", static_cast<void*>(hCtx),
                     static_cast<void*>(lpOld), static_cast<void*>(lpNew));
+    NoteContextEvidence("WTQueuePacketsEx", hCtx);
     const QueueContext c = ContextForHandle(hCtx);
     if (!c.policy->QueueCalls() || !c.pQueue) return call.Returns(0);
     return call.Returns(c.pQueue->Serials(lpOld, lpNew) ? 1 : 0);

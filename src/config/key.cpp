@@ -35,6 +35,14 @@ BOOL CKey::OpenKey(const char* path) { return AttachKey(path, false); }
 
 BOOL CKey::CreateKey(const char* path) { return AttachKey(path, true); }
 
+BOOL CKey::OpenExistingKey(const char* path) {
+    CloseKey();
+    platform::RegKey h = nullptr;
+    if (platform::Registry().OpenKey(path, &h) != platform::kRegSuccess) return 0;
+    m_hKey = h;
+    return 1;
+}
+
 BOOL CKey::AttachKey(const char* path, bool create) {
     EnsureKey(path);
     CloseKey();

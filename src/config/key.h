@@ -25,6 +25,7 @@ public:
 
     // Every key lives under HKEY_CURRENT_USER, the one root the driver uses.
     BOOL OpenKey(const char* path);           // RegOpenKeyA, after EnsureKey
+    BOOL OpenExistingKey(const char* path);   // RegOpenKeyA alone: nothing is made
     void EnsureKey(const std::string& path);  // RegCreateKeyA into m_hCreatedKey
     void CloseKey();
     bool IsOpen() const { return m_hKey != nullptr; }

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "config/key.h"
+#include "config/program_profiles.h"
 #include "core/driver_state.h"
 #include "core/profile.h"
 #include "core/protocol_modes.h"
+#include "platform/platform.h"
 #include "platform/port_names.h"
 
 namespace {
@@ -27,19 +29,13 @@ ECompatibility ParseCompatibility(const std::string& text) {
     return ECompatibility::Auto;
 }
 
-const char* CompatibilityName(ECompatibility compatibility) {
-    switch (compatibility) {
-        case ECompatibility::Classic: return "classic";
-        case ECompatibility::Standard: return "standard";
-        default: return "auto";
-    }
-}
-
 void LoadSettings(DriverState* state) {
     CKey key;
     state->nProtocolMode = key.ReadIntSetting("protocolMode");
-    // Read in every protocol mode.
-    state->eCompatibility = ParseCompatibility(key.ReadStringSetting("Compatibility"));
+    // Read in every protocol mode; the program's own value overrides it.
+    char program[kProgramNameSize];
+    if (!platform::ProgramFileName(program, sizeof program)) program[0] = '\0';
+    state->eCompatibility = CompatibilityOf(program, &state->eCompatibilitySource);
     const SettingsFamily* family = ProtocolModeOf(state->nProtocolMode).settings;
     if (!family) return;  // the four fields keep what they hold
     state->nPressureThreshold = key.ReadIntSetting(family->pressureThreshold);

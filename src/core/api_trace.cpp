@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/driver.h"
 #include "platform/platform.h"
 
 std::atomic<bool> g_bTraceOn{false};
@@ -59,6 +60,9 @@ void Append(const char* text, std::size_t length) {
 }  // namespace
 
 void ApiTrace(const char* name) {
+    // The process's first call has the driver record its program (never
+    // the load, under the loader's lock).
+    if (CDriver* driver = LoadedDriver()) driver->NoteCall();
     if (ApiTraceObserver obs = g_observer.load(std::memory_order_relaxed)) obs(name);
     if (TraceOn()) TraceLine("%s", name);
 }

@@ -37,8 +37,10 @@ public:
     CContext& operator=(const CContext&) = delete;
 
     HCTX Handle() const { return m_handle; }
-    // The profile the context was opened under, until it closes.
-    const CProfilePolicy& Policy() const { return m_policy; }
+    // The profile the context was opened under, until it closes; under
+    // auto a classic context may move to the standard one before anything
+    // was delivered to it (CContextTable::MoveToStandard).
+    const CProfilePolicy& Policy() const { return *m_policy.load(); }
 
     // Its own packet queue, bounded as its policy says, with its own
     // serials.
@@ -59,14 +61,19 @@ public:
 private:
     friend class CContextTable;
 
+    // The policy and the queue's bound follow it.
+    void TakePolicy(const CProfilePolicy& policy);
+
     const HCTX m_handle;
-    const CProfilePolicy& m_policy;
+    std::atomic<const CProfilePolicy*> m_policy;
     const std::shared_ptr<CPacketQueue> m_queue;
     // Guarded by the table's lock.
     LOGCONTEXTA m_record{};
     HWND m_owner = nullptr;
     bool m_bEnabled = false;
     bool m_bOpen = true;
+    // The reader has begun delivering to it (a stroke's point or proximity).
+    bool m_bDelivered = false;
     // The overlap bits the order across every process gives it (the pad
     // service's), once it has said; this table's own order otherwise.
     bool m_bSharedOverlap = false;

@@ -3,6 +3,10 @@
 #include "core/driver.h"
 #include "core/profile_policy.h"
 
+void NoteContextEvidence(const char* what, HCTX hCtx) {
+    if (CDriver* driver = LoadedDriver()) driver->NoteEvidence(what, driver->ContextForCall(hCtx));
+}
+
 QueueContext ContextForHandle(HCTX hCtx) {
     QueueContext c;
     CDriver* driver = LoadedDriver();

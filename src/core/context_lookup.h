@@ -18,3 +18,7 @@ struct QueueContext {
 };
 
 QueueContext ContextForHandle(HCTX hCtx);
+
+// The evidence of a call that treats the context of this handle as a
+// standard one (CDriver::NoteEvidence); nothing before load.
+void NoteContextEvidence(const char* what, HCTX hCtx);

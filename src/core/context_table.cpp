@@ -143,13 +143,42 @@ ContextRef CContextTable::Current() const {
 bool CContextTable::View(const ContextRef& context, ContextView* view) const {
     if (!context) return false;
     platform::LockGuard guard(m_lock);
-    view->handle = context->Handle();
-    view->policy = &context->Policy();
-    view->record = context->m_record;
-    view->owner = context->m_owner;
-    view->enabled = context->m_bEnabled;
-    view->open = context->m_bOpen;
-    view->status = StatusLocked(*context);
+    ViewLocked(*context, view);
+    return true;
+}
+
+void CContextTable::ViewLocked(const CContext& context, ContextView* view) const {
+    view->handle = context.Handle();
+    view->policy = &context.Policy();
+    view->record = context.m_record;
+    view->owner = context.m_owner;
+    view->enabled = context.m_bEnabled;
+    view->open = context.m_bOpen;
+    view->status = StatusLocked(context);
+}
+
+bool CContextTable::ViewForDelivery(const ContextRef& context, ContextView* view) {
+    if (!context) return false;
+    platform::LockGuard guard(m_lock);
+    ViewLocked(*context, view);
+    context->m_bDelivered = true;
+    return true;
+}
+
+bool CContextTable::MoveToStandard(const ContextRef& context, const CProfilePolicy& policy) {
+    if (!context) return false;
+    platform::LockGuard guard(m_lock);
+    if (!context->m_bOpen || context->m_bDelivered || context->Policy().SeveralContexts() ||
+        context->m_record.lcMsgBase != 0 || context->Queue().Count() != 0)
+        return false;
+    context->m_record.lcMsgBase = WT_DEFBASE;
+    context->TakePolicy(policy);
+    // It is one of several now: a later one-at-a-time open does not
+    // supersede it.
+    if (m_current == context) m_current.reset();
+    if (TraceOn())
+        TraceLine("context %p moves to the %s policy", static_cast<void*>(context->Handle()),
+                  policy.Name());
     return true;
 }
 

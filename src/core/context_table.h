@@ -74,6 +74,15 @@ public:
 
     // A copy of the context's state; false (and nothing written) for null.
     bool View(const ContextRef& context, ContextView* view) const;
+    // The same for the reader about to deliver to it: from then on the
+    // context has been delivered to, and keeps its policy.
+    bool ViewForDelivery(const ContextRef& context, ContextView* view);
+    // Moves an open one-at-a-time context to the policy (one of several at a
+    // time), when that changes none of the messages it has had or will get:
+    // nothing delivered to it yet, its queue empty, and the message base 0
+    // that numbers its messages as Wintab's defaults (it becomes WT_DEFBASE,
+    // the same numbers). True when it moved.
+    bool MoveToStandard(const ContextRef& context, const CProfilePolicy& policy);
     // WTSet: a new record under the same handle; false when it is closed.
     bool SetRecord(const ContextRef& context, const LOGCONTEXTA& record);
     // Sets the enabled state; true when it changed. A context enabled anew
@@ -102,6 +111,7 @@ private:
     HCTX NextHandle();
     void RemoveLocked(const ContextRef& context);
     UINT StatusLocked(const CContext& context) const;
+    void ViewLocked(const CContext& context, ContextView* view) const;
     Statuses StatusesLocked() const;
     // Adds the open contexts (but the one besides) whose overlap bits
     // differ from before.

@@ -1,5 +1,6 @@
 #include "core/driver.h"
 
+#include "core/api_trace.h"
 #include "core/context_messages.h"
 #include "core/context_mirror.h"
 #include "core/profile.h"
@@ -13,8 +14,8 @@ std::atomic<CDriver*> g_pDriver{nullptr};
 CDriver* LoadedDriver() { return g_pDriver.load(); }
 void SetLoadedDriver(CDriver* driver) { g_pDriver.store(driver); }
 
-void NoteWideCall() {
-    if (CDriver* driver = LoadedDriver()) driver->NoteWideEntryPoint();
+void NoteEvidence(const char* what) {
+    if (CDriver* driver = LoadedDriver()) driver->NoteEvidence(what);
 }
 
 const CProfilePolicy& CallPolicy() {
@@ -29,13 +30,16 @@ const DriverState& CurrentSettings() {
 }
 
 CDriver::CDriver(const DriverState& settings)
-    : m_settings(settings), m_demandLock(platform::CreateLock()) {}
+    : m_settings(settings),
+      m_demandLock(platform::CreateLock()),
+      m_observeLock(platform::CreateLock()) {}
 
 CDriver::~CDriver() {
     EndSource();
     m_source.reset();
     m_contexts.CloseAll();
     platform::DestroyLock(m_demandLock);
+    platform::DestroyLock(m_observeLock);
 }
 
 void CDriver::InstallSource(std::unique_ptr<IPointSource> source) {
@@ -50,7 +54,36 @@ void CDriver::EndSource() {
 }
 
 const CProfilePolicy& CDriver::NewContextPolicy() const {
-    return PolicyFor(m_settings.eCompatibility, m_bWideEntryCalled.load());
+    return PolicyFor(m_settings.eCompatibility, m_pEvidence.load() != nullptr);
+}
+
+void CDriver::NoteEvidence(const char* what) {
+    const char* none = nullptr;
+    if (!m_pEvidence.compare_exchange_strong(none, what)) return;
+    // Only auto goes by it.
+    if (m_settings.eCompatibility != ECompatibility::Auto) return;
+    if (TraceOn()) TraceLine("auto: standard from now on, for %s", what);
+    // Before the first call the first call's record says it.
+    if (m_bCalled.load()) Observe();
+}
+
+void CDriver::NoteEvidence(const char* what, const ContextRef& context) {
+    NoteEvidence(what);
+    if (m_settings.eCompatibility == ECompatibility::Auto)
+        m_contexts.MoveToStandard(context, StandardPolicy());
+}
+
+void CDriver::MoveIfAble(const char* what, const ContextRef& context) {
+    if (m_settings.eCompatibility != ECompatibility::Auto) return;
+    if (m_contexts.MoveToStandard(context, StandardPolicy())) NoteEvidence(what);
+}
+
+void CDriver::Observe() {
+    ProfileObserver observer = m_observer.load();
+    if (observer == nullptr) return;
+    // One at a time: the later one writes what holds by then.
+    platform::LockGuard guard(m_observeLock);
+    observer(*this);
 }
 
 void CDriver::Status(DWORD out[8]) {

@@ -53,9 +53,31 @@ public:
 
     // The policy of a context opened now, and of the calls that name none.
     const CProfilePolicy& NewContextPolicy() const;
-    // Every W entry point calls this first: under auto, contexts opened
-    // from now on are standard (open ones keep their profile).
-    void NoteWideEntryPoint() { m_bWideEntryCalled.store(true); }
+    // The process did something only a Wintab 1.1+ client does; what names
+    // it (a text that lives as long as the program, for the log and the
+    // program's record). Under auto, contexts opened from now on are
+    // standard, and so are the answers of the calls that name none; open
+    // contexts keep their profile. The first evidence is kept.
+    void NoteEvidence(const char* what);
+    // The same for a call that treats the context as a standard one: under
+    // auto an open classic context also moves to the standard policy where
+    // CContextTable::MoveToStandard allows it.
+    void NoteEvidence(const char* what, const ContextRef& context);
+    // A call that is evidence only where it finds its context classic under
+    // auto and able to move (a record read back before anything was
+    // delivered): then it moves, and the process is standard from then on.
+    void MoveIfAble(const char* what, const ContextRef& context);
+    // The first evidence noted, or null.
+    const char* Evidence() const { return m_pEvidence.load(); }
+    // What the process's profile is and why changed (its first call, its
+    // first evidence): the loader records the program then.
+    using ProfileObserver = void (*)(CDriver& driver);
+    void SetProfileObserver(ProfileObserver observer) { m_observer.store(observer); }
+    // Every entry point's first step (through ApiTrace): the first call
+    // tells the observer, never the load itself.
+    void NoteCall() {
+        if (!m_bCalled.load(std::memory_order_relaxed) && !m_bCalled.exchange(true)) Observe();
+    }
 
     // Asks the source for what the contexts want now: run while one is
     // enabled; else stop, the port lingering for kPortLingerMs. A source
@@ -87,12 +109,16 @@ public:
 
 private:
     void MirrorLocked();  // m_demandLock held
+    void Observe();
     DriverState m_settings;
-    std::atomic<bool> m_bWideEntryCalled{false};
+    std::atomic<const char*> m_pEvidence{nullptr};
+    std::atomic<bool> m_bCalled{false};
+    std::atomic<ProfileObserver> m_observer{nullptr};
     CContextTable m_contexts;
     CPointDispatcher m_dispatcher{m_contexts, m_settings};
     std::unique_ptr<IPointSource> m_source;
     platform::Lock m_demandLock;
+    platform::Lock m_observeLock;
 };
 
 // The loaded driver, or null before load and after unload.
@@ -102,8 +128,8 @@ void SetLoadedDriver(CDriver* driver);
 // The policy of a call that names no context: the loaded driver's, classic
 // when none is loaded.
 const CProfilePolicy& CallPolicy();
-// What every W entry point calls first: the loaded driver notes it (see
-// CDriver::NoteWideEntryPoint); nothing before load.
-void NoteWideCall();
+// The loaded driver notes the evidence (CDriver::NoteEvidence); nothing
+// before load. what: a text that lives as long as the program.
+void NoteEvidence(const char* what);
 // The loaded driver's settings; all defaults when none is loaded.
 const DriverState& CurrentSettings();

@@ -14,5 +14,8 @@ struct DriverState {
     std::int32_t nPortNumber = 0;
     std::uint32_t nPortSpeed = 0;
     std::int32_t nProtocolMode = 0;
-    ECompatibility eCompatibility = ECompatibility::Auto;  // the Compatibility setting
+    // The Compatibility this process goes by: the program's override where
+    // there is one, else the global setting.
+    ECompatibility eCompatibility = ECompatibility::Auto;
+    ECompatibilitySource eCompatibilitySource = ECompatibilitySource::Setting;
 };

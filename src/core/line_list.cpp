@@ -9,9 +9,9 @@ CPacketQueue::~CPacketQueue() {
 }
 
 bool CPacketQueue::Append(CLine* point, std::uint32_t* serial) {
-    const bool bounded = m_bounded && m_bounded();
     {
         platform::LockGuard guard(m_lock);
+        const bool bounded = m_bounded && m_bounded();
         if (!bounded || m_list.GetCount() < m_nSize) {
             point->m_serial = m_nNextSerial++;
             if (serial) *serial = point->m_serial;
@@ -70,6 +70,11 @@ bool CPacketQueue::SetSize(int n) {
     DeleteHead(m_list.GetCount());
     m_nSize = n;
     return true;
+}
+
+void CPacketQueue::SetBoundRule(BoundRule bounded) {
+    platform::LockGuard guard(m_lock);
+    m_bounded = bounded;
 }
 
 bool CPacketQueue::TakeOverflow() { return m_bOverflow.exchange(false); }

@@ -122,6 +122,8 @@ public:
     // size out of range.
     int Size() const;
     bool SetSize(int n);
+    // A new rule for the appends from now on.
+    void SetBoundRule(BoundRule bounded);
     // True once after points were dropped for a full queue.
     bool TakeOverflow();
     // Whether points were dropped since the last TakeOverflow (a look that
@@ -138,7 +140,7 @@ private:
     bool HoldsSerial(std::uint32_t serial) const;
     int DeleteHead(int max);
 
-    const BoundRule m_bounded;
+    BoundRule m_bounded;  // guarded by m_lock
     platform::Lock m_lock;
     CLineList m_list;
     int m_nSize = kDefaultSize;   // under the lock

@@ -55,7 +55,7 @@ bool CPointDispatcher::LiveView(ContextView* view) {
         ContextRef current = m_contexts.Current();
         if (current) m_target = current;
     }
-    return m_contexts.View(m_target, view) && view->open;
+    return m_contexts.ViewForDelivery(m_target, view) && view->open;
 }
 
 std::optional<std::uint32_t> CPointDispatcher::Queue(std::unique_ptr<CLine> point) {

@@ -2,11 +2,20 @@
 
 #include "core/profile_policy.h"
 
-const CProfilePolicy& PolicyFor(ECompatibility setting, bool wideEntryCalled) {
+const char* CompatibilityName(ECompatibility c) {
+    switch (c) {
+        case ECompatibility::Classic: return "classic";
+        case ECompatibility::Standard: return "standard";
+        case ECompatibility::Auto: break;
+    }
+    return "auto";
+}
+
+const CProfilePolicy& PolicyFor(ECompatibility setting, bool evidenceSeen) {
     switch (setting) {
         case ECompatibility::Standard: return StandardPolicy();
         case ECompatibility::Classic: return ClassicPolicy();
         case ECompatibility::Auto: break;
     }
-    return wideEntryCalled ? StandardPolicy() : ClassicPolicy();
+    return evidenceSeen ? StandardPolicy() : ClassicPolicy();
 }

@@ -1,10 +1,12 @@
 // Which behaviour answers the calls. classic: every answer as applications
 // written for this driver rely on it. standard: Wintab 1.4 as the widely
-// used Wintab applications expect it. The
-// Compatibility setting chooses; in auto a process is classic until it
-// calls a wide (W) entry point, which no application written for this
-// driver can do (it had none), and standard from then on. Each context keeps
-// the profile it was opened under.
+// used Wintab applications expect it. The Compatibility setting chooses
+// (per program where Applications\<program> overrides it); under auto a
+// process is classic until it does something that only a Wintab 1.1+
+// client does (the evidence: docs/CONTEXTS.md lists it), and standard from
+// then on. Each context keeps the profile it was opened under, except that
+// under auto a classic one may move to the standard profile before
+// anything was delivered to it.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,17 @@ enum class ECompatibility : std::int32_t {
     Standard = 2,
 };
 
+// Where the process's Compatibility came from.
+enum class ECompatibilitySource : std::int32_t {
+    Setting = 0,   // the global value (or its default)
+    Override = 1,  // Applications\<program>\Compatibility
+};
+
+// "auto", "classic" or "standard".
+const char* CompatibilityName(ECompatibility c);
+
 class CProfilePolicy;
 
-// The policy of a new context under the setting, given whether a W entry
-// point has been called.
-const CProfilePolicy& PolicyFor(ECompatibility setting, bool wideEntryCalled);
+// The policy of a new context under the setting, given whether the process
+// has shown evidence of a Wintab 1.1+ client.
+const CProfilePolicy& PolicyFor(ECompatibility setting, bool evidenceSeen);

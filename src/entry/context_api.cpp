@@ -7,6 +7,7 @@
 
 #include "api/wide_context.h"
 #include "core/api_trace.h"
+#include "core/context_lookup.h"
 #include "core/context_messages.h"
 #include "core/context_save.h"
 #include "core/driver.h"
@@ -20,11 +21,30 @@ namespace {
 
 WPARAM AsWParam(HCTX handle) { return reinterpret_cast<WPARAM>(handle); }
 
+// A record that asks for relative fields that it delivers: the classic
+// driver never gave one (it ignores lcPktMode), a Wintab client that asks
+// expects them (the pressure sample's relative buttons).
+bool AsksRelativeFields(const LOGCONTEXTA& record) {
+    return (record.lcPktMode & record.lcPktData) != 0;
+}
+
+// Under auto, a standard context whose record came from the classic
+// default context (message base 0, which the classic numbering reads as
+// Wintab's defaults) gets its messages at those same numbers.
+LOGCONTEXTA AsOpened(const CDriver& driver, const CProfilePolicy& policy, LOGCONTEXTA record) {
+    if (driver.Settings().eCompatibility == ECompatibility::Auto && policy.SeveralContexts() &&
+        record.lcMsgBase == 0)
+        record.lcMsgBase = WT_DEFBASE;
+    return record;
+}
+
 // Opens a context from a copy of the caller's record (WTOpenA and WTOpenW).
-HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& from, BOOL fEnable) {
+HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& asked, BOOL fEnable) {
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return nullptr;
+    if (AsksRelativeFields(asked)) driver->NoteEvidence("WTOpen asking relative packet data");
     const CProfilePolicy& policy = driver->NewContextPolicy();
+    const LOGCONTEXTA from = AsOpened(*driver, policy, asked);
     OverlapChanges changes;
     ContextRef context = driver->Contexts().Open(
         policy, hWnd, GrantedRecord(policy, from, driver->Settings().nProtocolMode), fEnable != 0,
@@ -149,7 +169,7 @@ HCTX WINAPI WTOpenA(HWND hWnd, LOGCONTEXTA* lpLogCtx, BOOL fEnable) {
 }
 
 HCTX WINAPI WTOpenW(HWND hWnd, LOGCONTEXTW* lpLogCtx, BOOL fEnable) {
-    NoteWideCall();
+    NoteEvidence("WTOpenW");
     ApiTrace("WTOpenW");
     char ctxText[256];
     CTraceCall call("WTOpenW", "hWnd %p, lpLogCtx %s, fEnable %d", static_cast<void*>(hWnd),
@@ -273,14 +293,18 @@ BOOL WINAPI WTGetA(HCTX hCtx, LOGCONTEXTA* lpLogCtx) {
     ApiTrace("WTGetA");
     CTraceCall call("WTGetA", "hCtx %p, lpLogCtx %p", static_cast<void*>(hCtx),
                     static_cast<void*>(lpLogCtx));
+    // A record read back before anything was delivered: the application
+    // treats the context as a standard one (JPen reads its state so).
+    CDriver* driver = LoadedDriver();
+    if (driver && lpLogCtx) driver->MoveIfAble("WTGetA", driver->ContextForCall(hCtx));
     return call.Returns(GetContextRecord(hCtx, lpLogCtx));
 }
 
 BOOL WINAPI WTGetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx) {
-    NoteWideCall();
     ApiTrace("WTGetW");
     CTraceCall call("WTGetW", "hCtx %p, lpLogCtx %p", static_cast<void*>(hCtx),
                     static_cast<void*>(lpLogCtx));
+    NoteContextEvidence("WTGetW", hCtx);
     if (!GetsAndSets(hCtx)) return call.Returns(1);  // as a classic WTGetA: nothing written
     if (lpLogCtx == nullptr) return call.Returns(0);
     LOGCONTEXTA context;
@@ -298,11 +322,11 @@ BOOL WINAPI WTSetA(HCTX hCtx, LOGCONTEXTA* lpLogCtx) {
 }
 
 BOOL WINAPI WTSetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx) {
-    NoteWideCall();
     ApiTrace("WTSetW");
     char ctxText[256];
     CTraceCall call("WTSetW", "hCtx %p, lpLogCtx %s", static_cast<void*>(hCtx),
                     TraceOn() ? DescribeContext(lpLogCtx, ctxText, sizeof ctxText) : "");
+    NoteContextEvidence("WTSetW", hCtx);
     if (!GetsAndSets(hCtx)) return call.Returns(1);  // as a classic WTSetA: nothing taken
     if (lpLogCtx == nullptr) return call.Returns(0);
     LOGCONTEXTA context;

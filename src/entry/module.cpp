@@ -11,6 +11,7 @@
 #include "core/driver.h"
 #include "entry/device_key.h"
 #include "entry/driver_app.h"
+#include "entry/program_record.h"
 #include "entry/service_choice.h"
 #include "service/service_or_local_source.h"
 
@@ -75,6 +76,7 @@ bool DriverLoad() {
     }
     TraceLoad(driver->Settings());
     ChooseServiceSource(*driver);
+    driver->SetProfileObserver(&RecordProgram);
     return true;
 }
 

@@ -1,7 +1,10 @@
 // WTQueueSizeGet and WTQueueSizeSet. A classic context answers fixed
 // constants (0 and FALSE: its queue is unbounded), which applications
 // written for this driver expect; a standard one gives its bounded queue's
-// size and changes it.
+// size and changes it. WTQueueSizeSet is evidence under auto, and moves
+// its context to the standard policy where it can (Blender and a paint
+// program set the size right after the open); WTQueueSizeGet is not: its
+// classic 0 is an answer such a client survives, and the set follows.
 #include "core/api_trace.h"
 #include "core/context_lookup.h"
 #include "core/line_list.h"
@@ -21,6 +24,7 @@ int WINAPI WTQueueSizeGet(HCTX hCtx) {
 BOOL WINAPI WTQueueSizeSet(HCTX hCtx, int nPkts) {
     ApiTrace("WTQueueSizeSet");
     CTraceCall call("WTQueueSizeSet", "hCtx %p, nPkts %d", static_cast<void*>(hCtx), nPkts);
+    NoteContextEvidence("WTQueueSizeSet", hCtx);
     const QueueContext c = ContextForHandle(hCtx);
     if (!c.policy->QueueCalls()) return call.Returns(0);
     // A new queue starts empty, as a reallocated one would.

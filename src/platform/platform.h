@@ -247,7 +247,8 @@ void InstallSerial(ISerial* serial);  // nullptr restores the real line
 // ---- registry (HKEY_CURRENT_USER) ------------------------------------------
 using RegKey = struct RegKeyObject*;
 
-constexpr long kRegSuccess = 0;  // ERROR_SUCCESS; anything else is failure
+constexpr long kRegSuccess = 0;        // ERROR_SUCCESS; anything else is failure
+constexpr long kRegNoMoreItems = 259;  // ERROR_NO_MORE_ITEMS
 constexpr std::uint32_t kRegNone = 0;
 constexpr std::uint32_t kRegSz = 1;
 constexpr std::uint32_t kRegBinary = 3;
@@ -268,6 +269,16 @@ public:
     virtual long CloseKey(RegKey key) = 0;
     // RegDeleteValueA; the driver never calls it, the settings tool does.
     virtual long DeleteValue(RegKey key, const char* name) = 0;
+    // RegEnumKeyExA: the name of the index-th sub-key (0, 1, ...) of the key;
+    // kRegNoMoreItems past the last. *size is in/out, in bytes with the
+    // terminator. A registry that cannot enumerate has no sub-keys.
+    virtual long EnumKey(RegKey key, std::uint32_t index, char* name, std::uint32_t* size) {
+        (void)key;
+        (void)index;
+        (void)name;
+        (void)size;
+        return kRegNoMoreItems;
+    }
 };
 
 IRegistry& Registry();
@@ -368,6 +379,9 @@ bool StartDetachedProgram(const char* const* argv);
 // The folder of the module that holds the driver's code (the DLL, or the
 // program the library is linked into), with no separator at the end.
 bool DriverModuleFolder(char* out, std::uint32_t size);
+// The file name of the process's program, without its folder ("gimp.exe");
+// false when the system does not say or it does not fit.
+bool ProgramFileName(char* out, std::uint32_t size);
 // A text value under HKEY_LOCAL_MACHINE\Software\Corvane\inkSlab, in the
 // 64-bit view where there is one (what the installer writes); false where it
 // is missing or there is no such store (Linux).

@@ -2,17 +2,37 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 namespace e2e {
 namespace {
 
 constexpr char kKeyPath[] = "Software\\Corvane\\inkSlab";
 HANDLE g_settingsMutex = nullptr;
 
+// RegDeleteKeyA deletes no key that has sub-keys: those go first.
+void DeleteTree(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyA(root, path.c_str(), &key) != ERROR_SUCCESS) return;
+    char name[256];
+    DWORD size = sizeof name;
+    std::vector<std::string> children;
+    for (DWORD i = 0;
+         RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++i, size = sizeof name)
+        children.emplace_back(name);
+    RegCloseKey(key);
+    for (const std::string& child : children) DeleteTree(root, path + "\\" + child);
+    RegDeleteKeyA(root, path.c_str());
+}
+
 }  // namespace
 
 bool StoreSettings(const std::vector<Setting>& settings, std::string& error) {
-    // The key has no subkeys, so deleting it drops every old value.
-    RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
+    // The key and everything below it (the programs' own keys the driver
+    // records): every old value goes.
+    DeleteTree(HKEY_CURRENT_USER, kKeyPath);
     HKEY key = nullptr;
     if (RegCreateKeyA(HKEY_CURRENT_USER, kKeyPath, &key) != ERROR_SUCCESS) {
         error = "cannot create the settings key";

@@ -37,7 +37,10 @@ public:
         if (auto f = Failure(Op::CreateKey)) return *f;
         if (!path || !key) return 87;  // ERROR_INVALID_PARAMETER
         std::string k = Lower(path);
-        m_keys[k];  // creates if need be
+        // Creates it, and every key above it, if need be.
+        for (std::size_t at = k.find('\\'); at != std::string::npos; at = k.find('\\', at + 1))
+            m_keys[k.substr(0, at)];
+        m_keys[k];
         *key = NewHandle(k);
         return platform::kRegSuccess;
     }
@@ -110,6 +113,26 @@ public:
         auto* values = ValuesOf(key);
         if (!values) return kInvalidHandle;
         return values->erase(Lower(name ? name : "")) ? platform::kRegSuccess : kFileNotFound;
+    }
+
+    long EnumKey(platform::RegKey key, std::uint32_t index, char* name,
+                 std::uint32_t* size) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto h = m_handles.find(key);
+        if (h == m_handles.end()) return kInvalidHandle;
+        const std::string prefix = h->second + "\\";
+        std::vector<std::string> names;
+        for (const auto& [path, values] : m_keys) {
+            if (path.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string child =
+                path.substr(prefix.size(), path.find('\\', prefix.size()) - prefix.size());
+            if (!child.empty() && (names.empty() || names.back() != child)) names.push_back(child);
+        }
+        if (index >= names.size()) return platform::kRegNoMoreItems;
+        if (names[index].size() + 1 > *size) return kMoreData;
+        std::memcpy(name, names[index].c_str(), names[index].size() + 1);
+        *size = static_cast<std::uint32_t>(names[index].size());
+        return platform::kRegSuccess;
     }
 
     // ---- test side ---------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include "acquisition/acquisition_worker.h"
 #include "config/key.h"
+#include "config/program_profiles.h"
 #include "core/driver.h"
 #include "core/line_list.h"
 #include "decoding/key_masks.h"
@@ -34,7 +35,9 @@ struct DriverSettings {
     std::uint32_t portSpeed = 115200;
     const std::uint8_t* padKey = nullptr;  // stored (masked) as PadSKey when set
     const char* compatibility = nullptr;   // stored as Compatibility when set
-    const char* traceFile = nullptr;       // stored as TraceFile when set
+    // Stored as the test program's own Compatibility under Applications.
+    const char* programCompatibility = nullptr;
+    const char* traceFile = nullptr;  // stored as TraceFile when set
 };
 
 struct QueuedPoint {
@@ -64,6 +67,8 @@ public:
         if (s.compatibility)
             m_registry.SetString(kSettingsKeyPath, "Compatibility", s.compatibility);
         if (s.traceFile) m_registry.SetString(kSettingsKeyPath, "TraceFile", s.traceFile);
+        if (s.programCompatibility)
+            m_registry.SetString(ProgramKey(), "Compatibility", s.programCompatibility);
         m_loaded = DriverLoad();
         if (!m_loaded) return;
         // The settings are read at load only; set them as a load would.
@@ -101,6 +106,12 @@ public:
         return view;
     }
     HWND Window() { return m_window.Handle(); }
+    // The test program's key under Applications.
+    static std::string ProgramKey() {
+        char name[kProgramNameSize] = {};
+        platform::ProgramFileName(name, sizeof name);
+        return std::string(kApplicationsKeyPath) + "\\" + name;
+    }
 
     static LOGCONTEXTA MakeContext(UINT msgBase = 0, UINT status = 0) {
         LOGCONTEXTA c;

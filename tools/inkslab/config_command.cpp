@@ -10,6 +10,7 @@
 #include "config/key.h"
 #include "config/stored_key.h"
 #include "decoding/key_masks.h"
+#include "inkslab/app_profiles.h"
 #include "inkslab/command.h"
 #include "inkslab/config_show.h"
 #include "inkslab/setting_rules.h"
@@ -40,6 +41,9 @@ constexpr const char kUsage[] =
     "  set-key HEX               store the pad's 5-byte device key (10 hex digits) as\n"
     "                            PadSKey, masked as the driver expects\n"
     "  path                      print the registry file in use (on Windows the key)\n"
+    "  app NAME PROFILE          give the program (its file name, e.g. gimp.exe) a\n"
+    "                            profile of its own: classic, standard or auto;\n"
+    "                            app NAME --clear removes it (see inkslab apps)\n"
     "\n"
     "options:\n"
     "  --registry FILE           (Linux) use this registry file instead of\n"
@@ -193,7 +197,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
             o->typeGiven |= arg == "--type";
         } else if (arg == "--force") {
             o->force = true;
-        } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+        } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0 &&
+                   !(arg == "--clear" && !o->words.empty() && o->words[0] == "app")) {
             return Usage("unknown option '" + arg + "'");
         } else {
             o->words.push_back(arg);
@@ -218,6 +223,7 @@ int RunConfig(int argc, char** argv) {
     if (!installed) return Usage(error);
     CToolRegistry& store = *installed;
 
+    if (command == "app") return RunConfigApp(store, o.words);
     if (command == "path") {
         if (args != 0) return Usage("'path' takes no arguments");
         if (store.Where().empty()) return Fail("no registry file: set INKSLAB_REGISTRY or HOME");

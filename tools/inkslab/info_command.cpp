@@ -12,7 +12,9 @@
 
 #include "common/mouse_mode_report.h"
 #include "common/pad_service_report.h"
+#include "config/program_profiles.h"
 #include "core/protocol_modes.h"
+#include "inkslab/app_profiles.h"
 #include "inkslab/command.h"
 #include "inkslab/info_driver.h"
 #include "inkslab/tool_registry.h"
@@ -305,7 +307,7 @@ void PrintPadService(const PadServiceState& state) {
 void PrintUsage(std::FILE* out) {
     std::fprintf(
         out,
-        "usage: inkslab info [--registry FILE] [--profile classic|standard]\n\n"
+        "usage: inkslab info [--registry FILE] [--profile classic|standard] [--app NAME]\n\n"
         "Prints what WTInfoA answers an application (interface, status, device,\n"
         "cursor and default context) for the protocol mode in the settings, and\n"
         "whether this session's pad service runs: its process, the applications\n"
@@ -320,12 +322,15 @@ void PrintUsage(std::FILE* out) {
         "  --registry FILE   (Linux) read the settings from this registry file instead of\n"
         "                    $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
         "                    else ~/.config/inkslab/registry.reg\n"
+        "  --app NAME        name the profile the program NAME (its file name, e.g.\n"
+        "                    gimp.exe) gets and why, besides any program's\n"
         "  -h, --help        this text\n\n"
         "exit codes: 0 printed, 1 the driver did not load, 2 bad usage\n");
 }
 
 int RunInfo(int argc, char** argv) {
     std::optional<std::string> registry;
+    std::optional<std::string> app;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             PrintUsage(stdout);
@@ -338,6 +343,14 @@ int RunInfo(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--registry")) {
             std::fprintf(stderr, "inkslab info: --registry needs a file name\n");
             return kExitUsage;
+        }
+        if (!std::strcmp(argv[i], "--app")) {
+            if (i + 1 >= argc || !IsProgramName(argv[i + 1])) {
+                std::fprintf(stderr, "inkslab info: --app takes a program's file name\n");
+                return kExitUsage;
+            }
+            app = argv[++i];
+            continue;
         }
         if (!std::strcmp(argv[i], "--profile")) {
             const char* p = i + 1 < argc ? argv[++i] : "";
@@ -398,6 +411,8 @@ int RunInfo(int argc, char** argv) {
     }
     PrintDefaultContext(driver, 3);
     if (g_bStandard) PrintDefaultContext(driver, 4);
+    std::printf("\nProfile\n  %s\n", DescribeProgramProfile("").c_str());
+    if (app) std::printf("  %s\n", DescribeProgramProfile(*app).c_str());
     // One question to the service for both: a second would count the first
     // as a client while it closes.
     const PadServiceState service = AskPadService();

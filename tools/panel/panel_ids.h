@@ -22,8 +22,15 @@ enum EPanelControl {
     IDC_PANEL_RELOAD = 1017,      // static: when applications read the settings
     IDC_PANEL_MOUSE_MODE = 1018,  // check box: mouse mode
     IDC_PANEL_MOUSE_AREA = 1019,  // edit: the mouse area (empty: the whole screen)
+    IDC_PANEL_APPS = 1020,        // button: the Applications page
+    // The Applications page (its own window): the programs, the chosen one's
+    // own profile, what the last choice did.
+    IDC_PANEL_APPS_LIST = 1201,
+    IDC_PANEL_APPS_PROFILE = 1202,
+    IDC_PANEL_APPS_MESSAGE = 1203,
     IDC_PANEL_FIRST_NOTE = 1100,  // statics: the labels and explanations
 };
 
 // The window class, for tests that find the window.
 constexpr wchar_t kPanelWindowClass[] = L"InkSlabPadWindow";
+constexpr wchar_t kApplicationsWindowClass[] = L"InkSlabPadApplications";

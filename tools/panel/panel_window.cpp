@@ -7,6 +7,7 @@
 
 #include "common/pad_service_report.h"
 #include "common/system_ports.h"
+#include "panel/applications_window.h"
 #include "panel/mouse_mode_switch.h"
 #include "panel/panel_ids.h"
 #include "panel/wide_text.h"
@@ -262,6 +263,7 @@ void CPanelWindow::OnCreate() {
     AddControl(WC_STATICW, L"", label | SS_PATHELLIPSIS, IDC_PANEL_LIBRARY);
     AddControl(WC_BUTTONW, L"C&lear", BS_PUSHBUTTON | WS_TABSTOP, IDC_PANEL_CLEAR);
     AddControl(WC_BUTTONW, L"Save as S&VG\u2026", BS_PUSHBUTTON | WS_TABSTOP, IDC_PANEL_SAVE);
+    AddControl(WC_BUTTONW, L"Appl&ications\u2026", BS_PUSHBUTTON | WS_TABSTOP, IDC_PANEL_APPS);
     AddControl(WC_BUTTONW, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK);
     AddControl(WC_BUTTONW, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
     AddControl(WC_BUTTONW, L"&Apply", BS_PUSHBUTTON | WS_TABSTOP, IDC_PANEL_APPLY);
@@ -323,6 +325,7 @@ void CPanelWindow::Layout() {
     move(IDC_PANEL_APPLY, W - m - btnW, by, btnW, btnH);
     move(IDCANCEL, W - m - 2 * btnW - gap, by, btnW, btnH);
     move(IDOK, W - m - 3 * btnW - 2 * gap, by, btnW, btnH);
+    move(IDC_PANEL_APPS, m, by, Px(120), btnH);
 
     const int gx = m, gy = m, gw = Px(430), gh = by - gap - m;
     move(Note(kGroupPad), gx, gy, gw, gh);
@@ -443,6 +446,7 @@ void CPanelWindow::OnCommand(int id, int code) {
             if (!m_runner.Running() && Apply()) DestroyWindow(m_window);
             return;
         case IDCANCEL: DestroyWindow(m_window); return;
+        case IDC_PANEL_APPS: applications_page::Show(m_window, m_instance); return;
         default: return;
     }
 }

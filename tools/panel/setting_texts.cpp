@@ -70,14 +70,12 @@ std::vector<SettingChoice> SmoothingChoices() { return LevelChoices("SumLen", Sm
 std::vector<SettingChoice> CompatibilityChoices() {
     return {
         {"auto",
-         "Classic until an application calls a wide (W) entry point, standard from "
-         "then on (the default: Qt, GTK and Krita).",
+         "Classic until an application makes a call that only a Wintab 1.1+ "
+         "application makes, standard from then on (the default: every Wintab "
+         "application gets what it needs; see Applications).",
          0},
         {"classic", "Always the answers that applications written for this driver rely on.", 1},
-        {"standard",
-         "Always Wintab 1.4 as other tablets give it (needed by Blender and Java "
-         "applications).",
-         2},
+        {"standard", "Always Wintab 1.4 as other tablets give it.", 2},
     };
 }
 

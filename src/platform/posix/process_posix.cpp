@@ -80,4 +80,14 @@ bool DriverModuleFolder(char* out, std::uint32_t size) {
 
 bool MachineSettingText(const char*, char*, std::uint32_t) { return false; }
 
+bool ProgramFileName(char* out, std::uint32_t size) {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return false;
+    path[n] = '\0';
+    const char* slash = std::strrchr(path, '/');
+    const int w = std::snprintf(out, size, "%s", slash ? slash + 1 : path);
+    return w > 0 && static_cast<std::uint32_t>(w) < size;
+}
+
 }  // namespace platform

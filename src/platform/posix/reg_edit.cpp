@@ -74,6 +74,20 @@ bool KeyExists(const RegDocument& doc, std::string_view key) {
                        [&](const RegSection& s) { return IsSameOrBelow(s.key, key); });
 }
 
+std::vector<std::string> SubKeyNames(const RegDocument& doc, std::string_view key) {
+    std::vector<std::string> names;
+    for (const RegSection& s : doc.sections) {
+        if (s.key.size() <= key.size() + 1 || !IsSameOrBelow(s.key, key)) continue;
+        const std::string_view rest = std::string_view(s.key).substr(key.size() + 1);
+        const std::string name(rest.substr(0, rest.find('\\')));
+        if (name.empty()) continue;
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& n) { return SameName(n, name); }))
+            names.push_back(name);
+    }
+    return names;
+}
+
 std::vector<std::string> WithValue(const RegDocument& doc, std::string_view key,
                                    const RegValue& value) {
     const char* nl = Nl(doc);

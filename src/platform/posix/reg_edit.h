@@ -29,5 +29,7 @@ std::vector<std::string> WithKey(const RegDocument& doc, std::string_view key);
 const RegEntry* FindValue(const RegDocument& doc, std::string_view key, std::string_view name);
 // A key exists when it has a section or a section lies below it.
 bool KeyExists(const RegDocument& doc, std::string_view key);
+// The names of the keys right below the key, in file order, each once.
+std::vector<std::string> SubKeyNames(const RegDocument& doc, std::string_view key);
 
 }  // namespace platform::regfile

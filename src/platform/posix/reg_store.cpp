@@ -435,6 +435,26 @@ long CRegFileRegistry::DeleteValue(RegKey key, const char* name) {
     });
 }
 
+long CRegFileRegistry::EnumKey(RegKey key, std::uint32_t index, char* name, std::uint32_t* size) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lastError.clear();
+    auto h = m_handles.find(key);
+    if (h == m_handles.end()) return kInvalidHandle;
+    if (!name || !size) return kInvalidParameter;
+    const RegDocument* doc = nullptr;
+    if (long r = Load(File(), &doc, &m_lastError); r != kRegSuccess) return r;
+    const std::vector<std::string> names = regfile::SubKeyNames(*doc, h->second);
+    if (index >= names.size()) return kRegNoMoreItems;
+    const std::string& found = names[index];
+    if (found.size() + 1 > *size) {
+        *size = static_cast<std::uint32_t>(found.size() + 1);
+        return kMoreData;
+    }
+    std::memcpy(name, found.c_str(), found.size() + 1);
+    *size = static_cast<std::uint32_t>(found.size());
+    return kRegSuccess;
+}
+
 long CRegFileRegistry::CloseKey(RegKey key) {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_handles.erase(key) ? kRegSuccess : kInvalidHandle;

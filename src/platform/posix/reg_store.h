@@ -49,6 +49,7 @@ public:
                   std::uint32_t size) override;
     long CloseKey(RegKey key) override;
     long DeleteValue(RegKey key, const char* name) override;
+    long EnumKey(RegKey key, std::uint32_t index, char* name, std::uint32_t* size) override;
 
     std::string File() const override;
     std::string LastError() const override;

@@ -58,6 +58,15 @@ bool DriverModuleFolder(char* out, std::uint32_t size) {
     return w > 0 && static_cast<std::uint32_t>(w) < size;
 }
 
+bool ProgramFileName(char* out, std::uint32_t size) {
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (n == 0 || n >= sizeof path) return false;
+    const char* slash = std::strrchr(path, '\\');
+    const int w = std::snprintf(out, size, "%s", slash ? slash + 1 : path);
+    return w > 0 && static_cast<std::uint32_t>(w) < size;
+}
+
 bool MachineSettingText(const char* name, char* out, std::uint32_t size) {
     HKEY key = nullptr;
     // The 64-bit view, where the installer writes, for the 32-bit DLL too.

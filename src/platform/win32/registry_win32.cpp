@@ -39,6 +39,13 @@ public:
     long DeleteValue(RegKey key, const char* name) override {
         return RegDeleteValueA(KeyHandle(key), name);
     }
+    long EnumKey(RegKey key, std::uint32_t index, char* name, std::uint32_t* size) override {
+        DWORD n = *size;
+        const long r =
+            RegEnumKeyExA(KeyHandle(key), index, name, &n, nullptr, nullptr, nullptr, nullptr);
+        *size = n;
+        return r;
+    }
 };
 
 // At namespace scope rather than a local static, so that no guard (and no

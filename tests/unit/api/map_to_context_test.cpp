@@ -52,9 +52,16 @@ const MapCase kCases[] = {
     {"pad's smallest value", kX, kY, -2047, -1300, -2, 797},
     {"pad's largest value", kX, kY, 2048, 2048, 1026, -267},
     {"small pad", {0, 1200, 0, 1200}, {0, 600, 0, 600}, -600, 300, 0, 0},
-    // A zero input range is not divided: the quotient counts as 0.
-    {"zero input range", {5, 5, 0, 1024}, {7, 7, 0, 768}, 100, 100, 0, 768},
-    {"zero x range only", {0, 0, 0, 1024}, kY, -5, 0, 0, 385},
+    // An input origin equal to its extent is an empty range: not divided,
+    // the quotient counts as 0.
+    {"empty input range", {5, 5, 0, 1024}, {7, 7, 0, 768}, 100, 100, 0, 768},
+    // An input extent of 0 is the pad's whole axis (4075 x 2415 lines), as
+    // the default context's extents would give, whatever the origin.
+    {"zero x extent: the whole axis", {0, 0, 0, 1024}, kY, -5, 0, 510, 385},
+    {"zero extents: the centre", {0, 0, 0, 1024}, {0, 0, 0, 768}, 0, 0, 511, 385},
+    {"zero extents: the far corner", {0, 0, 0, 1024}, {0, 0, 0, 768}, 2038, 1208, 1024, 0},
+    {"zero extents, an origin besides", {300, 0, 0, 1024}, {200, 0, 0, 768}, -2037, -1207, 0, 768},
+    {"zero extents, screen orientation", {0, 0, 0, 1280}, {0, 0, 0, -1024}, -2037, -1207, 0, 0},
     // Extremes stay defined: 32-bit field differences, 64-bit products.
     {"extreme product wraps to 32 bits", {0, 1, 0, INT_MAX}, {0, 1, 0, 0}, INT_MAX, 0, 1, 0},
     // A negative output extent mirrors its axis within 0 .. |extent|, never
@@ -91,7 +98,7 @@ const MapCase kCases[] = {
 TEST(MapToContextTest, Cases) {
     for (const MapCase& c : kCases) {
         SCOPED_TRACE(c.what);
-        const MappedPoint m = MapToContext(Context(c.x, c.y), c.devX, c.devY);
+        const MappedPoint m = MapToContext(Context(c.x, c.y), c.devX, c.devY, 4075, 2415);
         EXPECT_EQ(m.pkX, c.pkX);
         EXPECT_EQ(m.pkY, c.pkY);
     }
@@ -103,11 +110,12 @@ TEST(MapToContextTest, InsideTheRangeEqualsTheUnsignedQuotient) {
     const LOGCONTEXTA c = Context(kX, kY);
     for (LONG x = -2037; x <= 2038; ++x) {
         const std::uint32_t product = static_cast<std::uint32_t>(x + 2037) * 1024u;
-        ASSERT_EQ(MapToContext(c, x, 0).pkX, static_cast<LONG>(product / 4075u)) << x;
+        ASSERT_EQ(MapToContext(c, x, 0, 4075, 2415).pkX, static_cast<LONG>(product / 4075u)) << x;
     }
     for (LONG y = -1207; y <= 1208; ++y) {
         const std::uint32_t product = static_cast<std::uint32_t>(y + 1207) * 768u;
-        ASSERT_EQ(MapToContext(c, 0, y).pkY, 768 - static_cast<LONG>(product / 2415u)) << y;
+        ASSERT_EQ(MapToContext(c, 0, y, 4075, 2415).pkY, 768 - static_cast<LONG>(product / 2415u))
+            << y;
     }
 }
 
@@ -166,7 +174,11 @@ const StandardCase kStandardCases[] = {
      500,
      1037,
      708},
-    {"zero input area maps onto the origin", {0, 0, 10, 100}, {0, 0, 20, -100}, 5, 5, 10, 20},
+    // An input extent of 0 is the whole axis, whatever the origin.
+    {"zero input area: the top left", {0, 0, 10, 100}, {0, 0, 20, -100}, -2037, -1207, 10, 20},
+    {"zero input area: the centre", {0, 0, 10, 100}, {0, 0, 20, -100}, 0, 0, 59, 69},
+    {"zero input area: the bottom right", {9, 0, 10, 100}, {9, 0, 20, -100}, 2038, 1208, 110, 120},
+    {"zero x extent only", {0, 0, 10, 100}, {0, 2415, 20, 100}, -2037, 1208, 10, 20},
 };
 
 TEST(MapToOutputRectTest, Cases) {

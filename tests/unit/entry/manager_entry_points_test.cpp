@@ -160,21 +160,25 @@ TEST_P(ManagerEntryPointsTest, TheInterfaceSaysThereIsNoManager) {
     EXPECT_EQ(WTMgrOpen(nullptr, WT_DEFBASE), nullptr);
 }
 
-// The A calls leave auto classic; the two W ones are wide entry points like
-// any other and turn it standard (EveryWideEntryPointSwitchesAuto).
-TEST_P(ManagerEntryPointsTest, OnlyTheWideCallsChangeTheProfile) {
-    const auto StandardProfile = [] {
-        return &LoadedDriver()->NewContextPolicy() == &StandardPolicy();
-    };
-    const bool before = StandardProfile();
-    WTMgrOpen(nullptr, 0);
-    WTMgrDefContext(nullptr, 1);
-    WTMgrDefContextEx(nullptr, 0, 1);
-    WTMgrConfigReplaceExA(nullptr, 1, nullptr, nullptr);
-    WTMgrPacketHookExA(nullptr, 0, nullptr, nullptr);
-    EXPECT_EQ(StandardProfile(), before);
-    WTMgrPacketHookExW(nullptr, 0, nullptr, nullptr);
-    EXPECT_EQ(StandardProfile(), GetParam() != ECompatibility::Classic);
+// The classic driver had no manager calls: each one is a Wintab 1.1
+// client's, and turns auto standard, naming itself as the evidence; an
+// explicit setting stays as it is.
+TEST_P(ManagerEntryPointsTest, EveryCallIsEvidenceUnderAuto) {
+    BYTE bytes[64] = {};
+    UINT words[4] = {};
+    char text[32] = {};
+    WCHAR wide[32] = {};
+    const Args none{nullptr, nullptr, nullptr, nullptr, 0, 0, bytes, words, text, wide};
+    for (const Entry& e : Entries()) {
+        SCOPED_TRACE(e.name);
+        CInstalledDriver driver{Settings(GetParam())};
+        const bool before = &LoadedDriver()->NewContextPolicy() == &StandardPolicy();
+        EXPECT_EQ(before, GetParam() == ECompatibility::Standard);
+        e.call(none);
+        EXPECT_STREQ(LoadedDriver()->Evidence(), e.name);
+        EXPECT_EQ(&LoadedDriver()->NewContextPolicy() == &StandardPolicy(),
+                  GetParam() != ECompatibility::Classic);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ManagerEntryPointsTest,

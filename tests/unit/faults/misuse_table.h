@@ -203,13 +203,11 @@ inline void NullPointersToTheConstantEntries(MisuseEnv& e) {
     EXPECT_EQ(e.wt.extGet(h, 0xFFFFFFFFu, nullptr), 0);  // no extensions
     EXPECT_EQ(e.wt.extSet(nullptr, 0, nullptr), 0);
     EXPECT_EQ(e.wt.save(h, nullptr), 1);
-    EXPECT_EQ(e.wt.packetsPeek(h, INT_MIN, nullptr), 0);
-    EXPECT_EQ(e.wt.dataGet(h, 5, 1, -1, nullptr, nullptr), 0);
-    EXPECT_EQ(e.wt.dataPeek(nullptr, 0, 0xFFFFFFFFu, INT_MAX, nullptr, nullptr), 0);
     EXPECT_EQ(e.wt.queuePackets(Bogus()), 0u);
     EXPECT_EQ(e.wt.queueSizeGet(nullptr), 0);
-    EXPECT_EQ(e.wt.queueSizeSet(h, -1), 0);
-    EXPECT_EQ(e.wt.queuePacketsEx(h, nullptr, nullptr), 0);
+    // The queue calls the classic driver did not serve are a Wintab 1.1+
+    // client's: with no setting they make the process standard (the
+    // evidence tests of tests/unit/entry/auto_profile_test.cpp take them).
     // A restore of nothing makes a zero-filled context the open one; the
     // packet calls then map with empty extents without dividing by zero.
     HCTX restored = e.wt.restore(nullptr, nullptr, 1);

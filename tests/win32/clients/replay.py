@@ -28,26 +28,51 @@ SPEED = 230400
 STROKES = 5  # S, mith, the dot, the bar, the underline
 PRESSURE = 120  # plain long frames carry 0..127 (bit 7 stays clear on the wire)
 STANDARD = {"Compatibility": "standard"}
+CLASSIC = {"Compatibility": "classic"}
 
 # scenario: the replay client that runs it (replay_CLIENT.exe, built from
 # replay_CLIENT.cpp), settings beyond the port's, the client's own arguments,
-# its environment, and what must happen ("ok" or the stage it stops at). The
-# build runs each as the test replay_SCENARIO (--list), on a COM number of its own.
+# its environment, and what must happen ("ok", "origin": it draws every point
+# at (0, 0), or the stage it stops at). The build runs each as the test
+# replay_SCENARIO (--list), on a COM number of its own. The A-only clients run
+# with no setting (auto), standard and classic: auto must give them what
+# standard gives, classic exactly the classic answers.
 SCENARIOS = {
     "qt5": ("qt", {}, [], {}, "ok"),
     "qt6": ("qt", {}, ["6", "-platform", "windows:nowmpointer"], {}, "ok"),
     "krita": ("krita", {}, [], {}, "ok"),
     "gtk3": ("gtk3", {}, [], {"GDK_WIN32_TABLET_INPUT_API": "wintab"}, "ok"),
     "gtk2": ("gtk2", {}, [], {}, "ok"),
+    # Its queue grown right after the open: WTQueueSizeSet.
     "blender": ("blender", STANDARD, [], {}, "ok"),
-    "blender_auto": ("blender", {}, [], {}, "queue"),
+    "blender_auto": ("blender", {}, [], {}, "ok"),
+    "blender_classic": ("blender", CLASSIC, [], {}, "queue"),
+    # Its record read back before it enables (WTGetA), the default context's
+    # output extents as its valuator ranges.
     "jpen": ("jpen", STANDARD, [], {}, "ok"),
-    "jpen_auto": ("jpen", {}, [], {}, "enable"),
+    "jpen_auto": ("jpen", {}, [], {}, "ok"),
+    "jpen_classic": ("jpen", CLASSIC, [], {}, "enable"),
+    # The pressure sample's relative buttons.
     "sample": ("sample", STANDARD, [], {}, "ok"),
-    "sample_auto": ("sample", {}, [], {}, "buttons"),
+    "sample_auto": ("sample", {}, [], {}, "ok"),
+    "sample_classic": ("sample", CLASSIC, [], {}, "buttons"),
+    # The WTI_DDCTXS enumeration.
     "cadtest": ("cadtest", STANDARD, [], {}, "ok"),
-    "cadtest_auto": ("cadtest", {}, [], {}, "context"),
+    "cadtest_auto": ("cadtest", {}, [], {}, "ok"),
+    "cadtest_classic": ("cadtest", CLASSIC, [], {}, "context"),
+    # The default system context opened as it is given.
     "scribble": ("scribble", STANDARD, [], {}, "ok"),
+    "scribble_auto": ("scribble", {}, [], {}, "ok"),
+    "scribble_classic": ("scribble", CLASSIC, [], {}, "origin"),
+    # A zero input area after WTI_DDCTXS answered 0 (classic), or the
+    # device's context (standard, and auto, for which the query is evidence).
+    "easytab": ("easytab", STANDARD, [], {}, "ok"),
+    "easytab_auto": ("easytab", {}, [], {}, "ok"),
+    "easytab_classic": ("easytab", CLASSIC, [], {}, "ok"),
+    # WTQueueSizeSet right after the open, buttons read as bits.
+    "easytab_variant": ("easytab", STANDARD, ["variant"], {}, "ok"),
+    "easytab_variant_auto": ("easytab", {}, ["variant"], {}, "ok"),
+    "easytab_variant_classic": ("easytab", CLASSIC, ["variant"], {}, "queue"),
     "tabletcontrols": ("tabletcontrols", STANDARD, [], {}, "ready"),
     "tabletcontrols_auto": ("tabletcontrols", {}, [], {}, "ready"),
     "linked": ("linked", {}, [], {}, "ready"),
@@ -188,6 +213,13 @@ def run(args, hooks=Hooks()):
             if stop is not None or code != 0 or not done:
                 raise e2e.Failure("the client stopped (exit code %d): %s" % (code, stop))
             print("ok   %s runs to its end" % args.scenario)
+        elif expect == "origin":
+            if stop is not None or code != 0 or not done:
+                raise e2e.Failure("the client stopped (exit code %d): %s" % (code, stop))
+            points = [p for s in strokes for p in s]
+            if not points or any((x, y) != (0, 0) for x, y, _ in points):
+                raise e2e.Failure("%d points, not every one at (0, 0)" % len(points))
+            print("ok   %s draws every one of %d points at (0, 0)" % (args.scenario, len(points)))
         elif expect == "ok":
             if stop is not None or code != 0 or not done:
                 raise e2e.Failure("the client stopped (exit code %d): %s" % (code, stop))

@@ -21,6 +21,9 @@
 //   tab N                    presses Tab N times, printing the control that has the
 //                            focus after each
 //   close S                  closes the window; it is gone within S seconds
+//   apps-window S            the Applications page appears within S seconds; the
+//                            steps after it act on that window
+//   pick ID TEXT             picks the list box line that starts with TEXT
 #include <windows.h>
 
 #include <cstdio>
@@ -293,6 +296,22 @@ int main(int argc, char** argv) {
             Panel();
             Tab(std::atoi(arg(1)));
             i += 1;
+        } else if (step == "apps-window") {
+            const DWORD end = GetTickCount() + static_cast<DWORD>(std::atof(arg(1)) * 1000);
+            while (!(g_panel = FindWindowW(kApplicationsWindowClass, nullptr))) {
+                if (GetTickCount() > end) Fail("the Applications page did not appear");
+                Sleep(100);
+            }
+            i += 1;
+        } else if (step == "pick") {
+            HWND list = Control(arg(1));
+            const std::wstring want = Widen(arg(2));
+            const LRESULT at = SendMessageW(list, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>(want.c_str()));
+            if (at < 0) Fail("no line starting with '" + std::string(arg(2)) + "'");
+            SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+            Notify(list, LBN_SELCHANGE);
+            i += 2;
         } else if (step == "close") {
             HWND panel = Panel();
             PostMessageW(panel, WM_CLOSE, 0, 0);

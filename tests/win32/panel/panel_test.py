@@ -240,7 +240,7 @@ def scenario_settings(h):
     # The keyboard reaches every control, in the order the window shows them
     # (Apply, with nothing to store, is skipped), and comes round again.
     order = ["find", "findings", "mode", "speed", "threshold", "smoothing", "compat",
-             "mouse_mode", "mouse_area", "clear", "save", "IDOK", "IDCANCEL", "port"]
+             "mouse_mode", "mouse_area", "clear", "save", "apps", "IDOK", "IDCANCEL", "port"]
     got = [int(v) for v in h.probe("tab", len(order)).split()]
     expect("the Tab order", got, [ID[c] for c in order])
     # No COM4 in this prefix: the test area says so, from the driver's log.
@@ -294,6 +294,51 @@ def scenario_settings(h):
     h.probe("click", ID["IDCANCEL"])
     h.panel.wait(timeout=30)
     h.panel = None
+    h.clear_settings()
+
+
+# ---- applications -----------------------------------------------------------
+
+APPS_KEY = KEY + r"\Applications"
+
+
+def scenario_applications(h):
+    h.clear_settings()
+    # A program the driver recorded, one with a profile of its own only.
+    h.wine("reg", "add", APPS_KEY + r"\paint.exe", "/v", "Profile", "/t", "REG_SZ", "/d",
+           "standard", "/f")
+    h.wine("reg", "add", APPS_KEY + r"\paint.exe", "/v", "Reason", "/t", "REG_SZ", "/d",
+           "the setting Compatibility=auto, and the evidence WTQueueSizeSet", "/f")
+    h.wine("reg", "add", APPS_KEY + r"\sign.exe", "/v", "Compatibility", "/t", "REG_SZ", "/d",
+           "classic", "/f")
+    h.start_panel()
+    h.probe("click", ID["apps"], "apps-window", 30)
+    lines = h.probe("apps-window", 30, "items", ID["apps_list"]).splitlines()
+    paint = [l for l in lines if l.startswith("paint.exe: standard")]
+    sign = [l for l in lines if l.startswith("sign.exe: not used yet, own: classic")]
+    if not paint or "evidence WTQueueSizeSet" not in paint[0] or not sign:
+        raise Failure("the programs listed: %r" % lines)
+    # The window's own test area used the driver: it is listed too.
+    if not any(l.startswith("inkslab-panel.exe: ") for l in lines):
+        raise Failure("the panel itself is not listed: %r" % lines)
+    h.probe("apps-window", 30, "pick", ID["apps_list"], "paint.exe",
+            "select", ID["apps_profile"], "classic")
+    if "paint.exe gets classic from its next start" not in \
+            h.probe("apps-window", 30, "text", ID["apps_message"]):
+        raise Failure("no word of the change")
+    _, out = h.wine("reg", "query", APPS_KEY + r"\paint.exe", "/v", "Compatibility")
+    if "classic" not in out:
+        raise Failure("paint.exe's own profile was not stored: %r" % out)
+    # Back to the global setting: the value goes.
+    shown = h.probe("apps-window", 30, "pick", ID["apps_list"], "sign.exe",
+                    "selected", ID["apps_profile"]).strip()
+    expect("sign.exe's own profile shown", shown, "classic")
+    h.probe("apps-window", 30, "select", ID["apps_profile"], "the global setting")
+    code, _ = h.wine("reg", "query", APPS_KEY + r"\sign.exe", "/v", "Compatibility", check=False)
+    if code == 0:
+        raise Failure("sign.exe keeps its own profile after the global setting was chosen")
+    h.probe("apps-window", 30, "close", 30)
+    h.close_panel()
     h.clear_settings()
 
 
@@ -724,6 +769,7 @@ def scenario_mouse(h):
 # each as the test panel_SCENARIO (--list).
 SCENARIOS = {
     "settings": (scenario_settings, False),
+    "applications": (scenario_applications, False),
     "mouse": (scenario_mouse, False),
     "ink": (scenario_ink, True),
     "find": (scenario_find, True),

@@ -112,9 +112,10 @@ std::string VersionString(const std::string& file, const char* name) {
 class SmokeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The constant answers checked are the classic ones: no profile left
-        // behind by a client that ran before in this prefix.
-        driverdll::DeleteSetting("Compatibility");
+        // The constant answers checked are the classic ones, as
+        // Compatibility=classic gives them (with no setting the queue calls
+        // are evidence of a Wintab 1.1+ client).
+        driverdll::SetSetting("Compatibility", "classic");
         m_module = LoadLibraryA(kDll);
         ASSERT_NE(m_module, nullptr) << "LoadLibraryA failed, error " << GetLastError();
     }
@@ -122,6 +123,7 @@ protected:
         if (m_module) {
             EXPECT_TRUE(FreeLibrary(m_module));
         }
+        driverdll::DeleteSetting("Compatibility");
     }
     FARPROC ByName(const char* name) const { return GetProcAddress(m_module, name); }
     FARPROC ByOrdinal(WORD ordinal) const {

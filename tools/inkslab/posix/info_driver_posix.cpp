@@ -24,7 +24,9 @@ UINT CInfoDriver::Info(UINT category, UINT index, LPVOID output) {
 }
 
 bool CInfoDriver::UseProfile(bool standard, std::string*) {
-    // The library in this process: the profile is set as the setting would.
+    // The library in this process: the profile is set as the setting would,
+    // and the tool is no program to record (its profile is its option's).
+    LoadedDriver()->SetProfileObserver(nullptr);
     LoadedDriver()->SettingsForLoad().eCompatibility =
         standard ? ECompatibility::Standard : ECompatibility::Classic;
     return true;

@@ -29,6 +29,10 @@ public:
     long DeleteValue(platform::RegKey key, const char* name) override {
         return Note(m_real.DeleteValue(key, name));
     }
+    long EnumKey(platform::RegKey key, std::uint32_t index, char* name,
+                 std::uint32_t* size) override {
+        return m_real.EnumKey(key, index, name, size);
+    }
     long LastResult() const { return m_lastResult; }
 
 private:
