@@ -43,6 +43,11 @@ def table(msi, name):
     return [dict(zip(rows[0], r)) for r in rows[3:]]
 
 
+def exit_status(windows_code):
+    """What a Windows program's exit code is to the Unix side of Wine."""
+    return windows_code % 256
+
+
 def wait_for(predicate, what, limit=30.0):
     end = time.monotonic() + limit
     while time.monotonic() < end:
@@ -78,6 +83,16 @@ class Prefix:
         subprocess.run([os.path.join(SOURCE, "cmake", "wine-prefix"), "stop", self.dir],
                        env=self.env)
 
+    def start_on(self, display):
+        """The prefix's server and session services anew, with the desktop on
+        this X display (one started without a display lets no window be
+        made), detached from the caller's output as wine-prefix makes them: a
+        pipe they inherited would stay open for as long as they run."""
+        self.stop()
+        subprocess.run([os.path.join(SOURCE, "cmake", "wine-prefix"), "create", self.dir],
+                       env=dict(self.env, DISPLAY=display), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+
     def remove(self):
         """Once passed: a prefix takes about a gigabyte (a failed run keeps
         it, to look into)."""
@@ -92,10 +107,27 @@ class Prefix:
         return r
 
     def msiexec(self, action, msi, props=(), log=None):
+        """msiexec's exit code as Wine hands it on: the Windows code's low
+        byte (1603 ends as 67, 3010 as 194; see exit_status)."""
         cmd = ["wine", "msiexec", action, msi, "/qn"] + list(props)
         if log:
             cmd += ["/l*v", os.path.join(self.logs, log)]
         return self.run(cmd, check=False).returncode
+
+    def log_text(self, log):
+        """An msiexec /l*v log (Wine writes it in UTF-16 when it has a BOM)."""
+        with open(os.path.join(self.logs, log), "rb") as f:
+            data = f.read()
+        return data.decode("utf-16" if data[:2] in (b"\xff\xfe", b"\xfe\xff") else "latin-1")
+
+    def restart(self):
+        """Windows restarted: every program ends, and the files scheduled for
+        removal at restart (PendingFileRenameOperations) go."""
+        self.stop()
+        # Not through a pipe: the server that wineboot starts would hold it.
+        subprocess.run(["wine", "wineboot", "-r"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300,
+                       check=True)
 
     def shortcuts(self, name):
         """The Start menu entries of that name, wherever the prefix keeps them."""
@@ -133,23 +165,28 @@ class Prefix:
                         found.append(v.get("DisplayVersion"))
         return found
 
-    # -- the installed pad service ---------------------------------------------
-    def service_pids(self):
-        """The processes that run the installed service's program, by the
-        image they map (a service of another prefix maps its own)."""
-        image = os.path.join(self.program, "inkslab-pad.exe")
+    # -- programs running in the prefix ----------------------------------------
+    def pids_mapping(self, *paths):
+        """The processes that map every one of these files of the prefix
+        (a program's image, a DLL it loaded): a process of another prefix
+        maps its own."""
         found = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
             try:
                 with open("/proc/%s/maps" % entry) as f:
-                    if any(line.rstrip("\n").endswith((image, image + " (deleted)"))
-                           for line in f):
-                        found.append(int(entry))
+                    mapped = {line.rstrip("\n").removesuffix(" (deleted)") for line in f}
             except OSError:
                 continue  # ended meanwhile, or not ours to read
+            if all(any(m.endswith(" " + path) for m in mapped) for path in paths):
+                found.append(int(entry))
         return found
+
+    # -- the installed pad service ---------------------------------------------
+    def service_pids(self):
+        """The processes that run the installed service's program."""
+        return self.pids_mapping(os.path.join(self.program, "inkslab-pad.exe"))
 
     def start_service(self):
         """The installed service started as a user would, left to run with no

@@ -13,28 +13,18 @@
 // PadServicePath under HKLM\Software\Corvane\inkSlab, 64-bit view (what an
 // installed product wrote, wherever it put the program).
 #include <windows.h>
-#include <msi.h>
-#include <msiquery.h>
 #include <tlhelp32.h>
 
 #include <string>
 #include <vector>
 
+#include "custom_action_support.h"
+
 namespace {
 
+constexpr wchar_t kAction[] = L"StopPadService";
 constexpr wchar_t kProgramName[] = L"inkslab-pad.exe";
 constexpr DWORD kExitWaitMs = 5000;
-
-std::wstring Property(MSIHANDLE install, const wchar_t* name) {
-    DWORD size = 0;
-    wchar_t none[1] = {};
-    if (MsiGetPropertyW(install, name, none, &size) != ERROR_MORE_DATA) return {};
-    std::wstring text(size + 1, L'\0');
-    size = static_cast<DWORD>(text.size());
-    if (MsiGetPropertyW(install, name, text.data(), &size) != ERROR_SUCCESS) return {};
-    text.resize(size);
-    return text;
-}
 
 std::wstring InstalledPath() {
     wchar_t path[MAX_PATH * 2] = {};
@@ -46,42 +36,20 @@ std::wstring InstalledPath() {
     return path;
 }
 
-// As the system names the file: its long form, so that a short 8.3 name in a
-// setting compares equal to the image name a process reports.
-std::wstring LongForm(const std::wstring& path) {
-    wchar_t full[MAX_PATH * 2];
-    const DWORD n = GetLongPathNameW(path.c_str(), full, MAX_PATH * 2);
-    return n > 0 && n < MAX_PATH * 2 ? std::wstring(full, n) : path;
-}
-
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-void Log(MSIHANDLE install, const std::wstring& text) {
-    PMSIHANDLE record = MsiCreateRecord(1);
-    MsiRecordSetStringW(record, 0, (L"StopPadService: " + text).c_str());
-    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record);
-}
-
 // Ends the process if its image is one of the programs.
 void EndIfInstalled(MSIHANDLE install, DWORD processId, const std::vector<std::wstring>& programs) {
     HANDLE process = OpenProcess(
         PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
     if (process == nullptr) return;
-    wchar_t image[MAX_PATH * 2];
-    DWORD size = MAX_PATH * 2;
-    if (QueryFullProcessImageNameW(process, 0, image, &size)) {
-        const std::wstring name = LongForm(std::wstring(image, size));
-        for (const std::wstring& program : programs) {
-            if (!SamePath(name, program)) continue;
-            const bool ended = TerminateProcess(process, 1) &&
-                               WaitForSingleObject(process, kExitWaitMs) == WAIT_OBJECT_0;
-            Log(install, (ended ? L"ended process " : L"could not end process ") +
-                             std::to_wstring(processId) + L" (" + name + L")");
-            break;
-        }
+    const std::wstring name = ImageOf(process);
+    for (const std::wstring& program : programs) {
+        if (name.empty() || !SamePath(name, program)) continue;
+        const bool ended = TerminateProcess(process, 1) &&
+                           WaitForSingleObject(process, kExitWaitMs) == WAIT_OBJECT_0;
+        Log(install, kAction,
+            (ended ? L"ended process " : L"could not end process ") + std::to_wstring(processId) +
+                L" (" + name + L")");
+        break;
     }
     CloseHandle(process);
 }
@@ -99,7 +67,7 @@ extern "C" UINT __stdcall StopPadService(MSIHANDLE install) {
     if (programs.empty()) return ERROR_SUCCESS;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
-        Log(install, L"no process list");
+        Log(install, kAction, L"no process list");
         return ERROR_SUCCESS;
     }
     PROCESSENTRY32W entry = {};

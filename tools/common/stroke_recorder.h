@@ -16,6 +16,10 @@ public:
     // WT_PROXIMITY: the low word of lParam is non-zero when the cursor
     // enters the context, zero when it leaves.
     void OnProximity(LPARAM lParam);
+    // Ends the stroke in progress where it stands: the reading stopped under
+    // it (the context closed while the pen was down), so that what comes
+    // after is a stroke of its own.
+    void EndStroke();
 
     const std::vector<CapturePacket>& Packets() const { return m_packets; }
     // Finished strokes, then the one in progress if it has points.
@@ -25,8 +29,6 @@ public:
     UINT MaxPressure() const { return m_maxPressure; }
 
 private:
-    void EndStroke();
-
     std::vector<CapturePacket> m_packets;
     std::vector<Stroke> m_strokes;
     Stroke m_current;

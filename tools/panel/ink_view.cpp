@@ -11,6 +11,18 @@ constexpr COLORREF kPaper = RGB(0xff, 0xff, 0xff);
 constexpr COLORREF kFrame = RGB(0xa0, 0xa0, 0xa0);
 constexpr COLORREF kSurround = RGB(0xf0, 0xf0, 0xf0);
 
+// The ink's width on the screen, in pixels, at a pressure: from a hairline
+// at the lightest touch to a 70th of the paper's larger side at full
+// pressure, in proportion, so that the line swells as the pen presses and
+// thins as it lifts.
+int PenWidth(const RECT& paper, std::uint32_t pressure, std::uint32_t pressureMax) {
+    const double widest =
+        std::max<double>(2, std::max(paper.right - paper.left, paper.bottom - paper.top) / 70.0);
+    const double share =
+        std::min(1.0, static_cast<double>(pressure) / std::max<std::uint32_t>(pressureMax, 1));
+    return std::clamp(static_cast<int>(std::lround(1 + (widest - 1) * share)), 1, 64);
+}
+
 }  // namespace
 
 CInkView::~CInkView() {
@@ -163,11 +175,8 @@ HPEN CInkView::PenOfWidth(int width) {
 
 void CInkView::Segment(const InkPoint& a, const InkPoint& b, RECT* touched) {
     if (!m_memory) return;
-    // The segment's width from the pressure of its two ends, as the SVG's.
-    const double w =
-        InkWidth(m_session.Area(), (a.pressure + b.pressure) / 2, m_session.PressureMax()) *
-        m_scale;
-    const int width = std::clamp(static_cast<int>(std::lround(w)), 1, 64);
+    // The segment's width from the pressure of its two ends.
+    const int width = PenWidth(m_paper, (a.pressure + b.pressure) / 2, m_session.PressureMax());
     const POINT pa = ToPixel(a), pb = ToPixel(b);
     HGDIOBJ old = SelectObject(m_memory, PenOfWidth(width));
     HRGN clip = CreateRectRgnIndirect(&m_paper);

@@ -17,8 +17,10 @@ namespace {
 
 constexpr UINT WM_PANEL_PORT_DONE = WM_APP + 1;  // lParam: a PortFinding to take over
 constexpr UINT WM_PANEL_FIND_DONE = WM_APP + 2;  // lParam: the findings to take over
+constexpr UINT WM_PANEL_SERVICE = WM_APP + 3;    // lParam: a PadServiceState to take over
 constexpr UINT_PTR kStatusTimer = 1;
 constexpr UINT kStatusMs = 250;
+constexpr std::uint32_t kServiceAskMs = 1000;
 
 // The labels and explanations, by their place after IDC_PANEL_FIRST_NOTE.
 enum ENote {
@@ -72,6 +74,15 @@ void FillChoices(HWND combo, const std::vector<SettingChoice>& choices) {
     }
 }
 
+// A multi-line text box takes every key, Tab included; the findings' box is
+// read-only, so Tab moves on from it as from any other control.
+LRESULT CALLBACK TabLeavesBox(HWND box, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR) {
+    if (msg == WM_GETDLGCODE)
+        return DefSubclassProc(box, msg, wParam, lParam) & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+    return DefSubclassProc(box, msg, wParam, lParam);
+}
+
 // The choice the combo shows, or null.
 const SettingChoice* Selected(HWND combo, const std::vector<SettingChoice>& choices) {
     const LRESULT i = SendMessageW(combo, CB_GETCURSEL, 0, 0);
@@ -91,10 +102,15 @@ CPanelWindow::CPanelWindow(CToolRegistry& store, std::string logPath)
       m_modes(ModeChoices()),
       m_thresholds(ThresholdChoices()),
       m_smoothings(SmoothingChoices()),
-      m_compats(CompatibilityChoices()) {}
+      m_compats(CompatibilityChoices()),
+      m_serviceWatch([this](const PadServiceState& state) {
+          PostMessageW(m_window, WM_PANEL_SERVICE, 0,
+                       reinterpret_cast<LPARAM>(new PadServiceState(state)));
+      }) {}
 
 CPanelWindow::~CPanelWindow() {
     m_runner.Wait();
+    m_serviceWatch.Wait();
     if (m_font) DeleteObject(m_font);
 }
 
@@ -163,19 +179,25 @@ LRESULT CPanelWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PANEL_FIND_DONE:
             OnFindDone(reinterpret_cast<std::vector<PortFinding>*>(lParam));
             return 0;
+        case WM_PANEL_SERVICE:
+            OnServiceAnswer(reinterpret_cast<PadServiceState*>(lParam));
+            return 0;
         case WM_CLOSE: DestroyWindow(m_window); return 0;
         case WM_DESTROY: {
             KillTimer(m_window, kStatusTimer);
             // A detection still listening ends within its listening time;
             // what it posted meanwhile is released here.
             m_runner.Wait();
+            m_serviceWatch.Wait();
             MSG pending;
-            while (PeekMessageW(&pending, m_window, WM_PANEL_PORT_DONE, WM_PANEL_FIND_DONE,
-                                PM_REMOVE)) {
+            while (
+                PeekMessageW(&pending, m_window, WM_PANEL_PORT_DONE, WM_PANEL_SERVICE, PM_REMOVE)) {
                 if (pending.message == WM_PANEL_PORT_DONE)
                     delete reinterpret_cast<PortFinding*>(pending.lParam);
-                else
+                else if (pending.message == WM_PANEL_FIND_DONE)
                     delete reinterpret_cast<std::vector<PortFinding>*>(pending.lParam);
+                else
+                    delete reinterpret_cast<PadServiceState*>(pending.lParam);
             }
             PostQuitMessage(0);
             return 0;
@@ -206,8 +228,11 @@ void CPanelWindow::OnCreate() {
     AddControl(WC_COMBOBOXW, L"", combo, IDC_PANEL_PORT);
     AddControl(WC_BUTTONW, L"&Find my pad", BS_PUSHBUTTON | WS_TABSTOP, IDC_PANEL_FIND);
     AddControl(PROGRESS_CLASSW, L"", PBS_MARQUEE, IDC_PANEL_PROGRESS);
-    AddControl(WC_LISTBOXW, L"", LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
-               IDC_PANEL_FINDINGS, WS_EX_CLIENTEDGE);
+    // Read-only text rather than a list: a long line wraps, and can be copied.
+    SetWindowSubclass(
+        AddControl(WC_EDITW, L"", ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_TABSTOP,
+                   IDC_PANEL_FINDINGS, WS_EX_CLIENTEDGE),
+        TabLeavesBox, 0, 0);
     AddControl(WC_STATICW, L"Protocol &mode:", SS_LEFT, Note(kLabelMode));
     AddControl(WC_COMBOBOXW, L"", combo, IDC_PANEL_MODE);
     AddControl(WC_STATICW, L"", label, Note(kNoteMode));
@@ -636,30 +661,21 @@ void CPanelWindow::StartFind() {
         Say(L"The system lists no serial ports: plug the pad in, then try again.");
         return;
     }
-    // The test area's driver holds the configured port: it lets go while the
-    // ports are heard.
-    m_ink.Session().Close();
-    SendDlgItemMessageW(m_window, IDC_PANEL_FINDINGS, LB_RESETCONTENT, 0, 0);
-    SendDlgItemMessageW(m_window, IDC_PANEL_FINDINGS, LB_SETHORIZONTALEXTENT, 0, 0);
-    // The port the pad service reads for every application is not opened
-    // (a second open would take its bytes, or fail): it is said as it is.
+    SetDlgItemTextW(m_window, IDC_PANEL_FINDINGS, L"");
+    // The service is asked while the test area's context is still enabled:
+    // with none, it lets go of the port and cannot say whether a pad is there.
     const PadServiceState service = AskPadService();
-    m_servicePort = PortOfService(service);
-    if (m_servicePort != 0) {
-        const auto held = std::find_if(ports.begin(), ports.end(), [this](const SystemPort& p) {
-            return p.number == m_servicePort;
-        });
-        if (held != ports.end()) {
-            AddFinding(Widen(ServicePortLine(service, held->name)));
-            ports.erase(held);
-        } else {
-            m_servicePort = 0;
-        }
-    }
+    TakeServicePort(service, &ports);
+    // A driver that reads the configured port itself lets go while the ports
+    // are heard; one the service serves holds no port.
+    if (m_log.Port() != CDriverLog::EPort::Shared) m_ink.Session().Close();
     if (ports.empty()) {
-        Say(L"The pad service reads the only port. Close the applications that use the pad to "
-            L"search it.");
-        OpenSession();
+        if (m_servicePad)
+            ShowPadFound(*m_servicePad);
+        else
+            Say(L"The pad service reads the only port. Close the applications that use the pad "
+                L"to search it.");
+        ResumeSession();
         return;
     }
     m_findTotal = ports.size();
@@ -678,7 +694,7 @@ void CPanelWindow::StartFind() {
         UnlistedPorts{true, PortOfService(service)});
     if (!started) {
         Say(L"Cannot start the search: no thread could be made.");
-        OpenSession();
+        ResumeSession();
         return;
     }
     ShowWindow(GetDlgItem(m_window, IDC_PANEL_PROGRESS), SW_SHOW);
@@ -691,6 +707,40 @@ void CPanelWindow::StartFind() {
     UpdateStatus();
 }
 
+// The port the pad service reads for every application is not opened (a
+// second open would take its bytes, or fail): its line is the service's
+// word, and a pad it reads counts as found there, in the mode and at the
+// speed it reads with: the settings, as the test area loaded them.
+void CPanelWindow::TakeServicePort(const PadServiceState& service, std::vector<SystemPort>* ports) {
+    m_servicePort = PortOfService(service);
+    m_servicePad.reset();
+    if (m_servicePort == 0) return;
+    SystemPort port;
+    const auto held = std::find_if(ports->begin(), ports->end(), [this](const SystemPort& p) {
+        return p.number == m_servicePort;
+    });
+    if (held != ports->end()) {
+        port = *held;
+        ports->erase(held);
+    } else if (const std::optional<SystemPort> named =
+                   NamedPort("COM" + std::to_string(m_servicePort))) {
+        port = *named;  // one made by hand, which the system's list lacks
+    } else {
+        m_servicePort = 0;
+        return;
+    }
+    AddFinding(Widen(ServicePortLine(service, port.name)));
+    const PanelValues loaded = m_settings.LoadedFor(m_settings.LoadedMode());
+    if (service.info.portOpen && service.info.padPresent && PanelFamilyOf(loaded.mode)) {
+        PortFinding pad;
+        pad.port = port;
+        pad.state = PortFinding::EState::Pad;
+        pad.mode = loaded.mode;
+        pad.speed = loaded.speed;
+        m_servicePad = pad;
+    }
+}
+
 void CPanelWindow::OnPortFound(PortFinding* finding) {
     std::unique_ptr<PortFinding> f(finding);
     AddFinding(Widen(f->line));
@@ -698,23 +748,19 @@ void CPanelWindow::OnPortFound(PortFinding* finding) {
 }
 
 void CPanelWindow::AddFinding(const std::wstring& line) {
-    HWND list = GetDlgItem(m_window, IDC_PANEL_FINDINGS);
-    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    // Long lines scroll sideways rather than being cut.
-    HDC dc = GetDC(list);
-    HGDIOBJ old = SelectObject(dc, m_font);
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &extent);
-    SelectObject(dc, old);
-    ReleaseDC(list, dc);
-    const LRESULT wide = SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0);
-    if (extent.cx + Px(8) > wide)
-        SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent.cx + Px(8)), 0);
+    HWND box = GetDlgItem(m_window, IDC_PANEL_FINDINGS);
+    const bool first = GetWindowTextLengthW(box) == 0;
+    const std::wstring text = (first ? L"" : L"\r\n") + line;
+    // At the end, whatever the user selected meanwhile.
+    const LRESULT end = GetWindowTextLengthW(box);
+    SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void CPanelWindow::OnFindDone(std::vector<PortFinding>* findings) {
     std::unique_ptr<std::vector<PortFinding>> all(findings);
     m_runner.Wait();
+    if (m_servicePad) all->insert(all->begin(), *m_servicePad);
     SendDlgItemMessageW(m_window, IDC_PANEL_PROGRESS, PBM_SETMARQUEE, FALSE, 0);
     ShowWindow(GetDlgItem(m_window, IDC_PANEL_PROGRESS), SW_HIDE);
     EnableWindow(GetDlgItem(m_window, IDC_PANEL_FIND), TRUE);
@@ -724,15 +770,7 @@ void CPanelWindow::OnFindDone(std::vector<PortFinding>* findings) {
         if (f.state == PortFinding::EState::Pad)
             pads += (pads.empty() ? L"" : L", ") + Widen(f.port.name);
     if (const PortFinding* pad = CDetectionRunner::OnePad(*all)) {
-        ShowFamily(pad->mode);
-        m_filling = true;
-        FillPorts(pad->port.name);
-        SetDlgItemTextW(m_window, IDC_PANEL_SPEED, std::to_wstring(pad->speed).c_str());
-        m_filling = false;
-        UpdateNotes();
-        Say(L"Found the pad on " + Widen(pad->port.name) + L": protocol mode " +
-            std::to_wstring(pad->mode) + L" at " + std::to_wstring(pad->speed) +
-            L" bit/s. Press Apply or OK to store it.");
+        ShowPadFound(*pad);
     } else if (!pads.empty()) {
         Say(L"Pads answer on " + pads + L": choose the port of the one to use.");
     } else if (m_servicePort != 0) {
@@ -743,14 +781,40 @@ void CPanelWindow::OnFindDone(std::vector<PortFinding>* findings) {
             L"program holds the port, then try again.");
     }
     UpdateApply();
-    OpenSession();
+    ResumeSession();
+}
+
+void CPanelWindow::ShowPadFound(const PortFinding& pad) {
+    ShowFamily(pad.mode);
+    m_filling = true;
+    FillPorts(pad.port.name);
+    SetDlgItemTextW(m_window, IDC_PANEL_SPEED, std::to_wstring(pad.speed).c_str());
+    m_filling = false;
+    UpdateNotes();
+    const bool service = m_servicePad && pad.port.number == m_servicePad->port.number;
+    PanelValues shown;
+    std::wstring problem;
+    const bool stored = Wanted(&shown, &problem) && m_settings.Changes(shown).empty();
+    Say(L"Found the pad on " + Widen(pad.port.name) +
+        (service ? L", which the pad service reads for every application, in" : L":") +
+        L" protocol mode " + std::to_wstring(pad.mode) + L" at " + std::to_wstring(pad.speed) +
+        L" bit/s." +
+        (stored ? L" The settings say so already." : L" Press Apply or OK to store it."));
+}
+
+// After a search: the driver loaded again if it let go of the port.
+void CPanelWindow::ResumeSession() {
+    if (!m_ink.Session().IsOpen()) OpenSession();
 }
 
 void CPanelWindow::OpenSession() {
     CTabletSession& session = m_ink.Session();
     m_sessionError.clear();
-    // The driver's lines about its port, from this load on.
+    // The driver's lines about its port, from this load on; and the
+    // service's word anew, as soon as the driver says the service serves it.
     m_log.Follow(m_logPath, GetCurrentProcessId());
+    m_service.reset();
+    m_serviceWatch.AskSoon();
     if (!session.Open(m_ink.Handle(), &m_sessionError) && m_sessionError.empty())
         m_sessionError = "the driver could not be loaded";
     const std::string path = session.LibraryPath();
@@ -775,9 +839,9 @@ void CPanelWindow::UpdateStatus() {
         // What the driver loaded: the settings as they were at its load.
         const PanelValues loaded = m_settings.LoadedFor(m_settings.LoadedMode());
         m_log.Poll();
-        const std::wstring port = Widen(!m_log.PortName().empty() ? m_log.PortName()
-                                        : loaded.port.empty()     ? "no port"
-                                                                  : loaded.port);
+        if (m_log.Port() == CDriverLog::EPort::Shared)
+            m_serviceWatch.AskEvery(GetTickCount(), kServiceAskMs);
+        const std::wstring port = Widen(PortRead(loaded));
         if (!PanelFamilyOf(loaded.mode))
             text = L"No pad: protocol mode " + std::to_wstring(loaded.mode) + L" names no port";
         else if (platform::PortSettingNumber(loaded.port.c_str()) == 0)
@@ -785,7 +849,7 @@ void CPanelWindow::UpdateStatus() {
                    L"\u201d is not a port name (COM1 to COM256): choose the pad's port";
         else if (loaded.mode == 3)
             text = L"Key learning on " + port + L": protocol mode 3 gives no packets";
-        else if (session.Packets() > 0 && m_log.Port() != CDriverLog::EPort::Lost)
+        else if (session.SessionPackets() > 0 && m_log.Port() != CDriverLog::EPort::Lost)
             text = L"Pad found on " + port;
         else
             text = PortState(port);
@@ -795,6 +859,27 @@ void CPanelWindow::UpdateStatus() {
     }
     HWND status = GetDlgItem(m_window, IDC_PANEL_STATUS);
     if (WindowText(status) != text) SetWindowTextW(status, text.c_str());
+}
+
+// The port this load of the driver reads: the one its log names, or the one
+// the pad service says it reads when the service serves it, else the one the
+// settings name.
+std::string CPanelWindow::PortRead(const PanelValues& loaded) const {
+    if (m_log.Port() == CDriverLog::EPort::Shared) {
+        if (m_service && PortOfService(*m_service) != 0)
+            return "COM" + std::to_string(PortOfService(*m_service));
+    } else if (!m_log.PortName().empty()) {
+        return m_log.PortName();
+    }
+    return loaded.port.empty() ? "no port" : loaded.port;
+}
+
+void CPanelWindow::OnServiceAnswer(PadServiceState* answer) {
+    std::unique_ptr<PadServiceState> state(answer);
+    // An answer asked before the driver was loaded again says nothing of it.
+    if (m_log.Port() != CDriverLog::EPort::Shared) return;
+    m_service = *state;
+    UpdateStatus();
 }
 
 // The driver's own word on its port, when no packet has come.

@@ -8,14 +8,17 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/pad_service_report.h"
 #include "panel/detection_runner.h"
 #include "panel/driver_log.h"
 #include "panel/ink_view.h"
 #include "panel/mouse_mode_switch.h"
 #include "panel/panel_settings.h"
+#include "panel/service_watch.h"
 #include "panel/setting_texts.h"
 
 class CToolRegistry;
@@ -62,14 +65,19 @@ private:
 
     // Find my pad.
     void StartFind();
+    void TakeServicePort(const PadServiceState& service, std::vector<SystemPort>* ports);
     void OnPortFound(PortFinding* finding);
     // A line of the findings list, which scrolls sideways for a long one.
     void AddFinding(const std::wstring& line);
     void OnFindDone(std::vector<PortFinding>* findings);
+    void ShowPadFound(const PortFinding& pad);
 
     // Test area.
     void OpenSession();
+    void ResumeSession();
     void UpdateStatus();
+    std::string PortRead(const PanelValues& loaded) const;
+    void OnServiceAnswer(PadServiceState* answer);
     std::wstring PortState(const std::wstring& port) const;
     void SaveSvg();
 
@@ -91,5 +99,8 @@ private:
     std::size_t m_findTotal = 0, m_findDone = 0;
     MouseModeState m_mouse;  // as stored
     int m_servicePort = 0;   // COMn the pad service held as the search began; 0: none
+    std::optional<PortFinding> m_servicePad;  // the pad it read there then
+    CServiceWatch m_serviceWatch;
+    std::optional<PadServiceState> m_service;  // its last word while it serves the test area
     std::vector<HWND> m_controls;
 };

@@ -22,13 +22,6 @@ InkPoint ToInk(const CapturePacket& p) { return {p.pkX, p.pkY, p.pkNormalPressur
 
 }  // namespace
 
-double InkWidth(const InkArea& area, std::uint32_t pressure, std::uint32_t pressureMax) {
-    const double widest = std::max(area.width, area.height) / 120.0;
-    const double share =
-        std::min(1.0, static_cast<double>(pressure) / std::max<std::uint32_t>(pressureMax, 1));
-    return widest * (0.25 + 0.75 * share);
-}
-
 struct CTabletSession::Impl {
     CWintabLibrary library;
     HCTX context = nullptr;
@@ -37,6 +30,7 @@ struct CTabletSession::Impl {
     std::uint32_t pressureMax = 127;
     CStrokeRecorder recorder;
     std::deque<std::uint32_t> recent;  // arrival times of the last second's packets
+    std::size_t sessionPackets = 0;    // since the context was opened
     // The newest segment of the stroke under way.
     bool segment = false;
     InkPoint from{}, to{};
@@ -89,6 +83,12 @@ void CTabletSession::Close() {
     }
     m->library.Unload();
     m->recent.clear();
+    m->sessionPackets = 0;
+    // No pen-up comes for a stroke the reading stopped under: it ends here,
+    // and the next packet, of a later load, begins a stroke of its own
+    // rather than a line from here to where the pen is by then.
+    m->recorder.EndStroke();
+    m->segment = false;
 }
 
 bool CTabletSession::IsOpen() const { return m->context != nullptr; }
@@ -97,14 +97,18 @@ bool CTabletSession::IsWintabMessage(std::uint32_t msg) {
     return msg >= WT_DEFBASE && msg <= WT_DEFBASE + 0x7FFF;
 }
 
-bool CTabletSession::OnMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t lParam,
+bool CTabletSession::OnMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
                                std::uint32_t nowMs) {
     if (m->context == nullptr) return false;
+    // A message of a context closed since (an earlier load's, still queued)
+    // would take this context's packets out of their order.
+    const auto own = reinterpret_cast<std::uintptr_t>(m->context);
     if (msg == m->base + (WT_PROXIMITY - WT_DEFBASE)) {
-        m->recorder.OnProximity(lParam);
+        if (wParam == own) m->recorder.OnProximity(lParam);
         return false;
     }
-    if (msg != m->base + (WT_PACKET - WT_DEFBASE)) return false;
+    if (msg != m->base + (WT_PACKET - WT_DEFBASE) || static_cast<std::uintptr_t>(lParam) != own)
+        return false;
     // One packet per WT_PACKET keeps packets and proximity in the driver's order.
     CapturePacket packet{};
     if (m->library.PacketsGet(m->context, 1, &packet) != 1) return false;
@@ -113,6 +117,7 @@ bool CTabletSession::OnMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t 
     m->segment = wasDown && m->recorder.PenDown();
     m->from = m->to;
     m->to = ToInk(packet);
+    ++m->sessionPackets;
     m->recent.push_back(nowMs);
     PacketsPerSecond(nowMs);
     return true;
@@ -138,6 +143,8 @@ std::vector<InkStroke> CTabletSession::Strokes() const {
 bool CTabletSession::PenDown() const { return m->recorder.PenDown(); }
 
 std::size_t CTabletSession::Packets() const { return m->recorder.Packets().size(); }
+
+std::size_t CTabletSession::SessionPackets() const { return m->sessionPackets; }
 
 std::size_t CTabletSession::PacketsPerSecond(std::uint32_t nowMs) {
     while (!m->recent.empty() && nowMs - m->recent.front() > 1000) m->recent.pop_front();

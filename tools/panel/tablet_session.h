@@ -27,10 +27,6 @@ struct InkArea {
     std::int32_t height;
 };
 
-// The width of the widest line, at full pressure, and its share at a
-// pressure: the proportions of the SVG the capture writes.
-double InkWidth(const InkArea& area, std::uint32_t pressure, std::uint32_t pressureMax);
-
 class CTabletSession {
 public:
     CTabletSession();
@@ -56,11 +52,16 @@ public:
     bool LastSegment(InkPoint* from, InkPoint* to) const;
 
     std::vector<InkStroke> Strokes() const;
+    // Whether a stroke is under way; a stroke ends when the session closes.
     bool PenDown() const;
+    // Every packet kept (until Clear), and those of this session alone.
     std::size_t Packets() const;
+    std::size_t SessionPackets() const;
     // Packets in the last second before nowMs.
     std::size_t PacketsPerSecond(std::uint32_t nowMs);
     InkArea Area() const;
+    // The full pressure the driver announces (DVC_NPRESSURE): the pen's
+    // pressure is drawn as a share of it.
     std::uint32_t PressureMax() const;
     void Clear();
 

@@ -44,6 +44,23 @@ TEST(StrokeRecorder, CutsAtPenUpPointsAndAtLeavingTheContext) {
     EXPECT_EQ(r.MaxPressure(), 60u);
 }
 
+TEST(StrokeRecorder, AStrokeEndedWhereTheReadingStoppedIsNotJoinedToWhatComesNext) {
+    CStrokeRecorder r;
+    r.AddPacket(Pt(1, 10, 10, 50));
+    r.AddPacket(Pt(3, 20, 10, 60));
+    r.EndStroke();  // the context closed under the pen: no pen-up point came
+    EXPECT_FALSE(r.PenDown());
+    r.EndStroke();  // nothing under way: no empty stroke
+    r.AddPacket(Pt(900, 800, 10, 55));
+    r.AddPacket(Pt(902, 810, 10, 55));
+
+    auto strokes = r.Strokes();
+    ASSERT_EQ(strokes.size(), 2u);
+    EXPECT_EQ(strokes[0].back().pkX, 20);
+    EXPECT_EQ(strokes[1].front().pkX, 800);  // begins where the pen was, not at 20
+    EXPECT_EQ(r.Packets().size(), 4u);
+}
+
 TEST(SignatureCsv, OneRowPerPacketWithUnsignedButtons) {
     std::string csv = SignatureCsv({Pt(1000, 5, -3, 64), Pt(1002, 5, -3, 0)});
     EXPECT_EQ(csv,

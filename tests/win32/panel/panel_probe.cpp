@@ -9,7 +9,10 @@
 //   click ID                 presses a button (and waits for it to be handled)
 //   text ID                  prints the control's text
 //   selected ID              prints the combo's chosen item
-//   items ID                 prints a list box's lines
+//   items ID                 prints a list box's lines, or a text box's
+//   shown-lines ID           prints how many lines a text box shows its text
+//                            in (more than it holds when long ones wrap), then
+//                            1 if it scrolls sideways, else 0
 //   enabled ID               prints 1 or 0
 //   checked ID               prints 1 or 0 (a check box)
 //   wait-text ID TEXT S      the control's text contains TEXT within S seconds
@@ -83,6 +86,12 @@ std::wstring ComboItem(HWND combo, int i) {
     if (SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= 1024) return L"";
     SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
     return text;
+}
+
+bool IsTextBox(HWND control) {
+    wchar_t cls[64] = {};
+    GetClassNameW(control, cls, 64);
+    return CompareStringOrdinal(cls, -1, L"Edit", -1, TRUE) == CSTR_EQUAL;
 }
 
 // Tells the window what its control did, as the control itself does.
@@ -229,6 +238,18 @@ int main(int argc, char** argv) {
             HWND combo = Control(arg(1));
             const int sel = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
             std::printf("%s\n", sel < 0 ? "" : Narrow(ComboItem(combo, sel)).c_str());
+            i += 1;
+        } else if (step == "items" && IsTextBox(Control(arg(1)))) {
+            std::wstring text = TextOf(Control(arg(1)));
+            for (std::size_t at; (at = text.find(L"\r\n")) != std::wstring::npos;)
+                text.replace(at, 2, L"\n");
+            if (!text.empty()) std::printf("%s\n", Narrow(text).c_str());
+            i += 1;
+        } else if (step == "shown-lines") {
+            HWND box = Control(arg(1));
+            if (!IsTextBox(box)) Fail(std::string("control ") + arg(1) + " is no text box");
+            std::printf("%d %d\n", static_cast<int>(SendMessageW(box, EM_GETLINECOUNT, 0, 0)),
+                        (GetWindowLongW(box, GWL_STYLE) & WS_HSCROLL) ? 1 : 0);
             i += 1;
         } else if (step == "items") {
             HWND list = Control(arg(1));

@@ -10,9 +10,18 @@ ink: with padsim drawing the built-in signature on a COM port, the test area
 shows the ink where the signature is, upright (the underline below the
 name); "Save as SVG" writes the SVG that inkslab capture writes for the same
 stream; Clear empties the area. With --shots, screenshots of the window go
-there (ink: empty and with the signature; find: after Find my pad).
+there (ink: empty and with the signature; find: after Find my pad). Both
+run the window as the package installs it, its driver in the system folder.
 find: "Find my pad" with padsim on one listed COM port and nothing on the
-others selects that port, the mode and the speed, with detect's lines.
+others selects that port, the mode and the speed, with detect's lines, the
+long one wrapped.
+gaps: the pen down from before the window opens: after Apply and after Find
+my pad the ink goes on as strokes of their own, never a line across the gap;
+with the port switched to one with no pad the status says so, pen up.
+service: with the pad service reading the configured port, Find my pad
+takes its word: the pad is found there.
+pressure: a line drawn lightly is a hairline, one drawn hard several times
+as wide.
 mouse: mouse mode on and off: an area on no monitor or malformed stores
 nothing and says why; on stores MouseMode and MouseArea, the user's logon
 entry and starts the pad service, which says it drives the mouse; off
@@ -25,11 +34,12 @@ usage: panel_test.py SCENARIO --panel EXE --probe EXE --inkslab EXE --service EX
 """
 
 import argparse
+import math
 import os
 import re
-import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -37,6 +47,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import scenario_list  # noqa: E402
+from xvfb_display import Display, DisplayFailure  # noqa: E402
 
 KEY = r"HKCU\Software\Corvane\inkSlab"
 PORTS_KEY = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
@@ -64,54 +75,6 @@ ID = control_ids()
 
 def winpath(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-class Display:
-    """Xvfb on a display number it picks itself (-displayfd): never a taken one."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % DESKTOP,
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        end = time.monotonic() + 30
-        try:
-            while not number.endswith(b"\n"):
-                ready, _, _ = select.select([read], [], [], max(0, end - time.monotonic()))
-                if not ready:
-                    raise Failure("Xvfb did not name its display within 30 s")
-                chunk = os.read(read, 16)  # empty once Xvfb has ended
-                if not chunk:
-                    raise Failure("Xvfb did not start")
-                number += chunk
-        except Failure:
-            self.stop()
-            raise
-        finally:
-            os.close(read)
-        self.name = ":" + number.decode().strip()
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-
-    def shot(self, path, box=None):
-        """The screen (or the box left, top, right, bottom of it) as a PNG."""
-        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.name],
-                             capture_output=True, timeout=30, check=True).stdout
-        crop = []
-        if box:
-            left, top, right, bottom = box
-            crop = ["-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage"]
-        subprocess.run(["convert", "xwd:-"] + crop + [path], input=xwd, timeout=60, check=True)
 
 
 class Harness:
@@ -164,10 +127,31 @@ class Harness:
                 found[parts[0]] = (parts[1], parts[2] if len(parts) > 2 else "")
         return found
 
-    def start_panel(self):
-        self.panel = subprocess.Popen([self.args.wine_run, self.args.panel], env=self.env,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def start_panel(self, program=None):
+        self.panel = subprocess.Popen([self.args.wine_run, program or self.args.panel],
+                                      env=self.env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
         self.probe("wait-window", 60)
+
+    def install_panel(self):
+        """The window as the package installs it: in a program folder with no
+        wintab32.dll beside it, and the driver in the system folder that its
+        kind of program loads from (SysWOW64 for a 32-bit one on 64-bit
+        Windows). Returns the program and the driver's path as Windows names
+        it."""
+        windows = os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows")
+        with open(self.args.panel, "rb") as f:
+            head = f.read(4096)
+        machine = struct.unpack_from("<H", head, struct.unpack_from("<I", head, 0x3C)[0] + 4)[0]
+        wow = os.path.isdir(os.path.join(windows, "syswow64"))
+        system = "system32" if machine == 0x8664 or not wow else "syswow64"
+        shutil.copyfile(os.path.join(os.path.dirname(self.args.panel), "wintab32.dll"),
+                        os.path.join(windows, system, "wintab32.dll"))
+        folder = os.path.join(os.environ["WINEPREFIX"], "drive_c", "Program Files", "inkSlab")
+        os.makedirs(folder, exist_ok=True)
+        program = os.path.join(folder, "inkslab-panel.exe")
+        shutil.copyfile(self.args.panel, program)
+        return program, "C:\\windows\\%s\\wintab32.dll" % system
 
     def close_panel(self):
         if self.panel is None:
@@ -188,11 +172,13 @@ class Harness:
 
 
 class Pad:
-    def __init__(self, h, mode, ready=None, streaming=False):
+    def __init__(self, h, mode, ready=None, streaming=False, csv=None):
         self.link = os.path.join(os.environ["WINEPREFIX"], "dosdevices", "com%d" % h.args.com)
         cmd = [h.args.padsim, "--mode", str(mode), "--symlink", self.link]
+        if csv:
+            cmd += ["--csv", csv]
         if streaming:
-            cmd += ["--repeat", "40"]
+            cmd += [] if csv else ["--repeat", "40"]
         else:
             cmd += ["--wait-file", ready, "--delay", "1000", "--hold", "8000"]
         self.proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -208,6 +194,14 @@ class Pad:
         self.proc.wait(timeout=30)
         if os.path.islink(self.link):
             os.remove(self.link)
+
+
+def end_pad(h, pad, numbers, ready=None):
+    """The pad gone, its ports no longer listed, its start signal removed."""
+    pad.stop()
+    list_ports(h, numbers, listed=False)
+    if ready and os.path.exists(ready):
+        os.remove(ready)
 
 
 def list_ports(h, numbers, listed=True):
@@ -439,8 +433,12 @@ def scenario_ink(h):
     list_ports(h, (h.args.com,))
     pad = Pad(h, 1, ready=ready)
     try:
-        h.start_panel()
+        program, driver = h.install_panel()
+        h.start_panel(program)
         expect("port", h.selected("port"), port)
+        # Installed, the window draws through the system folder's driver.
+        if not h.text("library").lower().startswith("driver: " + driver.lower() + " (inkslab "):
+            raise Failure("the test area loaded %r, not %s" % (h.text("library"), driver))
         # The driver's own word: the port is open and nothing has come.
         h.probe("wait-text", ID["status"], "No pad answers on %s yet (the port is open)" % port,
                 30)
@@ -471,10 +469,7 @@ def scenario_ink(h):
             raise Failure("ink left after Clear")
         h.close_panel()
     finally:
-        pad.stop()
-        list_ports(h, (h.args.com,), listed=False)
-        if os.path.exists(ready):
-            os.remove(ready)
+        end_pad(h, pad, (h.args.com,), ready)
 
     # The same stream through inkslab capture: the same SVG.
     pad = Pad(h, 1, ready=ready)
@@ -501,7 +496,7 @@ def scenario_find(h):
     list_ports(h, (h.args.com, empty))
     pad = Pad(h, 1, streaming=True)
     try:
-        h.start_panel()
+        h.start_panel(h.install_panel()[0])
         expect("port before", h.selected("port"), "COM1")
         h.probe("click", ID["find"], "wait-text", ID["message"], "Listening on ", 10,
                 "wait-text", ID["message"], "Found the pad on " + port, 60)
@@ -512,6 +507,11 @@ def scenario_find(h):
             raise Failure("the findings: %r" % lines)
         if ("COM%d: absent" % empty) not in lines:
             raise Failure("no line for the empty port: %r" % lines)
+        # The long line of the pad wraps in the box rather than being cut.
+        shown, sideways = (int(v) for v in h.probe("shown-lines", ID["findings"]).split())
+        if shown <= len(lines) or sideways:
+            raise Failure("the findings' %d lines show in %d lines%s" % (
+                len(lines), shown, ", scrolling sideways" if sideways else ""))
         expect("port found", h.selected("port"), port)
         expect("mode found", h.selected("mode"), "1: plain long frames")
         expect("speed found", h.text("speed"), "115200")
@@ -523,14 +523,177 @@ def scenario_find(h):
                {"protocolMode": ("REG_SZ", "1"), "bsPortNumber": ("REG_SZ", port)})
         h.close_panel()
     finally:
-        pad.stop()
-        list_ports(h, (h.args.com, empty), listed=False)
+        end_pad(h, pad, (h.args.com, empty))
     h.clear_settings()
 
 
-# scenario: what runs it, and whether it needs a COM port of its own (find
-# lists the next number too, as a port with nothing on it). The build runs
-# each as the test panel_SCENARIO (--list).
+# ---- gaps -----------------------------------------------------------------
+
+def long_stroke_csv(path, passes=4):
+    """padsim samples of one stroke that never lifts: passes across the pad
+    and back, one device unit a sample (a pass takes about 9.5 s at 400
+    frames/s), each pass 400 units below the last."""
+    rows, y = [], -600
+    for k in range(passes):
+        xs = list(range(-1900, 1901)) if k % 2 == 0 else list(range(1900, -1901, -1))
+        rows += ["%d,%d,90" % (x, y) for x in xs]
+        if k + 1 < passes:
+            rows += ["%d,%d,90" % (xs[-1], y + d) for d in range(1, 401)]
+            y += 400
+    rows.append("%d,%d,0" % (xs[-1], y))
+    with open(path, "w") as f:
+        f.write("\n".join(rows) + "\n")
+
+
+def svg_strokes(path):
+    """The strokes of a saved SVG: each a list of segments (x1, y1, x2, y2,
+    width), in the output rectangle's units."""
+    with open(path) as f:
+        text = f.read()
+    number = r'"(-?[\d.]+)"'
+    segment = re.compile(r"<line x1=%s y1=%s x2=%s y2=%s stroke-width=%s" % ((number,) * 5))
+    return [[tuple(float(v) for v in m) for m in segment.findall(group)]
+            for group in re.findall(r'<g class="stroke">(.*?)</g>', text, re.S)]
+
+
+def longest_segment(strokes):
+    return max((math.hypot(x2 - x1, y2 - y1) for s in strokes for x1, y1, x2, y2, _ in s),
+               default=0.0)
+
+
+def scenario_gaps(h):
+    h.clear_settings()
+    port = "COM%d" % h.args.com
+    empty = "COM%d" % (h.args.com + 1)
+    h.set_value("protocolMode", "1")
+    h.set_value("bsPortNumber", port)
+    list_ports(h, (h.args.com, h.args.com + 1))
+    csv = os.path.join(h.args.work, "stroke.csv")
+    long_stroke_csv(csv)
+    # The pen is down before the window opens and stays down throughout.
+    pad = Pad(h, 1, streaming=True, csv=csv)
+    try:
+        h.start_panel()
+        h.probe("wait-text", ID["status"], "Pad found on " + port, 30,
+                "wait-text", ID["status"], "pen down", 10)
+        # Apply while the pen is down: the driver is loaded again.
+        h.probe("select", ID["smoothing"], "Mild", "click", ID["apply"],
+                "wait-text", ID["status"], "Pad found on " + port, 30,
+                "wait-text", ID["status"], "pen down", 10)
+        # Find my pad while the pen is down: the port is let go and taken again.
+        h.probe("click", ID["find"], "wait-text", ID["message"], "Found the pad on " + port, 60,
+                "wait-text", ID["status"], "Pad found on " + port, 30,
+                "wait-text", ID["status"], "pen down", 10)
+        svg = os.path.join(h.args.work, "gaps.svg")
+        h.probe("save-as", winpath(svg), 30)
+        strokes = svg_strokes(svg)
+        # Neighbouring samples lie a device unit apart (half an output
+        # unit); a line across a gap spans hundreds.
+        if longest_segment(strokes) > 20:
+            raise Failure("a segment of %.0f units joins the ink across a gap (%d strokes)"
+                          % (longest_segment(strokes), len(strokes)))
+        # The port switched to one with no pad while the pen is down: the
+        # status follows the port now read.
+        h.probe("select", ID["port"], empty, "click", ID["apply"],
+                "wait-text", ID["status"], "No pad: %s does not exist" % empty, 30)
+        status = h.text("status")
+        if "pen up" not in status:
+            raise Failure("after the switch to %s: %r" % (empty, status))
+        h.close_panel()
+    finally:
+        end_pad(h, pad, (h.args.com, h.args.com + 1))
+    h.clear_settings()
+
+
+# ---- pressure -------------------------------------------------------------
+
+def two_lines_csv(path, light, heavy):
+    """padsim samples of two level lines across a mode 2 pad (x -600..600,
+    y -300..300), the upper one drawn lightly, the lower one hard."""
+    rows = []
+    for y, pressure in ((-150, light), (150, heavy)):
+        rows += ["%d,%d,%d" % (x, y, pressure) for x in range(-500, 501, 4)]
+        rows.append("500,%d,0" % y)
+    with open(path, "w") as f:
+        f.write("\n".join(rows) + "\n")
+
+
+def line_thickness(rows, top, bottom):
+    """The median height of the ink in the columns of the middle half, in
+    the rows top..bottom."""
+    width = len(rows[0])
+    heights = sorted(sum(1 for y in range(top, bottom) if rows[y][x])
+                     for x in range(width // 4, 3 * width // 4))
+    return heights[len(heights) // 2]
+
+
+def scenario_pressure(h):
+    h.clear_settings()
+    port = "COM%d" % h.args.com
+    # Short frames: pressure 0..127, the full range the driver announces.
+    h.set_value("protocolMode", "2")
+    h.set_value("ePortNumber", port)
+    list_ports(h, (h.args.com,))
+    csv = os.path.join(h.args.work, "lines.csv")
+    two_lines_csv(csv, 10, 127)
+    ready = os.path.join(h.args.work, "ready")
+    pad = Pad(h, 2, ready=ready, csv=csv)
+    try:
+        h.start_panel()
+        h.probe("wait-text", ID["status"], "No pad answers on %s yet" % port, 30)
+        open(ready, "w").close()
+        h.probe("wait-text", ID["status"], "Pad found on " + port, 30)
+        wait_for_ink_end(h)
+        shot = os.path.join(h.args.work, "lines.png")
+        h.display.shot(shot, h.rect("ink"))
+        rows = ink_pixels(shot)
+        middle = len(rows) // 2
+        light, heavy = line_thickness(rows, 3, middle), line_thickness(rows, middle, len(rows) - 3)
+        # A light touch draws a hairline, a hard one a bold line.
+        if not (light >= 1 and heavy >= 5 * light):
+            raise Failure("the ink is %d pixels wide drawn lightly and %d drawn hard"
+                          % (light, heavy))
+        h.close_panel()
+    finally:
+        end_pad(h, pad, (h.args.com,), ready)
+    h.clear_settings()
+
+
+# ---- service --------------------------------------------------------------
+
+def scenario_service(h):
+    h.clear_settings()
+    port = "COM%d" % h.args.com
+    h.set_value("protocolMode", "1")
+    h.set_value("bsPortNumber", port)
+    # The test area's driver starts the pad service beside it, which reads
+    # the port for every application.
+    h.set_value("PadService", "on")
+    list_ports(h, (h.args.com,))
+    pad = Pad(h, 1, streaming=True)
+    try:
+        h.start_panel()
+        h.probe("wait-text", ID["status"], "Pad found on " + port, 60)
+        # The search leaves the service's port alone and takes its word: the
+        # pad is there, read in the mode and at the speed set.
+        h.probe("click", ID["find"], "wait-text", ID["message"],
+                "Found the pad on %s, which the pad service reads for every application, in "
+                "protocol mode 1 at 115200 bit/s. The settings say so already." % port, 60)
+        lines = h.probe("items", ID["findings"]).splitlines()
+        if not re.fullmatch(r"%s: read by the pad service \(process \d+\); pad present" % port,
+                            lines[0] if lines else ""):
+            raise Failure("the findings: %r" % lines)
+        expect("port found", h.selected("port"), port)
+        # The test area went on reading through the service meanwhile.
+        h.probe("wait-text", ID["status"], "Pad found on " + port, 10)
+        h.close_panel()
+    finally:
+        end_pad(h, pad, (h.args.com,))
+    h.clear_settings()
+
+
+# ---- mouse ----------------------------------------------------------------
+
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 
 
@@ -601,12 +764,18 @@ def scenario_mouse(h):
     h.clear_settings()
 
 
+# scenario: what runs it, and whether it needs a COM port of its own (find
+# lists the next number too, as a port with nothing on it). The build runs
+# each as the test panel_SCENARIO (--list).
 SCENARIOS = {
     "settings": (scenario_settings, False),
     "applications": (scenario_applications, False),
     "mouse": (scenario_mouse, False),
     "ink": (scenario_ink, True),
     "find": (scenario_find, True),
+    "gaps": (scenario_gaps, True),
+    "service": (scenario_service, True),
+    "pressure": (scenario_pressure, True),
 }
 
 
@@ -631,7 +800,7 @@ def main():
         os.makedirs(args.shots, exist_ok=True)
     display = h = None
     try:
-        display = Display()
+        display = Display(DESKTOP)
         h = Harness(args, display)
         # Every program of the prefix on one virtual desktop: the probe finds
         # the window, and Wine draws its frame for the screenshots.
@@ -646,7 +815,8 @@ def main():
             subprocess.run(["setsid"] + argv, env=h.env, timeout=120, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         SCENARIOS[args.scenario][0](h)
-    except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError, OSError) as e:
+    except (Failure, DisplayFailure, subprocess.TimeoutExpired, subprocess.CalledProcessError,
+            OSError) as e:
         # OSError: a program the test needs is missing (scripts/setup installs them).
         print("FAIL:", e)
         return 1
