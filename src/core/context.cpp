@@ -4,7 +4,7 @@ namespace {
 bool Bounded() { return true; }
 bool Unbounded() { return false; }
 CPacketQueue::BoundRule BoundOf(const CProfilePolicy& policy) {
-    return policy.QueueBound() != 0 ? &Bounded : &Unbounded;
+    return policy.BoundsQueues() ? &Bounded : &Unbounded;
 }
 }  // namespace
 
