@@ -1,6 +1,5 @@
 #include "config/load_settings.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -11,23 +10,6 @@
 #include "core/protocol_modes.h"
 #include "platform/platform.h"
 #include "platform/port_names.h"
-
-namespace {
-
-bool SameWord(const std::string& text, const char* word) {
-    std::size_t i = 0;
-    for (; i < text.size() && word[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-    return i == text.size() && word[i] == '\0';
-}
-
-}  // namespace
-
-ECompatibility ParseCompatibility(const std::string& text) {
-    if (SameWord(text, "classic")) return ECompatibility::Classic;
-    if (SameWord(text, "standard")) return ECompatibility::Standard;
-    return ECompatibility::Auto;
-}
 
 void LoadSettings(DriverState* state) {
     CKey key;
@@ -50,5 +32,5 @@ void LoadSettings(DriverState* state) {
 std::string TraceFileSetting() {
     if (const char* env = std::getenv("INKSLAB_TRACE"); env != nullptr && *env != '\0') return env;
     CKey key;
-    return key.ReadStringSetting("TraceFile");
+    return key.ReadTextSetting("TraceFile");
 }

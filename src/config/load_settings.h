@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "core/profile.h"
-
 struct DriverState;
 
 // Fills the settings fields of the record from the registry: the protocol
@@ -11,11 +9,6 @@ struct DriverState;
 // Applications\<program> has one), then the four that the mode's settings
 // family names.
 void LoadSettings(DriverState* state);
-
-// The Compatibility setting: "classic" or "standard" in any letter case;
-// anything else (the default "auto" included) is auto.
-ECompatibility ParseCompatibility(const std::string& text);
-// Its word: CompatibilityName (core/profile.h).
 
 // The diagnostic log's file: the environment variable INKSLAB_TRACE, else
 // the TraceFile setting (REG_SZ, a path); empty when neither names one.

@@ -10,7 +10,7 @@ PortSetting ReadPortSetting() {
     const SettingsFamily* family = ProtocolModeOf(key.ReadIntSetting("protocolMode")).settings;
     if (family == nullptr) return setting;
     setting.valueName = family->portName;
-    setting.text = key.ReadStringSetting(family->portName);
+    setting.text = key.ReadTextSetting(family->portName);
     setting.number = platform::PortSettingNumber(setting.text.c_str());
     return setting;
 }

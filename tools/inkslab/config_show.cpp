@@ -72,11 +72,10 @@ bool ReadStored(platform::RegKey key, const char* name, Stored* stored) {
 // What the driver takes when nothing is stored.
 std::string WhenUnset(const SettingRule& rule) {
     if (rule.whenUnset) return rule.whenUnset;
-    for (const SettingDefault* d = SettingDefaults; d->name; ++d)
-        if (std::string(d->name) == rule.name)
-            return "default " + (d->kind == VT_BSTR ? "\"" + std::string(d->textValue) + "\""
-                                                    : std::to_string(d->intValue));
-    return "none";
+    const SettingDefault* d = FindSettingDefault(rule.name);
+    if (d == nullptr) return "none";
+    return "default " + (d->kind == VT_BSTR ? "\"" + std::string(d->textValue) + "\""
+                                            : std::to_string(d->intValue));
 }
 
 // How a stored value reads, where the stored form alone does not say it.
@@ -103,8 +102,7 @@ void PrintOrigins(int mode, platform::RegKey raw) {
             "0) and opens no port\n",
             mode);
     } else {
-        // The family's names share a prefix: "", "bs" or "e" before SumLen.
-        const std::string prefix(family->sumLen, std::string(family->sumLen).size() - 6);
+        const std::string prefix = family->prefix;
         std::printf("protocol mode %d reads the %s\n", mode,
                     prefix.empty() ? "plain names" : ("names with \"" + prefix + "\"").c_str());
     }
@@ -159,7 +157,6 @@ int ShowSettings(CToolRegistry& store) {
     std::printf(
         "pressure thresholds are %s (else 5);\naveraging lengths %s (else 4);\n"
         "port names are COM1 to COM256 in any letter case, or 1 to 256 (else no port)\n",
-        LevelList(*LevelSetOf("lPresureTreshold")).c_str(),
-        LevelList(*LevelSetOf("SumLen")).c_str());
+        LevelList(kPressureLevelSet).c_str(), LevelList(kAveragingLevelSet).c_str());
     return 0;
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "config/line_speed.h"
 #include "config/mouse_settings.h"
+#include "config/program_profiles.h"
 #include "config/setting_defaults.h"
+#include "core/profile.h"
 #include "core/protocol_modes.h"
 #include "decoding/key_masks.h"
 #include "inkslab/named_levels.h"
@@ -106,8 +109,11 @@ SettingVerdict CheckWord(const char* name, const std::string& value, EValueForm 
 }
 
 SettingVerdict CheckCompatibility(const char* name, const std::string& value, EValueForm form) {
-    return CheckWord(name, value, form, {"classic", "standard", "auto"},
-                     "classic, standard or auto");
+    constexpr char kWords[] = "classic, standard or auto";
+    if (form != EValueForm::Text) return NotAsNumber(name, kWords);
+    if (const std::optional<ECompatibility> c = ParseProfileWord(value))
+        return Store(CompatibilityName(*c));
+    return Refuse(Quoted(value) + " is no " + name + ": " + kWords);
 }
 
 SettingVerdict CheckPadService(const char* name, const std::string& value, EValueForm form) {
@@ -198,10 +204,9 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 }
 
 SettingVerdict UnknownName(const std::string& name) {
-    for (const SettingDefault* d = SettingDefaults; d->name; ++d)
-        if (SameName(name, d->name))
-            return Refuse("the driver does not read " + std::string(d->name) +
-                          " (it has a default, but nothing uses it)");
+    if (const SettingDefault* d = FindSettingDefault(name, ELetterCase::kAny))
+        return Refuse("the driver does not read " + std::string(d->name) +
+                      " (it has a default, but nothing uses it)");
     const SettingRule* closest = nullptr;
     std::size_t best = 3;  // a slip of a letter or two
     for (const SettingRule& r : kRules)
@@ -244,17 +249,9 @@ const SettingRule* FindSettingRule(const std::string& name) {
 }
 
 bool ReadInMode(const SettingRule& rule, int mode) {
-    bool inAFamily = false;
-    for (int m = 0; m <= 3; ++m) {
-        const SettingsFamily* f = ProtocolModeOf(m).settings;
-        if (f == nullptr) continue;
-        for (const char* n : {f->pressureThreshold, f->sumLen, f->portName, f->portSpeed}) {
-            if (std::strcmp(n, rule.name) != 0) continue;
-            if (m == mode) return true;
-            inAFamily = true;
-        }
-    }
-    return !inAFamily;
+    if (!FamilySettingOf(rule.name)) return true;
+    const SettingsFamily* family = ProtocolModeOf(mode).settings;
+    return family != nullptr && family->SettingNamed(rule.name).has_value();
 }
 
 SettingVerdict CheckSetting(const std::string& name, const std::string& value, EValueForm form) {
