@@ -67,8 +67,11 @@ ProfileChoice ChooseProfileText(ECompatibility compatibility, ECompatibilitySour
                   "\\Compatibility=" + CompatibilityName(compatibility)
             : std::string("the setting Compatibility=") + CompatibilityName(compatibility);
     if (compatibility != ECompatibility::Auto) return {CompatibilityName(compatibility), given};
-    if (evidence != nullptr) return {"standard", given + ", and the evidence " + evidence};
-    return {"classic", given + ", and no call that only a Wintab 1.1+ client makes (yet)"};
+    if (evidence != nullptr)
+        return {CompatibilityName(ECompatibility::Standard),
+                given + ", and the evidence " + evidence};
+    return {CompatibilityName(ECompatibility::Classic),
+            given + ", and no call that only a Wintab 1.1+ client makes (yet)"};
 }
 
 ECompatibility CompatibilityOf(const std::string& program, ECompatibilitySource* source) {

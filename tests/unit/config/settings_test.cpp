@@ -76,15 +76,15 @@ TEST_P(SettingsTest, StringSettings) {
         const char* expected;
     };
     const Case cases[] = {
-        {"PortNr", nullptr, "COM1"},
-        {"ePortNumber", nullptr, "COM1"},
-        {"bsPortNumber", nullptr, "COM1"},
-        {"Compatibility", nullptr, "auto"},
-        {"noSuchSetting", nullptr, ""},
-        {"portnr", nullptr, ""},  // no default in another case
-        {"PortNr", "COM7", "COM7"},
-        {"PortNr", "", ""},  // a stored empty text is a value
-        {"protocolMode", nullptr, ""},  // an integer row has no default text
+        {"PortNr", nullptr, "COM1"},         // the text rows' defaults
+        {"ePortNumber", nullptr, "COM1"},    // ...
+        {"bsPortNumber", nullptr, "COM1"},   // ...
+        {"Compatibility", nullptr, "auto"},  // ...
+        {"noSuchSetting", nullptr, ""},      // no row, nothing stored
+        {"portnr", nullptr, ""},             // no default in another case
+        {"PortNr", "COM7", "COM7"},          // a stored text wins
+        {"PortNr", "", ""},                  // a stored empty text is a value
+        {"protocolMode", nullptr, ""},       // an integer row has no default text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " = " + (c.stored ? c.stored : "(absent)"));
