@@ -7,7 +7,6 @@
 
 #include "common/pad_service_report.h"
 #include "common/system_ports.h"
-#include "config/setting_defaults.h"
 #include "panel/applications_window.h"
 #include "panel/mouse_mode_switch.h"
 #include "panel/panel_ids.h"
@@ -562,10 +561,7 @@ void CPanelWindow::UpdateNotes() {
     note(kNoteSmoothing, s ? s->explanation : "");
     const SettingChoice* c = Selected(GetDlgItem(m_window, IDC_PANEL_COMPAT), m_compats);
     note(kNoteCompat, c ? c->explanation : "");
-    const std::uint32_t speed = mode ? DefaultPortSpeed(mode->value) : 0;
-    note(kNoteSpeed, speed ? "Pads of this mode send at " + std::to_string(speed) +
-                                 " bit/s, the mode's default."
-                           : "");
+    note(kNoteSpeed, mode ? SpeedNote(mode->value) : "");
 }
 
 void CPanelWindow::UpdateApply() {

@@ -94,6 +94,12 @@ std::int32_t CompatibilityValue(const std::string& word) {
     return static_cast<std::int32_t>(ParseCompatibility(word));
 }
 
+std::string SpeedNote(int mode) {
+    const std::uint32_t speed = DefaultPortSpeed(mode);
+    if (speed == 0) return {};
+    return "Pads of this mode send at " + std::to_string(speed) + " bit/s, the mode's default.";
+}
+
 std::vector<std::uint32_t> OfferedSpeeds() {
     std::vector<std::uint32_t> speeds = {9600, 19200, 38400, 57600, 115200};
     for (int mode = 0; mode < kPanelModeCount; ++mode) {

@@ -23,3 +23,6 @@ std::int32_t CompatibilityValue(const std::string& word);
 // The speeds the speed list offers: the common ones and every mode's
 // default (DefaultPortSpeed, config/setting_defaults.h).
 std::vector<std::uint32_t> OfferedSpeeds();
+// The line under the speed: the mode's default speed; empty for a mode
+// that reads none.
+std::string SpeedNote(int mode);

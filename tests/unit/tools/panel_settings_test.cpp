@@ -231,6 +231,11 @@ TEST(PanelTextsTest, CompatibilityChoicesAndTheirWords) {
     EXPECT_STREQ(CompatibilityWord(7), "auto");
 }
 
+TEST(PanelTextsTest, TheSpeedNoteNamesTheModesDefault) {
+    EXPECT_EQ(SpeedNote(2), "Pads of this mode send at 9600 bit/s, the mode's default.");
+    EXPECT_EQ(SpeedNote(5), "");
+}
+
 TEST(PanelTextsTest, LevelsShowTheirStoredNamesAndValues) {
     const auto thresholds = ThresholdChoices();
     ASSERT_EQ(thresholds.size(), 4u);
