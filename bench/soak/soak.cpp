@@ -37,7 +37,7 @@
 #include "api/map_to_context.h"
 #include "core/line.h"
 #include "core/line_list.h"
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "entry/module.h"
 #include "frame_encoder.h"

@@ -31,6 +31,10 @@ ECompatibility ParseCompatibility(const std::string& text) {
 
 void LoadSettings(DriverState* state) {
     CKey key;
+    LoadSettings(key, state);
+}
+
+void LoadSettings(CKey& key, DriverState* state) {
     state->nProtocolMode = key.ReadIntSetting("protocolMode");
     // Read in every protocol mode; the program's own value overrides it.
     char program[kProgramNameSize];
@@ -47,8 +51,12 @@ void LoadSettings(DriverState* state) {
         platform::PortSettingNumber(key.ReadStringSetting(family->portName).c_str());
 }
 
-std::string TraceFileSetting() {
+std::string TraceFileSetting(CKey& key) {
     if (const char* env = std::getenv("INKSLAB_TRACE"); env != nullptr && *env != '\0') return env;
-    CKey key;
     return key.ReadStringSetting("TraceFile");
+}
+
+std::string TraceFileSetting() {
+    CKey key;
+    return TraceFileSetting(key);
 }

@@ -9,7 +9,7 @@
 #include "config/setting_defaults.h"
 #include "core/driver_state.h"
 #include "core/protocol_modes.h"
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 #include "inkslab/named_levels.h"
 #include "inkslab/setting_rules.h"
 #include "inkslab/tool_registry.h"

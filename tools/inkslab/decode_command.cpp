@@ -15,7 +15,7 @@
 #include "core/line.h"
 #include "core/protocol_modes.h"
 #include "decoding/frame_decoder.h"
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "decoding/sampling_step.h"
 #include "inkslab/named_levels.h"

@@ -9,7 +9,7 @@
 #include "config/mouse_settings.h"
 #include "config/setting_defaults.h"
 #include "core/protocol_modes.h"
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 #include "inkslab/named_levels.h"
 #include "inkslab/setting_values.h"
 #include "platform/port_names.h"

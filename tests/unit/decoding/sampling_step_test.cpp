@@ -7,7 +7,7 @@
 
 #include "core/line.h"
 #include "decoding/frame_decoder.h"
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "decoding/sampling_step.h"
 #include "support/pad_frames.h"

@@ -8,9 +8,9 @@
 #include "acquisition/acquisition_worker.h"
 #include "config/key.h"
 #include "decoding/decoder_selection.h"
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 #include "decoding/long_frame_decoder.h"
-#include "entry/device_key.h"
+#include "config/device_key.h"
 #include "support/fake_registry.h"
 #include "unit/decoding/drive.h"
 
