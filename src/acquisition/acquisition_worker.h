@@ -17,10 +17,10 @@
 
 #include "acquisition/packet_clock.h"
 #include "core/driver_state.h"
+#include "core/key_masks.h"
 #include "core/point_source.h"
 #include "core/port_report.h"
 #include "decoding/frame_decoder.h"
-#include "core/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "platform/platform.h"
 

@@ -214,7 +214,8 @@ void NoteOneFieldQuery(UINT wCategory, UINT nIndex) {
 }  // namespace
 
 extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
-    CTraceCall call(EApi::WTInfoA, "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex, lpOutput);
+    CTraceCall call(EApi::WTInfoA, "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex,
+                    lpOutput);
     // Noted first: the query itself gets the standard answer.
     if (const char* evidence = CategoryEvidence(wCategory)) NoteEvidence(evidence);
     NoteOneFieldQuery(wCategory, nIndex);
@@ -229,7 +230,8 @@ extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
 
 extern "C" UINT WINAPI WTInfoW(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
     NoteEvidence("WTInfoW");
-    CTraceCall call(EApi::WTInfoW, "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex, lpOutput);
+    CTraceCall call(EApi::WTInfoW, "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex,
+                    lpOutput);
     Scratch s{};
     const UINT size = Answer(wCategory, nIndex, &s);
     // Nothing is written for category 0 and for what has no answer.

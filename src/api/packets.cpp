@@ -25,8 +25,8 @@ extern "C" int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
 }
 
 extern "C" BOOL WINAPI WTPacket(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
-    CTraceCall call(EApi::WTPacket, "hCtx %p, wSerial %u, lpPkt %p", static_cast<void*>(hCtx), wSerial,
-                    lpPkt);
+    CTraceCall call(EApi::WTPacket, "hCtx %p, wSerial %u, lpPkt %p", static_cast<void*>(hCtx),
+                    wSerial, lpPkt);
     const QueueContext c = ContextForHandle(hCtx);
     // Classic: the serial number is not looked at, the oldest point is taken.
     if (!c.policy->QueueCalls()) return call.Returns(WTPacketsGet(hCtx, 1, lpPkt));

@@ -36,8 +36,8 @@ int DataInRange(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, 
 extern "C" {
 
 int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
-    CTraceCall call(EApi::WTPacketsPeek, "hCtx %p, cMaxPkts %d, lpPkts %p", static_cast<void*>(hCtx),
-                    cMaxPkts, lpPkts);
+    CTraceCall call(EApi::WTPacketsPeek, "hCtx %p, cMaxPkts %d, lpPkts %p",
+                    static_cast<void*>(hCtx), cMaxPkts, lpPkts);
     NoteContextEvidence("WTPacketsPeek", hCtx);
     const QueueContext c = ContextForHandle(hCtx);
     if (!c.policy->QueueCalls()) return call.Returns(0);
@@ -49,17 +49,17 @@ int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
 }
 
 int WINAPI WTDataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, int* lpNPkts) {
-    CTraceCall call(EApi::WTDataGet, "hCtx %p, wBegin %u, wEnd %u, cMaxPkts %d, lpPkts %p, lpNPkts %p",
-                    static_cast<void*>(hCtx), wBegin, wEnd, cMaxPkts, lpPkts,
-                    static_cast<void*>(lpNPkts));
+    CTraceCall call(
+        EApi::WTDataGet, "hCtx %p, wBegin %u, wEnd %u, cMaxPkts %d, lpPkts %p, lpNPkts %p",
+        static_cast<void*>(hCtx), wBegin, wEnd, cMaxPkts, lpPkts, static_cast<void*>(lpNPkts));
     return call.Returns(DataInRange(hCtx, wBegin, wEnd, cMaxPkts, lpPkts, lpNPkts, true));
 }
 
 int WINAPI WTDataPeek(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts,
                       int* lpNPkts) {
-    CTraceCall call(EApi::WTDataPeek, "hCtx %p, wBegin %u, wEnd %u, cMaxPkts %d, lpPkts %p, lpNPkts %p",
-                    static_cast<void*>(hCtx), wBegin, wEnd, cMaxPkts, lpPkts,
-                    static_cast<void*>(lpNPkts));
+    CTraceCall call(
+        EApi::WTDataPeek, "hCtx %p, wBegin %u, wEnd %u, cMaxPkts %d, lpPkts %p, lpNPkts %p",
+        static_cast<void*>(hCtx), wBegin, wEnd, cMaxPkts, lpPkts, static_cast<void*>(lpNPkts));
     return call.Returns(DataInRange(hCtx, wBegin, wEnd, cMaxPkts, lpPkts, lpNPkts, false));
 }
 

@@ -132,6 +132,7 @@ public:
     void MirrorContexts();
     // The same after WTOverlap moved the context to the top or the bottom.
     void MirrorOverlap(HCTX handle, bool toTop);
+
 private:
     // m_demandLock held: run while a context is enabled, else stop with the
     // linger; and the contexts handed to a source that mirrors them.

@@ -38,7 +38,8 @@ HWND WINAPI WTMgrContextOwner(HMGR hMgr, HCTX hCtx) {
 }
 
 HCTX WINAPI WTMgrDefContext(HMGR hMgr, BOOL fSystem) {
-    CTraceCall call(EApi::WTMgrDefContext, "hMgr %p, fSystem %d", static_cast<void*>(hMgr), fSystem);
+    CTraceCall call(EApi::WTMgrDefContext, "hMgr %p, fSystem %d", static_cast<void*>(hMgr),
+                    fSystem);
     NoteEvidence("WTMgrDefContext");
     return call.Returns(nullptr);
 }
@@ -51,8 +52,8 @@ HCTX WINAPI WTMgrDefContextEx(HMGR hMgr, UINT wDevice, BOOL fSystem) {
 }
 
 UINT WINAPI WTMgrDeviceConfig(HMGR hMgr, UINT wDevice, HWND hWnd) {
-    CTraceCall call(EApi::WTMgrDeviceConfig, "hMgr %p, wDevice %u, hWnd %p", static_cast<void*>(hMgr),
-                    wDevice, static_cast<void*>(hWnd));
+    CTraceCall call(EApi::WTMgrDeviceConfig, "hMgr %p, wDevice %u, hWnd %p",
+                    static_cast<void*>(hMgr), wDevice, static_cast<void*>(hWnd));
     NoteEvidence("WTMgrDeviceConfig");
     return call.Returns(UINT{0});
 }
@@ -65,8 +66,8 @@ BOOL WINAPI WTMgrExt(HMGR hMgr, UINT wExt, LPVOID lpData) {
 }
 
 BOOL WINAPI WTMgrCsrEnable(HMGR hMgr, UINT wCursor, BOOL fEnable) {
-    CTraceCall call(EApi::WTMgrCsrEnable, "hMgr %p, wCursor %u, fEnable %d", static_cast<void*>(hMgr),
-                    wCursor, fEnable);
+    CTraceCall call(EApi::WTMgrCsrEnable, "hMgr %p, wCursor %u, fEnable %d",
+                    static_cast<void*>(hMgr), wCursor, fEnable);
     NoteEvidence("WTMgrCsrEnable");
     return call.Returns(0);
 }
@@ -80,8 +81,9 @@ BOOL WINAPI WTMgrCsrButtonMap(HMGR hMgr, UINT wCursor, LPBYTE lpLogBtns, LPBYTE 
 }
 
 BOOL WINAPI WTMgrCsrPressureBtnMarks(HMGR hMgr, UINT wCsr, DWORD lpNMarks, DWORD lpTMarks) {
-    CTraceCall call(EApi::WTMgrCsrPressureBtnMarks, "hMgr %p, wCsr %u, lpNMarks 0x%lx, lpTMarks 0x%lx",
-                    static_cast<void*>(hMgr), wCsr, static_cast<unsigned long>(lpNMarks),
+    CTraceCall call(EApi::WTMgrCsrPressureBtnMarks,
+                    "hMgr %p, wCsr %u, lpNMarks 0x%lx, lpTMarks 0x%lx", static_cast<void*>(hMgr),
+                    wCsr, static_cast<unsigned long>(lpNMarks),
                     static_cast<unsigned long>(lpTMarks));
     NoteEvidence("WTMgrCsrPressureBtnMarks");
     return call.Returns(0);
@@ -96,8 +98,8 @@ BOOL WINAPI WTMgrCsrPressureResponse(HMGR hMgr, UINT wCsr, UINT* lpNResp, UINT* 
 }
 
 BOOL WINAPI WTMgrCsrExt(HMGR hMgr, UINT wCsr, UINT wExt, LPVOID lpData) {
-    CTraceCall call(EApi::WTMgrCsrExt, "hMgr %p, wCsr %u, wExt %u, lpData %p", static_cast<void*>(hMgr),
-                    wCsr, wExt, lpData);
+    CTraceCall call(EApi::WTMgrCsrExt, "hMgr %p, wCsr %u, wExt %u, lpData %p",
+                    static_cast<void*>(hMgr), wCsr, wExt, lpData);
     NoteEvidence("WTMgrCsrExt");
     return call.Returns(0);
 }
@@ -111,17 +113,17 @@ BOOL WINAPI WTMgrCsrPressureBtnMarksEx(HMGR hMgr, UINT wCsr, UINT* lpNMarks, UIN
 }
 
 BOOL WINAPI WTMgrConfigReplaceExA(HMGR hMgr, BOOL fInstall, LPSTR lpszModule, LPSTR lpszCfgProc) {
-    CTraceCall call(EApi::WTMgrConfigReplaceExA, "hMgr %p, fInstall %d, lpszModule %p, lpszCfgProc %p",
-                    static_cast<void*>(hMgr), fInstall, static_cast<void*>(lpszModule),
-                    static_cast<void*>(lpszCfgProc));
+    CTraceCall call(EApi::WTMgrConfigReplaceExA,
+                    "hMgr %p, fInstall %d, lpszModule %p, lpszCfgProc %p", static_cast<void*>(hMgr),
+                    fInstall, static_cast<void*>(lpszModule), static_cast<void*>(lpszCfgProc));
     NoteEvidence("WTMgrConfigReplaceExA");
     return call.Returns(0);
 }
 
 BOOL WINAPI WTMgrConfigReplaceExW(HMGR hMgr, BOOL fInstall, LPWSTR lpszModule, LPSTR lpszCfgProc) {
-    CTraceCall call(EApi::WTMgrConfigReplaceExW, "hMgr %p, fInstall %d, lpszModule %p, lpszCfgProc %p",
-                    static_cast<void*>(hMgr), fInstall, static_cast<void*>(lpszModule),
-                    static_cast<void*>(lpszCfgProc));
+    CTraceCall call(EApi::WTMgrConfigReplaceExW,
+                    "hMgr %p, fInstall %d, lpszModule %p, lpszCfgProc %p", static_cast<void*>(hMgr),
+                    fInstall, static_cast<void*>(lpszModule), static_cast<void*>(lpszCfgProc));
     NoteEvidence("WTMgrConfigReplaceExW");
     return call.Returns(0);
 }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "config/load_settings.h"
 #include "config/device_key.h"
+#include "config/load_settings.h"
 #include "pad-service/settings_watch.h"
 
 struct CPadAcquisition::Reader {
