@@ -17,24 +17,27 @@
 
 #include "acquisition/packet_clock.h"
 #include "core/driver_state.h"
+#include "core/key_masks.h"
 #include "core/point_source.h"
 #include "core/port_report.h"
 #include "decoding/frame_decoder.h"
-#include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "platform/platform.h"
 
 class CAcquisitionWorker final : public IPointSource {
 public:
-    // The long-frame decoder starts with the device key the loader read.
+    // Reads with the settings it is given (its own copy) and the events of
+    // its handshake, made here; the long-frame decoder starts with the
+    // device key the loader read.
     CAcquisitionWorker(const DriverState& settings, const BYTE deviceKey[kKeyLength]);
     // Ends the thread and closes the events.
     ~CAcquisitionWorker() override;
     CAcquisitionWorker(const CAcquisitionWorker&) = delete;
     CAcquisitionWorker& operator=(const CAcquisitionWorker&) = delete;
 
-    // The events of the handshake; false when one could not be made.
-    bool CreateEvents();
+    // false when an event of the handshake could not be made: such a
+    // worker never starts.
+    bool HasEvents() const;
 
     EStart Start(IPointSink* sink) override;
     bool Started() override { return m_thread.load() != nullptr; }
@@ -87,7 +90,7 @@ private:
     void Ask(bool run, std::uint32_t lingerMs);
     void WaitTaken(platform::Thread thread, std::uint64_t serial);
 
-    const DriverState& m_settings;
+    const DriverState m_settings;
     CFrameDecoder m_shortDecoder;
     CLongFrameDecoder m_longDecoder;
     CPacketClock m_stamps;

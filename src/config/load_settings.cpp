@@ -13,6 +13,10 @@
 
 void LoadSettings(DriverState* state) {
     CKey key;
+    LoadSettings(key, state);
+}
+
+void LoadSettings(CKey& key, DriverState* state) {
     state->nProtocolMode = key.ReadIntSetting("protocolMode");
     // Read in every protocol mode; the program's own value overrides it.
     char program[kProgramNameSize];
@@ -29,8 +33,12 @@ void LoadSettings(DriverState* state) {
         platform::PortSettingNumber(key.ReadStringSetting(family->portName).c_str());
 }
 
-std::string TraceFileSetting() {
+std::string TraceFileSetting(CKey& key) {
     if (const char* env = std::getenv("INKSLAB_TRACE"); env != nullptr && *env != '\0') return env;
-    CKey key;
     return key.ReadTextSetting("TraceFile");
+}
+
+std::string TraceFileSetting() {
+    CKey key;
+    return TraceFileSetting(key);
 }

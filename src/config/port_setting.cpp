@@ -6,6 +6,10 @@
 
 PortSetting ReadPortSetting() {
     CKey key;
+    return ReadPortSetting(key);
+}
+
+PortSetting ReadPortSetting(CKey& key) {
     PortSetting setting;
     const SettingsFamily* family = ProtocolModeOf(key.ReadIntSetting("protocolMode")).settings;
     if (family == nullptr) return setting;

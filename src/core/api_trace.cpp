@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/api_names.h"
 #include "core/driver.h"
 #include "platform/platform.h"
 
@@ -90,19 +91,15 @@ void TraceLine(const char* format, ...) {
 }
 
 // The buffers are filled only while the log is on.
-CTraceCall::CTraceCall(const char* name, const char* format, ...) : m_on(TraceOn()), m_name(name) {
+CTraceCall::CTraceCall(EApi api, const char* format, ...)
+    : m_on(TraceOn()), m_name(NamesOf(api).own) {
+    ApiTrace(NamesOf(api).traced);
     if (!m_on) return;
     m_result[0] = '\0';
     va_list args;
     va_start(args, format);
     std::vsnprintf(m_args, sizeof m_args, format, args);
     va_end(args);
-}
-
-CTraceCall::CTraceCall(const char* name) : m_on(TraceOn()), m_name(name) {
-    if (!m_on) return;
-    m_args[0] = '\0';
-    m_result[0] = '\0';
 }
 
 CTraceCall::~CTraceCall() {

@@ -29,6 +29,8 @@ public:
     void Run() override;
     void Stop(std::uint32_t lingerMs) override;
     void End() override;
+    // The contexts go to the service while it is the one reading.
+    IContextMirror* Mirror() override { return this; }
     void MirrorContexts(const std::vector<ContextView>& topFirst) override;
     void MirrorOverlap(HCTX handle, bool toTop) override;
 

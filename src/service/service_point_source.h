@@ -53,6 +53,7 @@ public:
     void Run() override { m_runWanted = true; }
     void Stop(std::uint32_t) override { m_runWanted = false; }
     void End() override;
+    IContextMirror* Mirror() override { return this; }
 
     // The process's contexts, as the service is to route to them; kept and
     // sent again after a reconnection. A handle value names each.

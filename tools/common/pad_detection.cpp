@@ -8,10 +8,10 @@
 
 #include "common/frame_census.h"
 #include "common/port_listener.h"
+#include "config/device_key.h"
 #include "config/setting_defaults.h"
+#include "core/key_masks.h"
 #include "core/protocol_modes.h"
-#include "decoding/key_masks.h"
-#include "entry/device_key.h"
 
 namespace {
 

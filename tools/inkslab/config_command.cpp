@@ -9,7 +9,7 @@
 
 #include "config/key.h"
 #include "config/stored_key.h"
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 #include "inkslab/app_profiles.h"
 #include "inkslab/command.h"
 #include "inkslab/config_show.h"

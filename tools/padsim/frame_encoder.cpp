@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 
 namespace padsim {
 namespace {

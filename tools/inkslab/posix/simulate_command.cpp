@@ -8,10 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "acquisition/acquisition_worker.h"
 #include "common/key_hex.h"
+#include "config/device_key.h"
 #include "core/driver.h"
-#include "decoding/long_frame_decoder.h"
 #include "entry/module.h"
 #include "inkslab/command.h"
 #include "inkslab/posix/simulated_pad.h"
@@ -75,7 +74,9 @@ int Usage(const std::string& message) {
 bool ReadConfiguredPad(int* mode, std::string* keyHex, int* portNumber) {
     if (!DriverLoad()) return false;
     *mode = CurrentSettings().nProtocolMode;
-    *keyHex = tools::KeyHex(InProcessWorker()->LongDecoder().Key());
+    BYTE deviceKey[kKeyLength];
+    LoadDeviceKey(deviceKey);
+    *keyHex = tools::KeyHex(deviceKey);
     *portNumber = CurrentSettings().nPortNumber;
     DriverUnload();
     return true;
