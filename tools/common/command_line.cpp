@@ -126,7 +126,7 @@ public:
 
     // CLI11 takes no line break in a group's name: the heading is kept here.
     std::string Heading(const std::string& heading) {
-        const std::string key = "group " + std::to_string(m_headings.size());
+        std::string key = "group " + std::to_string(m_headings.size());
         m_headings[key] = heading;
         return key;
     }
@@ -157,7 +157,6 @@ CCommandLine::CCommandLine(std::string name, std::string synopsis, std::string d
                            std::size_t column)
     : m_own(std::make_unique<CLI::App>(std::move(description), name)),
       m_app(m_own.get()),
-      m_root(this),
       m_name(std::move(name)),
       m_layout(std::make_shared<CHelpLayout>(column)) {
     m_app->formatter(m_layout);
@@ -168,15 +167,15 @@ CCommandLine::CCommandLine(std::string name, std::string synopsis, std::string d
     m_app->set_help_flag();
 }
 
-CCommandLine::CCommandLine(CLI::App* app, CCommandLine* root, std::string synopsis)
-    : m_app(app), m_root(root), m_name(root->m_name), m_layout(root->m_layout) {
+CCommandLine::CCommandLine(CLI::App* app, const CCommandLine& parent, const std::string& synopsis)
+    : m_app(app), m_name(parent.m_name), m_layout(parent.m_layout) {
     m_app->allow_extras();
     m_app->set_help_flag();
     // The root's options (--registry) may come after the command's words.
     m_app->fallthrough();
     Group("options:");
-    m_layout->Synopsis(m_app, m_name + " " + m_app->get_name() + (synopsis.empty() ? "" : " ") +
-                                  synopsis,
+    m_layout->Synopsis(m_app,
+                       m_name + " " + m_app->get_name() + (synopsis.empty() ? "" : " ") + synopsis,
                        m_app->get_name() + (synopsis.empty() ? "" : " ") + synopsis);
 }
 
@@ -192,8 +191,8 @@ void CCommandLine::Flag(const std::string& names, bool* target, const std::strin
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
-void CCommandLine::Text(const std::string& name, std::string* target,
-                        const std::string& valueName, const std::string& help) {
+void CCommandLine::Text(const std::string& name, std::string* target, const std::string& valueName,
+                        const std::string& help) {
     Declare(name, valueName, help, [target, name](const std::string& value) {
         if (value.empty()) return LongName(name) + " needs a value";
         *target = value;
@@ -211,7 +210,7 @@ void CCommandLine::Text(const std::string& name, std::optional<std::string>* tar
 }
 
 void CCommandLine::Word(const std::string& name, std::string* target,
-                        std::vector<std::string> words, const std::string& valueName,
+                        const std::vector<std::string>& words, const std::string& valueName,
                         const std::string& help) {
     Declare(name, valueName, help, [target, name, words](const std::string& value) {
         for (const std::string& w : words) {
@@ -225,7 +224,7 @@ void CCommandLine::Word(const std::string& name, std::string* target,
 
 void CCommandLine::WholeTo(const std::string& name, long low, long high,
                            const std::string& valueName, const std::string& help,
-                           std::function<void(long)> store) {
+                           const std::function<void(long)>& store) {
     Declare(name, valueName, help, [=](const std::string& value) {
         long n = 0;
         if (!ParseWhole(value, low, high, &n))
@@ -238,7 +237,7 @@ void CCommandLine::WholeTo(const std::string& name, long low, long high,
 
 void CCommandLine::NumberTo(const std::string& name, double low, double high,
                             const std::string& valueName, const std::string& help,
-                            std::function<void(double)> store) {
+                            const std::function<void(double)>& store) {
     Declare(name, valueName, help, [=](const std::string& value) {
         double n = 0;
         if (!ParseNumber(value, &n) || !(n >= low && n <= high))
@@ -280,8 +279,8 @@ CCommandLine& CCommandLine::Command(const std::string& name, const std::string& 
     // One command a line: a later word that names another is the command's.
     m_app->require_subcommand(0, 1);
     m_takesCommands = true;
-    m_commands.push_back(
-        std::unique_ptr<CCommandLine>(new CCommandLine(sub, m_root, synopsis)));  // NOLINT
+    // NOLINTNEXTLINE(modernize-make-unique): the constructor is private
+    m_commands.push_back(std::unique_ptr<CCommandLine>(new CCommandLine(sub, *this, synopsis)));
     return *m_commands.back();
 }
 

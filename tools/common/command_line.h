@@ -59,7 +59,7 @@ public:
     void Text(const std::string& name, std::optional<std::string>* target,
               const std::string& valueName, const std::string& help);
     // One of a few words, as written.
-    void Word(const std::string& name, std::string* target, std::vector<std::string> words,
+    void Word(const std::string& name, std::string* target, const std::vector<std::string>& words,
               const std::string& valueName, const std::string& help);
     // Whole decimal numbers within [low, high], and numbers within them.
     template <class T>
@@ -107,11 +107,11 @@ public:
     std::string Help();
 
 private:
-    CCommandLine(CLI::App* app, CCommandLine* root, std::string synopsis);
+    CCommandLine(CLI::App* app, const CCommandLine& parent, const std::string& synopsis);
     void WholeTo(const std::string& name, long low, long high, const std::string& valueName,
-                 const std::string& help, std::function<void(long)> store);
+                 const std::string& help, const std::function<void(long)>& store);
     void NumberTo(const std::string& name, double low, double high, const std::string& valueName,
-                  const std::string& help, std::function<void(double)> store);
+                  const std::string& help, const std::function<void(double)>& store);
     void Declare(const std::string& names, const std::string& valueName, const std::string& help,
                  Take take);
     void AddHelpFlags();
@@ -121,7 +121,6 @@ private:
 
     std::unique_ptr<CLI::App> m_own;  // the root's; a command's belongs to the root
     CLI::App* m_app;
-    CCommandLine* m_root;
     std::string m_name;
     std::string m_group;  // the key of the heading the next options go under
     std::shared_ptr<CHelpLayout> m_layout;
