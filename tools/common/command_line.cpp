@@ -50,9 +50,10 @@ bool ParseNumber(const std::string& text, double* out) {
 // CLI11 says "--seconds: 1 required TEXT missing" of an option at the end
 // of the line without its value.
 std::string MissingValue(const std::string& what) {
+    const std::string tail = " missing";
     const std::size_t colon = what.find(':');
-    if (what.rfind('-', 0) != 0 || colon == std::string::npos ||
-        what.compare(what.size() - 8, 8, " missing") != 0)
+    if (what.rfind('-', 0) != 0 || colon == std::string::npos || what.size() < tail.size() ||
+        what.compare(what.size() - tail.size(), tail.size(), tail) != 0)
         return what;
     return what.substr(0, colon) + " needs a value";
 }
