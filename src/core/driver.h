@@ -47,7 +47,7 @@ public:
     void InstallSource(std::unique_ptr<IPointSource> source);
     IPointSource* Source() const { return m_source.get(); }
     // Ends the source (the in-process worker's thread is gone afterwards).
-    void EndSource();
+    void EndSource() EXCLUDES(m_demandLock);
     // Ends the source and gives it up, so that another can wrap it.
     std::unique_ptr<IPointSource> ReleaseSource();
 
@@ -84,7 +84,7 @@ public:
     // enabled; else stop, the port lingering for kPortLingerMs. A source
     // that mirrors the contexts is handed them too. Callers in any number,
     // from any thread: served one at a time.
-    void UpdateSourceDemand();
+    void UpdateSourceDemand() EXCLUDES(m_demandLock);
     // WTI_STATUS as it stands, STA_CONTEXTS .. STA_SYSBTNUSE: open
     // contexts, open system contexts, packets a second, the union of the
     // open contexts' packet data, no managers, whether an enabled context's
@@ -102,15 +102,15 @@ public:
 
     // Hands a source that mirrors the contexts their order and records as
     // they stand (after WTOverlap and WTSet, which ask the source nothing).
-    void MirrorContexts();
+    void MirrorContexts() EXCLUDES(m_demandLock);
     // The same after WTOverlap moved the context to the top or the bottom.
-    void MirrorOverlap(HCTX handle, bool toTop);
+    void MirrorOverlap(HCTX handle, bool toTop) EXCLUDES(m_demandLock);
     // The same guard around requests a one-at-a-time context makes itself.
-    platform::Lock DemandLock() const { return m_demandLock; }
+    platform::Lock DemandLock() const RETURN_CAPABILITY(m_demandLock) { return m_demandLock; }
 
 private:
-    void MirrorLocked();  // m_demandLock held
-    void Observe();
+    void MirrorLocked() REQUIRES(m_demandLock);
+    void Observe() EXCLUDES(m_observeLock);
     DriverState m_settings;
     std::atomic<const char*> m_pEvidence{nullptr};
     std::atomic<bool> m_bCalled{false};
@@ -118,7 +118,9 @@ private:
     CContextTable m_contexts;
     CPointDispatcher m_dispatcher{m_contexts, m_settings};
     std::unique_ptr<IPointSource> m_source;
+    // Orders what the source is asked (run, stop, end, the mirror).
     platform::Lock m_demandLock;
+    // One observer call at a time.
     platform::Lock m_observeLock;
 };
 
