@@ -66,7 +66,7 @@ void JoinThread(Thread t);
 // ---- the queue's lock ------------------------------------------------------
 // A lock the analysis knows (thread_annotations.h): a field GUARDED_BY one
 // is touched only while it is held.
-struct CAPABILITY("lock") LockObject;
+struct CAPABILITY("mutex") LockObject;
 using Lock = LockObject*;
 
 Lock CreateLock();
