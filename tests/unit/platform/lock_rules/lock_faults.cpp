@@ -40,9 +40,7 @@ public:
         Add();
     }
     void WriteAfterTheGuard() {
-        {
-            platform::LockGuard guard(m_lock);
-        }
+        { platform::LockGuard guard(m_lock); }
         // fault: writing variable 'm_count' requires holding mutex 'm_lock' exclusively
         m_count = 1;
     }
