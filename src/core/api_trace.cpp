@@ -19,16 +19,16 @@ std::atomic<ApiTraceObserver> g_observer{nullptr};
 std::atomic<std::uint64_t> g_formatted{0};
 std::atomic<std::uint64_t> g_limit{kDefaultLimit};
 
-// Set up by OpenTrace and torn down by CloseTrace, both at load and
-// unload, when no other thread traces.
+// Made by OpenTrace and destroyed by CloseTrace, both at load and unload,
+// when no other thread traces; it guards the file and its name.
 platform::Lock g_lock = nullptr;
-platform::LogFile g_file = nullptr;
-std::string g_path;
+platform::LogFile g_file GUARDED_BY(g_lock) = nullptr;
+std::string g_path GUARDED_BY(g_lock);
 
 // The file has no room for the next line: it becomes <file>.1 and a new one
 // is begun. Another process that shares the log may have begun one already;
 // then that one is taken while it has room.
-void BeginNewFile(std::size_t next) {
+void BeginNewFile(std::size_t next) REQUIRES(g_lock) {
     platform::CloseLogFile(g_file);
     g_file = platform::OpenLogFile(g_path.c_str());
     if (g_file != nullptr && platform::LogFileSize(g_file) + next <= g_limit.load()) return;
@@ -121,13 +121,17 @@ void CTraceCall::NoteResult(long long value) {
 bool OpenTrace(const char* path) {
     CloseTrace();
     if (path == nullptr || *path == '\0') return false;
+    platform::LogFile file = platform::OpenLogFile(path);
+    if (file == nullptr) return false;
     g_lock = platform::CreateLock();
-    if (g_lock == nullptr) return false;
-    g_path = path;
-    g_file = platform::OpenLogFile(path);
-    if (g_file == nullptr) {
-        CloseTrace();
+    if (g_lock == nullptr) {
+        platform::CloseLogFile(file);
         return false;
+    }
+    {
+        platform::LockGuard guard(g_lock);
+        g_path = path;
+        g_file = file;
     }
     g_bTraceOn.store(true);
     return true;
@@ -140,12 +144,12 @@ void CloseTrace() {
             platform::LockGuard guard(g_lock);
             platform::CloseLogFile(g_file);
             g_file = nullptr;
+            g_path.clear();
+            g_path.shrink_to_fit();
         }
         platform::DestroyLock(g_lock);
         g_lock = nullptr;
     }
-    g_path.clear();
-    g_path.shrink_to_fit();
 }
 
 void SetTraceLimit(std::uint64_t bytes) { g_limit.store(bytes ? bytes : kDefaultLimit); }

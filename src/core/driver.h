@@ -66,22 +66,23 @@ public:
     // Ends the source and gives it up, so that another can wrap it.
     std::unique_ptr<IPointSource> ReleaseSource();
     // Ends the source (the in-process worker's thread is gone afterwards).
-    void EndSource();
+    void EndSource() EXCLUDES(m_demandLock);
     // An open, before it is announced: the source is made ready to read
     // into the dispatcher (the in-process worker starts its thread).
     // kAlreadyStarted: an earlier open did; kFailed: nothing reads.
-    IPointSource::EStart StartSource();
+    IPointSource::EStart StartSource() EXCLUDES(m_demandLock);
     // The open, once announced and when the source started: the port is
     // closed and, when enabled, opened again; or the demand follows.
-    void OnOpen(const ContextRef& context, bool enable);
+    void OnOpen(const ContextRef& context, bool enable) EXCLUDES(m_demandLock);
     // WTEnable: the port follows the flag, the context's queue emptied
     // before a run and after a stop; or the demand follows.
-    void OnEnable(const ContextRef& context, bool enable);
+    void OnEnable(const ContextRef& context, bool enable) EXCLUDES(m_demandLock);
     // Closes the context. The last open context whose enable moves the port
     // ends the source first, so that the port is closed (and a stroke under
     // way cut, its context still told) before the context goes; otherwise
     // the demand follows the close.
-    bool CloseContext(const ContextRef& context, OverlapChanges* changes = nullptr);
+    bool CloseContext(const ContextRef& context, OverlapChanges* changes = nullptr)
+        EXCLUDES(m_demandLock);
 
     // The policy of a context opened now, and of the calls that name none.
     const CProfilePolicy& NewContextPolicy() const;
@@ -129,16 +130,16 @@ public:
 
     // Hands a source that mirrors the contexts their order and records as
     // they stand (after WTOverlap and WTSet, which ask the source nothing).
-    void MirrorContexts();
+    void MirrorContexts() EXCLUDES(m_demandLock);
     // The same after WTOverlap moved the context to the top or the bottom.
-    void MirrorOverlap(HCTX handle, bool toTop);
+    void MirrorOverlap(HCTX handle, bool toTop) EXCLUDES(m_demandLock);
 
 private:
     // m_demandLock held: run while a context is enabled, else stop with the
     // linger; and the contexts handed to a source that mirrors them.
-    void AskDemandLocked();
-    void MirrorLocked();
-    void Observe();
+    void AskDemandLocked() REQUIRES(m_demandLock);
+    void MirrorLocked() REQUIRES(m_demandLock);
+    void Observe() EXCLUDES(m_observeLock);
     DriverState m_settings;
     const DeviceDescription m_device;
     std::atomic<const char*> m_pEvidence{nullptr};
@@ -147,7 +148,9 @@ private:
     CContextTable m_contexts;
     CPointDispatcher m_dispatcher{m_contexts, m_settings};
     std::unique_ptr<IPointSource> m_source;
+    // Orders what the source is asked (run, stop, end, the mirror).
     platform::Lock m_demandLock;
+    // One observer call at a time.
     platform::Lock m_observeLock;
 };
 

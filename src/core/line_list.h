@@ -107,6 +107,10 @@ public:
         return found;
     }
 
+    // The lock the callbacks above run under, which also guards what only
+    // they touch (a context's last packet).
+    platform::Lock CallbackLock() const RETURN_CAPABILITY(m_lock) { return m_lock; }
+
     // Deletes up to max of the oldest points; returns how many.
     int DropHead(int max);
     // Deletes every queued point and leaves the queue empty. The serials go
@@ -136,15 +140,14 @@ private:
     static bool SerialNotAfter(std::uint32_t a, std::uint32_t b) {
         return static_cast<std::int32_t>(b - a) >= 0;
     }
-    // Both under the lock.
-    bool HoldsSerial(std::uint32_t serial) const;
-    int DeleteHead(int max);
+    bool HoldsSerial(std::uint32_t serial) const REQUIRES(m_lock);
+    int DeleteHead(int max) REQUIRES(m_lock);
 
-    BoundRule m_bounded;  // guarded by m_lock
     platform::Lock m_lock;
-    CLineList m_list;
-    int m_nSize = kDefaultSize;   // under the lock
-    std::uint32_t m_nNextSerial;  // under the lock
+    BoundRule m_bounded GUARDED_BY(m_lock);
+    CLineList m_list GUARDED_BY(m_lock);
+    int m_nSize GUARDED_BY(m_lock) = kDefaultSize;
+    std::uint32_t m_nNextSerial GUARDED_BY(m_lock);
     // Set under the lock, taken by the packet calls while they may hold it.
     std::atomic<bool> m_bOverflow{false};
 };

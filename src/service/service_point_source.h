@@ -91,9 +91,13 @@ private:
     bool Connect(EReach how);
     bool TryConnectOnce();
     void Disconnect();
-    // Under m_lock: sends on the open channel, if any.
-    void SendLocked(const padwire::Message& message);
-    void SendCursorLocked(const padwire::ContextCursor& cursor);
+    // The receiving thread's look at the channel: only that thread replaces
+    // it while it runs, so it reads it without the lock (a sender may hold
+    // the lock while its write waits).
+    platform::Channel ChannelOfReader() const NO_THREAD_SAFETY_ANALYSIS { return m_channel; }
+    // Sends on the open channel, if any.
+    void SendLocked(const padwire::Message& message) REQUIRES(m_lock);
+    void SendCursorLocked(const padwire::ContextCursor& cursor) REQUIRES(m_lock);
     void Deliver(const padwire::Message& message);
     void EndStrokeUnderWay();
 
@@ -104,11 +108,11 @@ private:
     // The same, looked at once a message without a call to the system: under
     // Wine a look at an event is a round trip to the server, and a yield.
     std::atomic<bool> m_ending{false};
-    platform::Lock m_lock = nullptr;  // the channel and the contexts
-    platform::Channel m_channel = nullptr;
-    std::vector<padwire::ContextRecord> m_contexts;
-    CContextCursors m_cursors;    // under m_lock
-    std::uint16_t m_version = 0;  // the connection's, under m_lock
+    platform::Lock m_lock = nullptr;
+    platform::Channel m_channel GUARDED_BY(m_lock) = nullptr;
+    std::vector<padwire::ContextRecord> m_contexts GUARDED_BY(m_lock);
+    CContextCursors m_cursors GUARDED_BY(m_lock);
+    std::uint16_t m_version GUARDED_BY(m_lock) = 0;  // the connection's
     std::function<void(std::uint64_t, std::uint32_t)> m_statusListener;
     std::atomic<bool> m_runWanted{false};
     std::atomic<bool> m_connected{false};

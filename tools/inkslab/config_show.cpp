@@ -1,5 +1,6 @@
 #include "inkslab/config_show.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -31,7 +32,7 @@ std::string StoredForm(std::uint32_t type, const std::string& bytes) {
     if (type == platform::kRegSz) return "\"" + bytes.substr(0, bytes.find('\0')) + "\"";
     if (type == platform::kRegDword && bytes.size() == 4) {
         std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[i]);
+        for (std::size_t i = 4; i-- > 0;) v = v << 8 | static_cast<unsigned char>(bytes[i]);
         std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(v));
         return std::string("dword:") + buf;
     }

@@ -125,7 +125,8 @@ const char* const kStandardCursors[] = {"Cursor 0, a puck (WTI_CURSORS, 200)",
 bool g_bStandard = false;
 
 std::uint32_t Le32(const BYTE* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -183,7 +184,7 @@ void PrintRow(CInfoDriver& driver, UINT category, const Row& row) {
         switch (row.kind) {
             case Kind::Text: raw = Format("\"%s\"", reinterpret_cast<const char*>(buf)); break;
             case Kind::Word: {
-                const unsigned v = buf[0] | (buf[1] << 8);
+                const unsigned v = unsigned{buf[0]} | unsigned{buf[1]} << 8;
                 raw = Format("0x%04X", v);
                 if (row.index == 2 || row.index == 3) add(Format("%u.%u", v >> 8, v & 0xFF));
                 break;
