@@ -214,9 +214,14 @@ SettingVerdict UnknownName(const std::string& name) {
                            : " (inkslab config --help lists the settings)"));
 }
 
-bool IsProgramSetting(const std::string& name) {
-    constexpr char kPrefix[] = "applications\\";
-    return Lower(name.substr(0, sizeof kPrefix - 1)) == kPrefix;
+// A value's name is one name under the settings key: a backslash in it
+// names no subkey (a program's own key, Applications\NAME), only a value
+// that nothing reads.
+SettingVerdict BackslashName(const std::string& name) {
+    return Refuse("a value name holds no backslash: " + Quoted(name) +
+                  " would be one value of that name under the settings key, which the driver "
+                  "never reads; a program's own profile is set with inkslab config app NAME "
+                  "PROFILE");
 }
 
 }  // namespace
@@ -243,22 +248,35 @@ const SettingRule* FindSettingRule(const std::string& name) {
     return nullptr;
 }
 
-bool ReadInMode(const SettingRule& rule, int mode) {
-    bool inAFamily = false;
+namespace {
+
+// The modes whose family holds the setting, one bit each (none: it is no
+// family's).
+unsigned FamilyModes(const SettingRule& rule) {
+    unsigned modes = 0;
     for (int m = 0; m <= 3; ++m) {
         const SettingsFamily* f = ProtocolModeOf(m).settings;
         if (f == nullptr) continue;
-        for (const char* n : {f->pressureThreshold, f->sumLen, f->portName, f->portSpeed}) {
-            if (std::strcmp(n, rule.name) != 0) continue;
-            if (m == mode) return true;
-            inAFamily = true;
-        }
+        for (const char* n : {f->pressureThreshold, f->sumLen, f->portName, f->portSpeed})
+            if (std::strcmp(n, rule.name) == 0) modes |= 1u << m;
     }
-    return !inAFamily;
+    return modes;
+}
+
+}  // namespace
+
+bool ReadInMode(const SettingRule& rule, int mode) {
+    const unsigned modes = FamilyModes(rule);
+    return modes == 0 || (mode >= 0 && mode <= 3 && (modes & (1u << mode)) != 0);
+}
+
+bool PadServiceReads(const SettingRule& rule) {
+    return FamilyModes(rule) != 0 || std::strcmp(rule.name, "protocolMode") == 0 ||
+           IsMouseSetting(rule.name);
 }
 
 SettingVerdict CheckSetting(const std::string& name, const std::string& value, EValueForm form) {
-    if (IsProgramSetting(name)) return Store(value);
+    if (name.find('\\') != std::string::npos) return BackslashName(name);
     const SettingRule* rule = FindSettingRule(name);
     if (rule == nullptr) return UnknownName(name);
     return rule->check(rule->name, value, form);

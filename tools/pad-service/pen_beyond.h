@@ -37,6 +37,10 @@ public:
     void Start();
     // The settings again (the settings window changed them).
     void Reload() { Start(); }
+    // The settings again when they differ from the ones it goes by (new
+    // settings were stored, maybe not these): a stroke under way goes on
+    // when they did not change.
+    void ReloadIfChanged();
     // Mouse mode is on: the pad is read with no context enabled.
     bool WantsPad();
     padwire::MouseReport Report();
@@ -72,6 +76,7 @@ private:
     Sources m_sources;
     platform::Lock m_lock;
     bool m_on = false;
+    MouseSettings m_read;  // as Start read them
     std::unique_ptr<CMouseMode> m_mouse;
     CSystemCursor m_cursor;
     std::vector<KeptCursor> m_cursors;
