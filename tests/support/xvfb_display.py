@@ -53,10 +53,11 @@ class Display:
         window lies wholly over another window of the same program, though
         the screen holds that window's pixels (a read of them sees it, and so
         does import)."""
+        screen = subprocess.run(["import", "-display", self.name, "-window", "root", "-silent",
+                                 "png:-"], stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=60, check=True).stdout
         crop = []
         if box:
             left, top, right, bottom = box
             crop = ["-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage"]
-        subprocess.run(["import", "-display", self.name, "-window", "root", "-silent"] + crop +
-                       [path], stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
-                       check=True)
+        subprocess.run(["convert", "png:-"] + crop + [path], input=screen, timeout=60, check=True)

@@ -250,8 +250,9 @@ def scenario_settings(h):
     expect("the Tab order", got, [ID[c] for c in order])
     # No COM4 in this prefix: the test area says so, from the driver's log.
     h.probe("wait-text", ID["status"], "No pad: COM4 does not exist", 30)
-    if "pick new settings up when they next load the driver" not in h.text("reload"):
-        raise Failure("the window does not say when applications read the settings")
+    if "The pad service takes new pad settings at once" not in h.text("reload"):
+        raise Failure("the window does not say when applications read the settings: %r"
+                      % h.text("reload"))
 
     # A speed that does not read: nothing is stored, the window says why.
     h.probe("type", ID["speed"], "fast", "click", ID["apply"])
@@ -265,7 +266,8 @@ def scenario_settings(h):
             "select", ID["compat"], "standard", "click", ID["apply"])
     message = h.text("message")
     if "Stored bsPortSpeed = 57600, bsSumLen = 8, Compatibility = standard in " \
-            "HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab" not in message:
+            "HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab. No pad service runs now: " \
+            "applications take them at their next start." not in message:
         raise Failure("Apply: %r" % message)
     want = dict(before)
     want.update({"bsPortSpeed": ("REG_SZ", "57600"), "bsSumLen": ("REG_SZ", "8"),
@@ -699,6 +701,12 @@ def scenario_service(h):
         expect("port found", h.selected("port"), port)
         # The test area went on reading through the service meanwhile.
         h.probe("wait-text", ID["status"], "Pad found on " + port, 10)
+        # Apply tells the running service, and says so.
+        h.probe("select", ID["smoothing"], "Mild", "click", ID["apply"])
+        message = h.text("message")
+        if "Stored bsSumLen = 8 in HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab. The pad " \
+                "service reads by them now, for every application it serves" not in message:
+            raise Failure("Apply with the service: %r" % message)
         h.close_panel()
     finally:
         end_pad(h, pad, (h.args.com,))
