@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pad_service_report.h"
 #include "config/key.h"
 #include "config/stored_key.h"
 #include "core/key_masks.h"
@@ -32,9 +33,11 @@ constexpr const char kUsageEnd[] =
     "port and speed: the plain names in modes 0 and 3, the names with \"bs\" in\n"
     "mode 1, those with \"e\" in mode 2.\n"
     "\n"
-    "Settings are read once, when the driver loads. Exit status: 0 done; 1 the\n"
-    "registry could not be read or written (the reason on standard error);\n"
-    "2 bad usage, or a value refused.\n";
+    "An application reads the settings when it loads the driver. A running pad\n"
+    "service is told of a new (or removed) value it reads, the pad's and mouse\n"
+    "mode's, and takes it at once; one that is not running is not started.\n"
+    "Exit status: 0 done; 1 the registry could not be read or written (the\n"
+    "reason on standard error); 2 bad usage, or a value refused.\n";
 
 constexpr const char kName[] = "inkslab config";
 
@@ -92,6 +95,14 @@ int Write(CToolRegistry& store, const std::string& name, const std::string& valu
     return 0;
 }
 
+// The pad service reads the pad's settings and mouse mode's for every
+// application: a running one takes a new value at once (it moves to a new
+// port, turns mouse mode on or off); one that is not running is not started.
+void TellPadServiceIfItReads(const std::string& name) {
+    const SettingRule* rule = FindSettingRule(name);
+    if (rule != nullptr && PadServiceReads(*rule)) TellPadServiceOfNewSettings();
+}
+
 int Set(CToolRegistry& store, const std::string& name, const std::string& value,
         const std::string& type, bool force) {
     if (name.empty()) return Usage("the value name is empty");
@@ -108,7 +119,9 @@ int Set(CToolRegistry& store, const std::string& name, const std::string& value,
             break;
         case SettingVerdict::EKind::Store: break;
     }
-    return Write(store, name, verdict.value, form);
+    const int rc = Write(store, name, verdict.value, form);
+    if (rc == 0) TellPadServiceIfItReads(name);
+    return rc;
 }
 
 int Unset(CToolRegistry& store, const std::string& name) {
@@ -123,6 +136,7 @@ int Unset(CToolRegistry& store, const std::string& name) {
     if (k) reg.CloseKey(k);
     if (!present) return Fail(name + " is not set");
     if (!key.DeleteValue(name.c_str())) return Fail(WriteError(store, "remove " + name));
+    TellPadServiceIfItReads(name);
     return 0;
 }
 

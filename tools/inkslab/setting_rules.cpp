@@ -219,9 +219,14 @@ SettingVerdict UnknownName(const std::string& name) {
                            : " (inkslab config --help lists the settings)"));
 }
 
-bool IsProgramSetting(const std::string& name) {
-    constexpr char kPrefix[] = "applications\\";
-    return Lower(name.substr(0, sizeof kPrefix - 1)) == kPrefix;
+// A value's name is one name under the settings key: a backslash in it
+// names no subkey (a program's own key, Applications\NAME), only a value
+// that nothing reads.
+SettingVerdict BackslashName(const std::string& name) {
+    return Refuse("a value name holds no backslash: " + Quoted(name) +
+                  " would be one value of that name under the settings key, which the driver "
+                  "never reads; a program's own profile is set with inkslab config app NAME "
+                  "PROFILE");
 }
 
 }  // namespace
@@ -254,8 +259,13 @@ bool ReadInMode(const SettingRule& rule, int mode) {
     return family != nullptr && family->SettingNamed(rule.name).has_value();
 }
 
+bool PadServiceReads(const SettingRule& rule) {
+    return FamilySettingOf(rule.name) || std::strcmp(rule.name, "protocolMode") == 0 ||
+           IsMouseSetting(rule.name);
+}
+
 SettingVerdict CheckSetting(const std::string& name, const std::string& value, EValueForm form) {
-    if (IsProgramSetting(name)) return Store(value);
+    if (name.find('\\') != std::string::npos) return BackslashName(name);
     const SettingRule* rule = FindSettingRule(name);
     if (rule == nullptr) return UnknownName(name);
     return rule->check(rule->name, value, form);

@@ -118,7 +118,10 @@ bool CPadHub::OnClientMessage(IHubClient* link, const padwire::Message& message)
             if (CPenBeyond* beyond = m_beyond.load()) beyond->Reload();
             ok = true;
         } else if (std::holds_alternative<padwire::SettingsChanged>(message)) {
+            // The pad's settings, and mouse mode's: `inkslab config set`
+            // tells this one message whichever it stored.
             m_followWanted = true;
+            if (CPenBeyond* beyond = m_beyond.load()) beyond->ReloadIfChanged();
             ok = true;
         }
         // Anything else is what only the service sends.

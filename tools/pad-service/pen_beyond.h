@@ -38,6 +38,10 @@ public:
     void Start();
     // The settings again (the settings window changed them).
     void Reload() { Start(); }
+    // The settings again when they differ from the ones it goes by (new
+    // settings were stored, maybe not these): a stroke under way goes on
+    // when they did not change.
+    void ReloadIfChanged();
     // Mouse mode is on: the pad is read with no context enabled.
     bool WantsPad();
     padwire::MouseReport Report();
@@ -73,6 +77,7 @@ private:
     Sources m_sources;
     platform::Lock m_lock;
     bool m_on GUARDED_BY(m_lock) = false;
+    MouseSettings m_read GUARDED_BY(m_lock);  // as Start read them
     std::unique_ptr<CMouseMode> m_mouse GUARDED_BY(m_lock);
     CSystemCursor m_cursor GUARDED_BY(m_lock);
     std::vector<KeptCursor> m_cursors GUARDED_BY(m_lock);
