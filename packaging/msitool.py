@@ -76,6 +76,9 @@ class Prefix:
         self.views = ["/reg:64", "/reg:32"] if arch == "win64" else [None]
 
     def create(self):
+        # A server left running from an earlier run would outlive the
+        # folder it served.
+        self.stop()
         shutil.rmtree(self.dir, ignore_errors=True)
         self.run([os.path.join(SOURCE, "cmake", "wine-prefix"), "create", self.dir])
 
