@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/hang_guard.h"
 #include "support/manual_clock.h"
 
 enum class ESerialOp {
@@ -122,9 +123,9 @@ public:
     void AddPending(const std::vector<std::uint8_t>& bytes);
     std::size_t BytesLeft() const;
     // Real-time waits for the reading thread; false on time-out.
-    bool WaitUntilConsumed(int timeoutMs = 5000) const;
-    bool WaitForReads(std::uint64_t totalReads, int timeoutMs = 5000) const;
-    bool WaitForOp(ESerialOp op, std::size_t occurrences = 1, int timeoutMs = 5000) const;
+    bool WaitUntilConsumed(int timeoutMs = kHangGuardMs) const;
+    bool WaitForReads(std::uint64_t totalReads, int timeoutMs = kHangGuardMs) const;
+    bool WaitForOp(ESerialOp op, std::size_t occurrences = 1, int timeoutMs = kHangGuardMs) const;
 
     // ---- the record ----
     std::vector<SerialCall> Calls() const;

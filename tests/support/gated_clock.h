@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "support/hang_guard.h"
 #include "support/hold_point.h"
 #include "support/manual_clock.h"
 
@@ -19,7 +20,7 @@ public:
 
     // The next Sleep(ms) blocks until Release().
     void HoldNextSleep(std::uint32_t ms) { m_hold.Arm(ms); }
-    bool WaitUntilHeld(int timeoutMs = 5000) { return m_hold.WaitUntilHeld(timeoutMs); }
+    bool WaitUntilHeld(int timeoutMs = kHangGuardMs) { return m_hold.WaitUntilHeld(timeoutMs); }
     void Release() { m_hold.Release(); }
 
 private:

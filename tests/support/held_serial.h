@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "support/forwarding_serial.h"
+#include "support/hang_guard.h"
 #include "support/hold_point.h"
 
 class CHeldSerial : public CForwardingSerial {
@@ -16,7 +17,7 @@ public:
     // The ReadByte call made once `delivered` bytes have come through in all
     // blocks until Release(); 0 holds the next read.
     void HoldBeforeByte(std::uint64_t delivered) { m_hold.Arm(delivered); }
-    bool WaitUntilHeld(int timeoutMs = 5000) { return m_hold.WaitUntilHeld(timeoutMs); }
+    bool WaitUntilHeld(int timeoutMs = kHangGuardMs) { return m_hold.WaitUntilHeld(timeoutMs); }
     void Release() { m_hold.Release(); }
 
     bool ReadByte(platform::Port p, std::uint8_t* byte, std::uint32_t* count) override {

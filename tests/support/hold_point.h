@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "support/hang_guard.h"
+
 class CHoldPoint {
 public:
     // The next Pass(at) blocks until Release().
@@ -31,7 +33,7 @@ public:
         m_cv.wait(lk, [&] { return !m_held; });
     }
     // Real-time wait until a thread is held; false on time-out.
-    bool WaitUntilHeld(int timeoutMs = 5000) {
+    bool WaitUntilHeld(int timeoutMs = kHangGuardMs) {
         std::unique_lock<std::mutex> lk(m_mutex);
         return m_cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return m_held; });
     }

@@ -23,6 +23,7 @@
 #include "support/fake_registry.h"
 #include "support/fake_serial.h"
 #include "support/gated_clock.h"
+#include "support/hang_guard.h"
 #include "support/held_serial.h"
 #include "support/module_queue.h"
 #include "support/pad_key.h"
@@ -148,7 +149,7 @@ private:
 };
 
 // Polls (real time) for a state that the worker thread reaches.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kHangGuardMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;

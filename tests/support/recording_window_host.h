@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/hang_guard.h"
 #include "support/recorded_message.h"
 
 class CRecordingWindow : public HWND__ {
@@ -38,7 +39,7 @@ public:
         m_messages.clear();
     }
     // Waits (real time) until at least n messages arrived; false on time-out.
-    bool WaitForCount(std::size_t n, int timeoutMs = 5000) const {
+    bool WaitForCount(std::size_t n, int timeoutMs = kHangGuardMs) const {
         std::unique_lock<std::mutex> lk(m_mutex);
         return m_cv.wait_for(lk, std::chrono::milliseconds(timeoutMs),
                              [&] { return m_messages.size() >= n; });

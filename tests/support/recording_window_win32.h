@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/hang_guard.h"
 #include "support/recorded_message.h"
 
 class CRecordingWindow {
@@ -27,7 +28,7 @@ public:
     void Clear();
     // Waits (real time, draining) until at least n messages arrived; false on
     // time-out.
-    bool WaitForCount(std::size_t n, int timeoutMs = 5000) const;
+    bool WaitForCount(std::size_t n, int timeoutMs = kHangGuardMs) const;
 
     // One message sent to the window, called by its window procedure; what
     // it returns is the send's result. Records it; a test may add to that.

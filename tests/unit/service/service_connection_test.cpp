@@ -16,6 +16,7 @@
 #include "service/service_handshake.h"
 #include "service/service_or_local_source.h"
 #include "service/service_point_source.h"
+#include "support/hang_guard.h"
 #include "support/test_pad_address.h"
 #include "unit/service/hub_fakes.h"
 
@@ -51,7 +52,7 @@ private:
 };
 
 template <typename F>
-bool WaitFor(F done, std::chrono::milliseconds limit = 5000ms) {
+bool WaitFor(F done, std::chrono::milliseconds limit = std::chrono::milliseconds(kHangGuardMs)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -230,7 +231,7 @@ TEST(ServiceConnection, OneServicePerAddressEndingAfterItsLastDriver) {
     // Questions asked all the while keep it no longer.
     padwire::Info info;
     ASSERT_TRUE(WaitFor(
-        [&] { return !QueryPadService(address.str(), &info, 200) && service.Ended(); }, 3000ms));
+        [&] { return !QueryPadService(address.str(), &info, 200) && service.Ended(); }));
     // Gone, and the address is free for the next one.
     CRunningService third(address.str(), "");
     EXPECT_EQ(third.Opened(), EServerOpen::kOpen);

@@ -27,6 +27,7 @@
 #include "support/pty_pad.h"
 #include "support/recording_window.h"
 #include "support/scratch_dir.h"
+#include "support/hang_guard.h"
 #include "support/test_pad_address.h"
 #include "wintab/wintab_api.h"
 
@@ -35,7 +36,7 @@ namespace {
 constexpr int kPort = 7;
 
 template <typename F>
-bool WaitFor(F done, int ms = 10000) {
+bool WaitFor(F done, int ms = kHangGuardMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
