@@ -427,7 +427,18 @@ def loop(t):
     while time.monotonic() < end:
         round_of_8(3 + rounds)
         rounds += 1
-    final = settled()
+    t.await_contexts(1, "the service to let the round's clients go")
+    # A session's thread and pipe go a moment after its context: the figures
+    # are awaited back to the base, and only a leak keeps them above it.
+    final = []
+
+    def back_to_base():
+        final[:] = usage(pid)
+        return final[0] <= base[0] and final[1] <= base[1]
+    try:
+        wait_for(back_to_base, "the service's descriptors and threads", 60)
+    except Failure:
+        pass  # judged below, with the figures
     print("%d rounds of 8 clients; descriptors %d -> %d, threads %d -> %d, RSS %d -> %d kB"
           % ((rounds,) + tuple(v for pair in zip(base, final) for v in pair)))
     if wine_faults:

@@ -1,8 +1,14 @@
 #include "pad-service/scripted_source.h"
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
+#include <system_error>
 #include <utility>
+
+namespace {
+constexpr std::uint32_t kAwaitLookMs = 10;  // how often an await step looks for its file
+}  // namespace
 
 bool ParseScript(const std::string& text, std::vector<ScriptStep>* steps, std::string* error) {
     std::istringstream lines(text);
@@ -22,11 +28,14 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>* steps, std::s
             ok = static_cast<bool>(words >> x >> y >> p) && x >= -2047 && x <= 2048 && y >= -2047 &&
                  y <= 2048 && p >= 0 && p <= 255;
             step = {ScriptStep::EKind::kPoint, static_cast<std::int32_t>(x),
-                    static_cast<std::int32_t>(y), static_cast<std::uint16_t>(p), 0};
+                    static_cast<std::int32_t>(y), static_cast<std::uint16_t>(p), 0, {}};
         } else if (word == "wait") {
             long long ms = 0;
             ok = static_cast<bool>(words >> ms) && ms >= 0 && ms <= 600000;
-            step = {ScriptStep::EKind::kWait, 0, 0, 0, static_cast<std::uint32_t>(ms)};
+            step = {ScriptStep::EKind::kWait, 0, 0, 0, static_cast<std::uint32_t>(ms), {}};
+        } else if (word == "await") {
+            step.kind = ScriptStep::EKind::kAwait;
+            ok = static_cast<bool>(words >> step.path);
         } else if (word == "gone") {
             step.kind = ScriptStep::EKind::kGone;
         } else if (word == "back") {
@@ -103,6 +112,10 @@ void CScriptedSource::Play() {
         switch (step.kind) {
             case ScriptStep::EKind::kWait:
                 if (clock.PauseUnless(step.waitMs, m_endEvent, nullptr)) return;
+                break;
+            case ScriptStep::EKind::kAwait:
+                for (std::error_code ec; !std::filesystem::exists(step.path, ec);)
+                    if (clock.PauseUnless(kAwaitLookMs, m_endEvent, nullptr)) return;
                 break;
             case ScriptStep::EKind::kGone: m_sink->OnPenEvent(EPenEvent::kPadGone); break;
             case ScriptStep::EKind::kBack: m_sink->OnPenEvent(EPenEvent::kPadBack); break;

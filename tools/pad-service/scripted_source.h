@@ -1,8 +1,9 @@
 // A point source that plays a script instead of reading a pad: what the
 // service's tests and proofs run when no pad is wanted. The script is a text,
 // one step a line: "point X Y PRESSURE" (a pressure of 0 ends the stroke),
-// "wait MS", "gone", "back"; '#' starts a comment. It plays once, from the
-// first Run.
+// "wait MS", "await PATH" (until that file exists: a test lets the pad draw
+// once its clients are in place), "gone", "back"; '#' starts a comment. It
+// plays once, from the first Run.
 #pragma once
 
 #include <atomic>
@@ -14,11 +15,12 @@
 #include "platform/platform.h"
 
 struct ScriptStep {
-    enum class EKind { kPoint, kWait, kGone, kBack } kind;
+    enum class EKind { kPoint, kWait, kAwait, kGone, kBack } kind;
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::uint16_t pressure = 0;
     std::uint32_t waitMs = 0;
+    std::string path;  // kAwait
 };
 
 // Reads a script; false with a message naming the line when it is not one.

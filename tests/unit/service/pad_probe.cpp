@@ -2,7 +2,8 @@
 // that run the service program with real processes. It connects through the
 // DLL's own point source (starting the service with --start when none runs),
 // opens one enabled context and prints what the service routes to it, one
-// line each, until its time is up:
+// line each, until its time is up (--for-ms) or the file --until names
+// exists:
 //   ready | point CONTEXT X Y WIDTH start|move|end | event cut|gone|back |
 //   status CONTEXT BITS | connected N
 // --query prints the service's own account (info PID CLIENTS CONTEXTS PORT)
@@ -12,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
     std::uint64_t context = 1;
     long forMs = 10000;
     bool query = false;
+    std::string until;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--address" && i + 1 < argc) {
@@ -72,6 +76,8 @@ int main(int argc, char** argv) {
             context = std::strtoull(argv[++i], nullptr, 10);
         } else if (arg == "--for-ms" && i + 1 < argc) {
             forMs = std::atol(argv[++i]);
+        } else if (arg == "--until" && i + 1 < argc) {
+            until = argv[++i];
         } else if (arg == "--query") {
             query = true;
         } else if (arg == "--start") {
@@ -114,7 +120,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int connections = 1;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(forMs);
-    while (std::chrono::steady_clock::now() < end) {
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < end &&
+           (until.empty() || !std::filesystem::exists(until, ec))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (source.Connections() != connections) {
             connections = source.Connections();

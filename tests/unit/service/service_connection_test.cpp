@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "service/service_or_local_source.h"
 #include "service/service_point_source.h"
 #include "support/hang_guard.h"
+#include "support/scratch_dir.h"
 #include "support/test_pad_address.h"
 #include "unit/service/hub_fakes.h"
 
@@ -128,6 +131,28 @@ ServiceSourceSettings ClientSettings(const CTestPadAddress& address) {
 const char kOneStroke[] =
     "wait 300\n"
     "point 10 20 90\npoint 11 21 91\npoint 12 22 92\npoint 13 23 93\npoint 0 0 0\n";
+
+TEST(ServiceConnection, AnAwaitStepHoldsTheStrokeUntilItsFileExists) {
+    CScratchDir dir("inkslab-await");
+    const std::filesystem::path go = dir.Path() / "go";
+    std::string error;
+    std::vector<ScriptStep> steps;
+    EXPECT_FALSE(ParseScript("await\n", &steps, &error));
+    EXPECT_EQ(error, "script line 1: not a step: await");
+    CTestPadAddress address;
+    CRunningService service(address.str(), "await " + go.string() + "\n" + kOneStroke);
+    ASSERT_EQ(service.Opened(), EServerOpen::kOpen);
+    CRecordingSink sink;
+    CServicePointSource client(ClientSettings(address));
+    ASSERT_EQ(client.Start(&sink), IPointSource::EStart::kStarted);
+    client.OpenContext(Enabled(1));
+    ASSERT_TRUE(WaitFor([&] { return service.Source().RunCalls() == 1; }));
+    std::this_thread::sleep_for(500ms);  // longer than the stroke's own wait
+    EXPECT_EQ(sink.Count(), 0u);
+    EXPECT_FALSE(service.Source().Played());
+    std::ofstream(go.string()).put('\n');
+    ASSERT_TRUE(WaitFor([&] { return sink.Count() == 5; }));
+}
 
 TEST(ServiceConnection, NoServiceMeansNoSourceAndNoWait) {
     CTestPadAddress address;

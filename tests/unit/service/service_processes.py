@@ -41,7 +41,22 @@ class Failure(Exception):
     pass
 
 
-def wait_for(predicate, what, limit=10.0):
+# A wait for a state that comes on any machine: the limit only catches a hang.
+HANG_GUARD_S = 60.0
+# A probe that the scenario ends itself (Probe.finish) stays at most this long.
+PROBE_GUARD_MS = 240000
+
+
+def awaited(predicate, limit=HANG_GUARD_S):
+    """Waits for a state as wait_for does; at the limit the checks after it
+    say what is wrong."""
+    try:
+        wait_for(predicate, "", limit)
+    except Failure:
+        pass
+
+
+def wait_for(predicate, what, limit=HANG_GUARD_S):
     end = time.monotonic() + limit
     while time.monotonic() < end:
         if predicate():
@@ -69,15 +84,19 @@ def environment(args):
 
 
 class Probe:
-    """A pad_probe process whose lines are collected as they come."""
+    """A pad_probe process whose lines are collected as they come. It stays
+    for FOR_MS, or with none until finish() ends it."""
 
-    def __init__(self, args, context, for_ms, extra=(), probe=None):
-        self.out_path = os.path.join(args.work, "probe-%d-%d.out" % (context, time.monotonic_ns()))
+    def __init__(self, args, context, for_ms=None, extra=(), probe=None):
+        name = "probe-%d-%d" % (context, time.monotonic_ns())
+        self.out_path = os.path.join(args.work, name + ".out")
+        self.until = os.path.join(args.work, name + ".end")
         self.out = open(self.out_path, "w")
         self.proc = subprocess.Popen(
             command(args, probe or args.probe,
                     ["--address", args.address, "--context", str(context),
-                     "--for-ms", str(for_ms)] + list(extra)),
+                     "--for-ms", str(for_ms or PROBE_GUARD_MS),
+                     "--until", native_path(args, self.until)] + list(extra)),
             stdout=self.out, env=environment(args))
 
     def lines(self):
@@ -91,7 +110,8 @@ class Probe:
         wait_for(lambda: "ready" in self.lines(), "a probe's context")
 
     def finish(self):
-        self.proc.wait(timeout=30)
+        open(self.until, "w").close()
+        self.proc.wait(timeout=HANG_GUARD_S)
         self.out.close()
 
 
@@ -128,15 +148,28 @@ def stroke(points, x0=100):
     return "\n".join(lines) + "\npoint 0 0 0\n"
 
 
+def go_file(args):
+    """A file whose making lets the scripted pad draw (its await step)."""
+    return os.path.join(args.work, "go")
+
+
+def pad_goes(args, contexts):
+    """The pad draws once the service holds CONTEXTS contexts."""
+    wait_for(lambda: (query(args) or {}).get("contexts") == contexts,
+             "the service to hold %d contexts" % contexts)
+    open(go_file(args), "w").close()
+
+
 def routing(args):
-    path = script(args, "routing.txt", "wait %d\n" % (1200 * args.slow) + stroke(40) +
-                  "wait 100\n" + stroke(10, 500))
+    path = script(args, "routing.txt", "await %s\n" % native_path(args, go_file(args)) +
+                  stroke(40) + "wait 100\n" + stroke(10, 500))
     # Under Wine the first client is the 32-bit one, when there is one.
-    below = Probe(args, 1, 3000 * args.slow, ["--start"] + service_command(args, path),
-                  args.probe32)
+    below = Probe(args, 1, None, ["--start"] + service_command(args, path), args.probe32)
     below.wait_ready()
-    top = Probe(args, 2, 3000 * args.slow)
+    top = Probe(args, 2)
     top.wait_ready()
+    pad_goes(args, 2)
+    awaited(lambda: len(top.points()) >= 52)
     below.finish()
     top.finish()
     got = top.points()
@@ -155,7 +188,7 @@ def service_killed(args):
     # the second script.
     service = start_service(args, first, 60000)
     wait_for(lambda: query(args) is not None, "the first service")
-    probe = Probe(args, 1, 6000 * args.slow, ["--start"] + service_command(args, again))
+    probe = Probe(args, 1, None, ["--start"] + service_command(args, again))
     wait_for(lambda: query(args) is not None, "the first service")
     probe.wait_ready()
     wait_for(lambda: len(probe.points()) == 23, "the first stroke and the pen down")
@@ -180,11 +213,11 @@ def service_killed(args):
 
 
 def client_killed(args):
-    path = script(args, "killed.txt", "wait %d\n" % (1500 * args.slow) + stroke(12))
-    stays = Probe(args, 1, 4000 * args.slow, ["--start"] + service_command(args, path),
-                  args.probe32)
+    path = script(args, "killed.txt", "await %s\n" % native_path(args, go_file(args)) +
+                  stroke(12))
+    stays = Probe(args, 1, None, ["--start"] + service_command(args, path), args.probe32)
     stays.wait_ready()
-    killed = Probe(args, 2, 10000 * args.slow)
+    killed = Probe(args, 2)
     killed.wait_ready()
     wait_for(lambda: (query(args) or {}).get("contexts") == 2, "both contexts")
     killed.proc.send_signal(signal.SIGKILL)
@@ -193,6 +226,8 @@ def client_killed(args):
     info = query(args)
     if info["clients"] != 2:  # the one left and the query
         raise Failure("the service still counts %d clients" % info["clients"])
+    pad_goes(args, 1)
+    awaited(lambda: len(stays.points()) >= 13)
     stays.finish()
     if len(stays.points()) != 13:
         raise Failure("the client left got %d points (13 expected)" % len(stays.points()))
@@ -220,8 +255,8 @@ def loop(args):
 
     def settled():
         # The service lets a session go at its next look, a moment after
-        # the client has gone.
-        time.sleep(0.5)
+        # the client has gone (the query that asks is a client too).
+        wait_for(lambda: (query(args) or {}).get("clients") == 1, "the service to let them go")
         return descriptors_and_memory(args, service.pid)
 
     for _ in range(3):
@@ -233,7 +268,14 @@ def loop(args):
     while time.monotonic() < end:
         round_of_8()
         rounds += 1
-    final = settled()
+    final = list(settled())
+
+    def back_to_base():
+        # The last query's session goes a moment after it: only a leak
+        # keeps the descriptors above the base.
+        final[:] = descriptors_and_memory(args, service.pid)
+        return final[0] <= base[0]
+    awaited(back_to_base)
     service.send_signal(signal.SIGKILL)
     service.wait()
     print("%d rounds of 8 clients; descriptors %d -> %d, RSS %d -> %d kB"
@@ -266,17 +308,17 @@ def padsim_on_com5(args, options):
 def pad(args):
     if args.wine or not args.padsim:
         raise Failure("the pad scenario runs natively, with --padsim")
-    go = os.path.join(args.work, "go")
-    pty, padsim = padsim_on_com5(args, ["--wait-file", go, "--delay", "800", "--hold", "1000"])
+    pty, padsim = padsim_on_com5(args, ["--wait-file", go_file(args), "--delay", "800",
+                                        "--hold", "1000"])
     wait_for(lambda: os.path.islink(pty), "padsim's pty")
     command_line = [args.service, "--address", args.address, "--idle-exit-ms", "1000"]
-    below = Probe(args, 1, 9000, ["--start"] + command_line)
+    below = Probe(args, 1, None, ["--start"] + command_line)
     below.wait_ready()
-    top = Probe(args, 2, 8500)
+    top = Probe(args, 2)
     top.wait_ready()
-    with open(go, "w"):
-        pass
-    padsim.wait(timeout=60)
+    pad_goes(args, 2)  # padsim's wait file
+    padsim.wait(timeout=HANG_GUARD_S)
+    awaited(lambda: len(top.points()) >= SIGNATURE_POINTS)
     below.finish()
     top.finish()
     got = top.points()
@@ -347,7 +389,7 @@ def tools(args):
         # The service reads the pad for a client's enabled context.
         service = [args.service, "--address", args.address, "--idle-exit-ms", "30000",
                    "--linger-ms", "5000"]
-        client = Probe(args, 1, 4000, ["--start"] + service)
+        client = Probe(args, 1, None, ["--start"] + service)
         client.wait_ready()
         wait_for(lambda: any(p for p in client.points()), "the client's first point")
         pid = query(args)["pid"]
@@ -363,9 +405,7 @@ def tools(args):
                        "(the pad service reads COM5)\n"):
             raise Failure("detect with the service: %d %r %r" % (code, out, err))
         before = len(client.points())
-        time.sleep(0.5)
-        if len(client.points()) <= before:
-            raise Failure("the client got no points after detect ran")
+        wait_for(lambda: len(client.points()) > before, "points after detect ran")
         settings_told(args, client)
         client.finish()
 
@@ -415,10 +455,8 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     if args.wine:
         args.address = "\\\\.\\pipe\\inkslab-test-%d-%d" % (os.getpid(), random.getrandbits(32))
-        args.slow = 3  # Wine starts a program in about a second
     else:
         args.address = os.path.join(args.work, "pad.sock")
-        args.slow = 1
     try:
         SCENARIOS[args.scenario](args)
     except Failure as e:
