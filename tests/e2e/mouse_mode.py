@@ -305,6 +305,9 @@ def system_cursor(t):
         system = Client(t, "system64", "64", ["--system", "open:1", "ready:open", "wait:top",
                                                "quiet:1000", "wait:done", "quiet:1000", "close"])
         system.await_file("open")
+        # The service reads the pad for mouse mode already: the signature
+        # waits until it holds the system context, or mouse mode takes it.
+        t.await_contexts(1, "the service to hold the system context")
         signature(t, "signature1")
         system.touch("top")
         top = Client(t, "top32", "32", ["open:1", "ready:open", "wait:done", "quiet:1000",
