@@ -24,8 +24,10 @@ import e2e  # noqa: E402
 # The scenarios that draw with standard contexts (Compatibility standard, or
 # auto with wide calls before the first open).
 THROUGH_SERVICE = ["qt5", "gtk3", "krita", "blender", "jpen", "toggle", "overlap"]
-# The service ends this long after its last client, and a little more.
-SERVICE_END_S = 10
+# The service ends a few seconds after its last client (the idle time the
+# unit tests hold it to); a wait for that end keeps only a hang guard, as
+# Wine on a loaded machine takes seconds for each query.
+SERVICE_END_S = 120
 
 
 def query(service):
@@ -66,11 +68,13 @@ class ServiceHooks(replay.Hooks):
         self.await_end("the service")
 
     def await_end(self, what):
-        end = time.monotonic() + SERVICE_END_S
+        start = time.monotonic()
         while query(self.service) is not None:
-            if time.monotonic() > end:
-                raise e2e.Failure("%s still runs %d s after its last client" % (what, SERVICE_END_S))
+            if time.monotonic() > start + SERVICE_END_S:
+                raise e2e.Failure("%s still runs %d s after its last client"
+                                  % (what, SERVICE_END_S))
             time.sleep(0.5)
+        print("     %s ended %.1f s after its last client" % (what, time.monotonic() - start))
 
 
 def main():
