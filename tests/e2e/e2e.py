@@ -91,8 +91,10 @@ class Pad:
     """One padsim run: a new pseudo-terminal mapped to the COM port, which
     starts streaming when the harness creates its start file."""
 
-    def __init__(self, h, name, mode, samples, speed, key=None, faults=(), usb=False):
+    def __init__(self, h, name, mode, samples, speed, key=None, faults=(), usb=False, pause=None):
         self.h = h
+        # (I, PATH): padsim waits before sample I until the client makes PATH.
+        self.pause = pause
         self.usb = usb
         self.name = name
         self.mode = mode
@@ -118,6 +120,8 @@ class Pad:
             cmd += ["--fault", fault]
         if usb:  # in packets of up to 62 bytes at the adapter's 16 ms timer
             cmd.append("--usb")
+        if pause:
+            cmd += ["--pause-at", str(pause[0]), "--resume-file", pause[1]]
         self.logf = open(self.log, "w")
         self.proc = subprocess.Popen(cmd, stdout=self.logf, stderr=subprocess.STDOUT)
         # padsim prints the slave's path first, then links the COM port to it.
@@ -163,7 +167,13 @@ class Pad:
             raise Failure("the port was not set to %d bit/s" % speed)
         time.sleep((OPEN_MS[self.mode] + 400) / 1000)
         open(self.start, "w").close()
-        time.sleep(0.05 + self.frames * self.frame_ms / 1000 + 0.3 + (0.02 if self.usb else 0))
+        frames = self.frames
+        if self.pause:
+            time.sleep(self.pause[0] * self.frame_ms / 1000)
+            wait_for(lambda: os.path.exists(self.pause[1]) or self.proc.poll() is not None,
+                     "the client to act at the pause")
+            frames -= self.pause[0]
+        time.sleep(0.05 + frames * self.frame_ms / 1000 + 0.3 + (0.02 if self.usb else 0))
         if self.proc.poll() is not None:
             raise Failure("padsim ended while streaming; see " + self.log)
 
@@ -245,8 +255,8 @@ class Harness:
     def touch(self, name):
         open(os.path.join(self.sync, name), "w").close()
 
-    def pad(self, name, mode, samples, speed, key=None, faults=(), usb=False):
-        p = Pad(self, name, mode, samples, speed, key, faults, usb)
+    def pad(self, name, mode, samples, speed, key=None, faults=(), usb=False, pause=None):
+        p = Pad(self, name, mode, samples, speed, key, faults, usb, pause)
         self.pads.append(p)
         return p
 

@@ -55,6 +55,8 @@ struct Options {
     std::string out;
     std::string symlinkPath;
     std::string waitFile;
+    long pauseAt = -1;       // --pause-at: the frame that waits for resumeFile
+    std::string resumeFile;
     long delayMs = 0;
     long holdMs = 2000;
     std::string emit;
@@ -161,6 +163,11 @@ void DeclareOutput(tools::CCommandLine& line, Options* o) {
               "start streaming once PATH exists (pty only) ...");
     line.Whole("--delay", &o->delayMs, 0, 3600000, "MS",
                "... and MS milliseconds later (default 0)");
+    line.Whole("--pause-at", &o->pauseAt, 0, 100000000, "I",
+               "before frame I (0-based), wait until the file of\n"
+               "--resume-file exists (pty only): a test's client acts\n"
+               "between two strokes");
+    line.Text("--resume-file", &o->resumeFile, "PATH", "the file --pause-at waits for");
     line.Whole("--hold", &o->holdMs, 0, 3600000, "MS",
                "keep the pty open MS ms after the stream (default 2000)");
     line.Text("--emit", &o->emit, "FILE",
@@ -204,6 +211,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
     o->kind = KindOf(*o);
     if (!o->out.empty() && (!o->symlinkPath.empty() || !o->waitFile.empty()))
         return line.Usage("--symlink and --wait-file belong to pty output, not --out");
+    if ((o->pauseAt >= 0) != !o->resumeFile.empty())
+        return line.Usage("--pause-at and --resume-file go together");
+    if (o->pauseAt >= 0 && !o->out.empty())
+        return line.Usage("--pause-at belongs to pty output, not --out");
     if (o->fast && o->rate > 0) return line.Usage("--fast and --rate exclude each other");
     if (o->latencyMs && !o->usb) return line.Usage("--latency belongs to --usb");
     return -1;
@@ -265,6 +276,13 @@ double NowMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Until PATH exists (or padsim is stopped): the milliseconds it took.
+double AwaitFile(const std::string& path) {
+    const double from = NowMs();
+    while (!g_stop && access(path.c_str(), F_OK) != 0) SleepMs(5);
+    return NowMs() - from;
 }
 
 // The pty's master is non-blocking: a full line waits in poll, where a stop
@@ -524,9 +542,7 @@ int main(int argc, char** argv) {
         if (fd < 0) return 1;
         std::printf("%s\n", slavePath.c_str());
         std::fflush(stdout);
-        if (!o.waitFile.empty()) {
-            while (!g_stop && access(o.waitFile.c_str(), F_OK) != 0) SleepMs(5);
-        }
+        if (!o.waitFile.empty()) AwaitFile(o.waitFile);
         SleepMs(static_cast<double>(o.delayMs));
     }
 
@@ -560,9 +576,12 @@ int main(int argc, char** argv) {
         chunks.clear();
         return true;
     };
-    const double start = NowMs();
+    double start = NowMs();
     bool going = true;
     while (going && !source.Done() && !g_stop) {
+        // The pacing resumes where it paused.
+        if (o.pauseAt >= 0 && source.Index() == static_cast<std::size_t>(o.pauseAt))
+            start += AwaitFile(o.resumeFile);
         const double due = start + frameMs * static_cast<double>(source.Index());
         if (!source.Next(&frame, nullptr, &error)) {
             std::fprintf(stderr, "padsim: frame %zu: %s\n", source.Index(), error.c_str());

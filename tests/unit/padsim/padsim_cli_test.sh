@@ -63,4 +63,21 @@ wait $reader
 cmp -s "$tmp/got" "$tmp/stream.bin" || fail "pty stream differs from file stream"
 kill $pid; wait $pid 2>/dev/null
 [ ! -e "$tmp/com" ] || fail "symlink removed at exit"
+
+# Paused before frame 7 until the resume file exists: seven frames, nothing
+# more while it is missing, then the rest of the same stream.
+"$padsim" --pause-at 7 --shape line --out "$tmp/x" 2>/dev/null; [ $? -eq 2 ] ||
+    fail "--pause-at without --resume-file"
+"$padsim" --mode 0 --key 0a1b2c3d4e --shape circle --fault checksum@5 --fast \
+    --symlink "$tmp/com" --pause-at 7 --resume-file "$tmp/resume" --hold 3000 >/dev/null &
+pid=$!
+i=0
+while [ ! -L "$tmp/com" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
+timeout 60 head -c 70 <"$tmp/com" >"$tmp/before" || fail "the frames before the pause"
+timeout 0.5 head -c 1 <"$tmp/com" >"$tmp/paused"
+[ ! -s "$tmp/paused" ] || fail "sent past the pause before the resume file"
+touch "$tmp/resume"
+timeout 60 head -c $((size - 70)) <"$tmp/com" >"$tmp/after" || fail "the frames after the pause"
+cat "$tmp/before" "$tmp/after" | cmp -s - "$tmp/stream.bin" || fail "paused stream differs"
+kill $pid; wait $pid 2>/dev/null
 echo ok

@@ -99,6 +99,11 @@ void CReplay::PenUp() { Line("UP"); }
 
 void CReplay::Note(const std::string& text) { Line("NOTE " + text); }
 
+void CReplay::Signal(const std::string& name) {
+    if (!host::WriteTextFile(m_options.sync + "\\" + name, ""))
+        Usage("cannot write to " + m_options.sync);
+}
+
 void CReplay::Stop(const std::string& stage, const std::string& why) {
     Line("STOP " + stage + " " + why);
     if (!Save()) std::fprintf(stderr, "replay client: cannot write %s\n", m_options.result.c_str());
@@ -107,8 +112,7 @@ void CReplay::Stop(const std::string& stage, const std::string& why) {
 }
 
 void CReplay::Run() {
-    if (!host::WriteTextFile(m_options.sync + "\\open", ""))
-        Usage("cannot write to " + m_options.sync);
+    Signal("open");
     const std::string done = m_options.sync + "\\done";
     m_lastMessageMs = host::NowMs();
     std::uint32_t lastTick = host::NowMs();

@@ -81,6 +81,8 @@ public:
     void Point(double x, double y, double pressure);
     void PenUp();
     void Note(const std::string& text);
+    // Makes the sync file NAME, which the harness waits for.
+    void Signal(const std::string& name);
     [[noreturn]] void Stop(const std::string& stage, const std::string& why);
 
     // Says the context is open, then delivers messages until the harness is

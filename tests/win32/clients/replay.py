@@ -81,6 +81,10 @@ SCENARIOS = {
 }
 # Scenarios in which every pressing sample of the signature must arrive.
 EVERY_POINT = {"toggle"}
+# Scenarios whose client acts after the Nth stroke ends and makes the sync
+# file "moved": the pad waits for it before the next stroke, so the strokes
+# after it follow the client's act however late it takes its messages.
+PAUSE_AFTER_STROKE = {"overlap": 2}
 # Stages reached before the pad is ever read; "ready": a client that runs to
 # its end without reading the pad (it draws nothing).
 NO_STREAM = {"queue", "enable", "load", "resolve", "open", "context", "wintab", "ready"}
@@ -154,6 +158,12 @@ def check_drawing(rect, strokes):
         raise e2e.Failure("the signature spans %.0f of %.0f" % (max(xs) - min(xs), x1 - x0))
 
 
+def stroke_start(samples, n):
+    """The index of the first pressing sample of stroke N (from 1)."""
+    starts = [i for i, s in enumerate(samples) if s[2] > 0 and (i == 0 or samples[i - 1][2] == 0)]
+    return starts[n - 1]
+
+
 def parse_args(scenarios, extra_options=()):
     ap = argparse.ArgumentParser()
     ap.add_argument("scenario", choices=sorted(scenarios))
@@ -189,7 +199,12 @@ def run(args, hooks=Hooks()):
                     "bsPortSpeed": str(SPEED)}
         settings.update(extra)
         stream = expect not in NO_STREAM
-        pad = h.pad("signature", 1, signature_samples(args.padsim, h.work), SPEED) if stream else None
+        samples = signature_samples(args.padsim, h.work)
+        pause = None
+        if args.scenario in PAUSE_AFTER_STROKE:
+            pause = (stroke_start(samples, PAUSE_AFTER_STROKE[args.scenario] + 1),
+                     os.path.join(h.sync, "moved"))
+        pad = h.pad("signature", 1, samples, SPEED, pause=pause) if stream else None
         result = os.path.join(h.work, "result.txt")
         cmd = ["wine", args.client, "--result", e2e.winpath(result), "--sync", e2e.winpath(h.sync),
                "--install", e2e.winpath(args.dll)]

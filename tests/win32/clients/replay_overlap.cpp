@@ -1,7 +1,8 @@
 // Two contexts in one process, both enabled over the whole pad: the one on
 // top gets the strokes; once the second stroke has ended the client brings
 // the other to the top with WTOverlap, and the strokes that follow go
-// there. Every stroke arrives whole at one context.
+// there (the pad waits for the move before the third). Every stroke arrives
+// whole at one context.
 #include <cstring>
 #include <string>
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
             if (!moved && strokes[0] == 2) {
                 overlap(lower, TRUE);
                 moved = true;
+                r.Signal("moved");  // the pad draws on
             }
             return;
         }
