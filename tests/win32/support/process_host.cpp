@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -17,8 +18,26 @@ double NowMs() {
 
 void SleepMs(std::uint32_t ms) { Sleep(ms); }
 
+namespace {
+
+// The system's thread table. Taken while other processes start and end (a
+// loaded machine's parallel tests) the snapshot now and then fails; it is
+// taken again, and only one that keeps failing counts as unreadable.
+HANDLE ThreadSnapshot() {
+    constexpr int kTries = 50;
+    for (int i = 0; i < kTries; ++i) {
+        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+        if (snap != INVALID_HANDLE_VALUE) return snap;
+        Sleep(10);
+    }
+    std::fprintf(stderr, "the thread table cannot be read: error %lu\n", GetLastError());
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
 int ThreadsOfThisProcess() {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    HANDLE snap = ThreadSnapshot();
     if (snap == INVALID_HANDLE_VALUE) return -1;
     int n = 0;
     THREADENTRY32 e;
