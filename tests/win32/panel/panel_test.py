@@ -476,12 +476,19 @@ def scenario_ink(h):
         if not message.startswith("Saved the signature as ") or not os.path.exists(svg):
             raise Failure("Save as SVG: %r" % message)
         # Clear empties the area and the count.
-        h.probe("click", ID["clear"], "wait-text", ID["status"], " 0 packets", 10)
-        time.sleep(0.5)
+        h.probe("click", ID["clear"], "wait-text", ID["status"], " 0 packets", 30)
+        # The area is painted anew a moment after the count: awaited on the
+        # screen, where only ink that stays fails.
         cleared = os.path.join(h.args.work, "cleared.png")
-        h.display.shot(cleared, box)
-        if sum(map(sum, ink_pixels(cleared))) > 4 * (box[2] - box[0] + box[3] - box[1]):
-            raise Failure("ink left after Clear")
+        end = time.monotonic() + 30
+        while True:
+            h.display.shot(cleared, box)
+            left = sum(map(sum, ink_pixels(cleared)))
+            if left <= 4 * (box[2] - box[0] + box[3] - box[1]):
+                break
+            if time.monotonic() > end:
+                raise Failure("ink left after Clear (%d pixels)" % left)
+            time.sleep(0.2)
         h.close_panel()
     finally:
         end_pad(h, pad, (h.args.com,), ready)
