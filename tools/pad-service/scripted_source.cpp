@@ -27,12 +27,15 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>* steps, std::s
             long long x = 0, y = 0, p = 0;
             ok = static_cast<bool>(words >> x >> y >> p) && x >= -2047 && x <= 2048 && y >= -2047 &&
                  y <= 2048 && p >= 0 && p <= 255;
-            step = {ScriptStep::EKind::kPoint, static_cast<std::int32_t>(x),
-                    static_cast<std::int32_t>(y), static_cast<std::uint16_t>(p), 0, {}};
+            step.kind = ScriptStep::EKind::kPoint;
+            step.x = static_cast<std::int32_t>(x);
+            step.y = static_cast<std::int32_t>(y);
+            step.pressure = static_cast<std::uint16_t>(p);
         } else if (word == "wait") {
             long long ms = 0;
             ok = static_cast<bool>(words >> ms) && ms >= 0 && ms <= 600000;
-            step = {ScriptStep::EKind::kWait, 0, 0, 0, static_cast<std::uint32_t>(ms), {}};
+            step.kind = ScriptStep::EKind::kWait;
+            step.waitMs = static_cast<std::uint32_t>(ms);
         } else if (word == "await") {
             step.kind = ScriptStep::EKind::kAwait;
             ok = static_cast<bool>(words >> step.path);

@@ -55,7 +55,7 @@ struct Options {
     std::string out;
     std::string symlinkPath;
     std::string waitFile;
-    long pauseAt = -1;       // --pause-at: the frame that waits for resumeFile
+    long pauseAt = -1;  // --pause-at: the frame that waits for resumeFile
     std::string resumeFile;
     long delayMs = 0;
     long holdMs = 2000;

@@ -255,8 +255,8 @@ TEST(ServiceConnection, OneServicePerAddressEndingAfterItsLastDriver) {
     }
     // Questions asked all the while keep it no longer.
     padwire::Info info;
-    ASSERT_TRUE(WaitFor(
-        [&] { return !QueryPadService(address.str(), &info, 200) && service.Ended(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return !QueryPadService(address.str(), &info, 200) && service.Ended(); }));
     // Gone, and the address is free for the next one.
     CRunningService third(address.str(), "");
     EXPECT_EQ(third.Opened(), EServerOpen::kOpen);

@@ -22,12 +22,12 @@
 #include "service/service_handshake.h"
 #include "service/service_or_local_source.h"
 #include "service/service_point_source.h"
+#include "support/hang_guard.h"
 #include "support/loaded_driver.h"
 #include "support/pad_frames.h"
 #include "support/pty_pad.h"
 #include "support/recording_window.h"
 #include "support/scratch_dir.h"
-#include "support/hang_guard.h"
 #include "support/test_pad_address.h"
 #include "wintab/wintab_api.h"
 
