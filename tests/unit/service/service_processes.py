@@ -453,6 +453,9 @@ def main():
     parser.add_argument("--no-memory-check", dest="check_memory", action="store_false")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
+    # A go file of an earlier run would let the scripted pad draw at once.
+    if os.path.exists(go_file(args)):
+        os.remove(go_file(args))
     if args.wine:
         args.address = "\\\\.\\pipe\\inkslab-test-%d-%d" % (os.getpid(), random.getrandbits(32))
     else:
