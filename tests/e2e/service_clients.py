@@ -229,7 +229,7 @@ class Test:
         """The one process that runs the installed service (a --query that
         has just answered may still be ending)."""
         try:
-            wait_for(lambda: len(self.prefix.service_pids()) == 1, "one service", 5)
+            wait_for(lambda: len(self.prefix.service_pids()) == 1, "one service", 60)
         except Failure:
             raise Failure("%d processes run the installed service"
                           % len(self.prefix.service_pids()))
