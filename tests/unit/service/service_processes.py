@@ -420,7 +420,7 @@ def tools(args):
                 ["COM5: busy: held by the pad service (process %d), which closes it a moment "
                  "after the last context is disabled" % pid]):
             raise Failure("detect while the service lingers: %d %r %r" % (code, out, err))
-        wait_for(lambda: port_free(pty), "the service to close the port", 20)
+        wait_for(lambda: port_free(pty), "the service to close the port")
         code, out, err = inkslab(args, "detect", "--port", "COM5")
         lines = out.splitlines()
         if (code != 0 or lines[:3] != status + ["  port: COM5, not read"] or len(lines) != 4 or
