@@ -348,6 +348,10 @@ private:
             }
         }
         clock.Sleep(1);
+        // An empty read with bytes already waiting was cut short by the
+        // system's own lag (a loaded machine), not by the read time-out's
+        // silence: the stroke goes on, and the next read takes them.
+        if (ok && waiting > 0) return;
         Apply(Step().OnSilence());
     }
 

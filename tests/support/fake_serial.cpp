@@ -210,7 +210,12 @@ bool CScriptedSerial::ReadByte(platform::Port p, std::uint8_t* byte, std::uint32
         CheckPort(p) && byte != nullptr && count != nullptr && !Failing(ESerialOp::ReadByte);
     if (ok) {
         std::uint32_t now = m_clock.NowMs();
-        if (!m_script.empty() && m_script.front().atMs <= now + kReadTimeoutMs) {
+        const bool due = !m_script.empty() && m_script.front().atMs <= now + kReadTimeoutMs;
+        if (due && m_lagAtMs != 0 && m_script.front().atMs >= m_lagAtMs) {
+            if (m_script.front().atMs > now) m_clock.Advance(m_script.front().atMs - now);
+            m_lagAtMs = 0;
+            ++m_laggedReads;
+        } else if (due) {
             // Relative, so that a test thread moving the clock at the same
             // time never sees it go back.
             if (m_script.front().atMs > now) m_clock.Advance(m_script.front().atMs - now);
@@ -224,6 +229,16 @@ bool CScriptedSerial::ReadByte(platform::Port p, std::uint8_t* byte, std::uint32
     if (!ok || *count == 0) ++m_emptyReads;
     m_changed.notify_all();
     return ok;
+}
+
+void CScriptedSerial::LagReadAt(std::uint32_t atMs) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_lagAtMs = atMs;
+}
+
+std::uint64_t CScriptedSerial::LaggedReads() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_laggedReads;
 }
 
 void CScriptedSerial::Close(platform::Port p) {

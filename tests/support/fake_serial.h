@@ -107,6 +107,10 @@ public:
     // Whether ClearErrors counts the bytes that wait (the default), or
     // reports none, as a line whose reader then takes every byte alone.
     void SetCountsWaiting(bool counts);
+    // The first read whose next byte arrives at atMs or later comes back
+    // empty once that byte has arrived, as a read that the system's own lag
+    // cut short, with the byte waiting (ClearErrors counts it).
+    void LagReadAt(std::uint32_t atMs);
     // Another reader (this process id) holds the port's lock from now on;
     // 0 gives it back.
     void SetLockHolder(std::uint32_t processId);
@@ -140,6 +144,7 @@ public:
     std::uint64_t Reads() const;         // every ReadByte call
     std::uint64_t EmptyReads() const;    // ReadByte calls that returned no byte
     std::uint64_t WaitingReads() const;  // ReadWaiting calls that gave bytes
+    std::uint64_t LaggedReads() const;   // reads LagReadAt made empty
     // Calls made with a handle that is not the open one (never expected).
     std::uint64_t BadHandleCalls() const;
     // The lock: how often it was asked for, and whether it is held now.
@@ -173,6 +178,8 @@ private:
     std::uint64_t m_reads = 0;
     std::uint64_t m_emptyReads = 0;
     std::uint64_t m_waitingReads = 0;
+    std::uint32_t m_lagAtMs = 0;  // 0: no read lags
+    std::uint64_t m_laggedReads = 0;
     std::uint64_t m_badHandles = 0;
     std::uint32_t m_lockHolder = 0;
     std::uint64_t m_lockTries = 0;

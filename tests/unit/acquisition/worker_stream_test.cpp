@@ -2,6 +2,7 @@
 // a stream of frames, and when.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "acquisition/acquisition_worker.h"
@@ -83,6 +84,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"ShortFrames", 2, nullptr, {2002, 2012, 2022, 2055}},
                       ModeCase{"UndefinedModeShortFrames", 6, nullptr, {2002, 2004, 2007, 2055}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A read that comes back empty while the next frame has arrived (the system
+// lagging on a loaded machine, not 50 ms without a byte) is no silence: the
+// stroke goes on, whole.
+TEST(WorkerLaggingRead, AnEmptyReadWithBytesWaitingDoesNotEndTheStroke) {
+    DriverSettings s;
+    s.protocolMode = 1;
+    CLoadedDriver d(s);
+    ASSERT_TRUE(d.Loaded());
+    ScriptFrames(d.m_line, 2001, 1, kStroke);
+    d.m_line.LagReadAt(2003);  // the third frame's read
+    LOGCONTEXTA ctx = CLoadedDriver::MakeContext();
+    HCTX h = WTOpenA(d.Window(), &ctx, 1);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(d.m_line.WaitUntilConsumed());
+    ASSERT_TRUE(d.m_window.WaitForCount(8));
+    EXPECT_EQ(d.m_line.LaggedReads(), 1u);
+    std::vector<std::array<int, 3>> got;
+    for (const QueuedPoint& p : CLoadedDriver::TakeQueue())
+        got.push_back({p.x, p.y, static_cast<int>(p.width)});
+    const std::vector<std::array<int, 3>> whole = {
+        {100, -50, 60}, {110, -40, 61}, {120, -30, 62}, {120, -30, 0}};
+    EXPECT_EQ(got, whole);
+    WTClose(h);
+}
 
 // Bytes that arrive together, read together or one at a time: the same
 // points, stamps and messages, in every frame kind. The stream mixes whole
