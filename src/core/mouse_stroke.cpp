@@ -42,6 +42,13 @@ EPointerButton SystemButtonOf(BYTE action) {
     return EPointerButton::kNone;
 }
 
+void ReleaseLeftoverButton(EPointerButton button) {
+    if (button == EPointerButton::kNone) return;
+    int x = 0, y = 0;
+    if (!platform::PointerInput().CursorPosition(&x, &y)) return;
+    Send({x, y}, UpEvent(button));
+}
+
 // The move and the button go as two events, so that the press lands where
 // the move put the cursor on every system.
 void CMouseStroke::Begin(ScreenPoint at, EPointerButton button) {
