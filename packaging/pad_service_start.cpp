@@ -92,8 +92,8 @@ std::wstring WhyNotHere() {
     const std::wstring user = SessionText(WTSUserName);
     if (user.empty() || account.name.empty()) return {};
     const std::wstring domain = SessionText(WTSDomainName);
-    const bool sameDomain = domain.empty() || account.domain.empty() ||
-                            SameName(domain, account.domain);
+    const bool sameDomain =
+        domain.empty() || account.domain.empty() || SameName(domain, account.domain);
     if (SameName(user, account.name) && sameDomain) return {};
     return L"the install runs as " + account.domain + L"\\" + account.name +
            L", not as this session's user " + domain + L"\\" + user;
@@ -104,9 +104,9 @@ bool Elevated() {
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
     TOKEN_ELEVATION elevation = {};
     DWORD size = 0;
-    const bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation,
-                                              &size) &&
-                          elevation.TokenIsElevated != 0;
+    const bool elevated =
+        GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+        elevation.TokenIsElevated != 0;
     CloseHandle(token);
     return elevated;
 }
@@ -132,12 +132,11 @@ bool Launch(HANDLE token, const std::wstring& program, PROCESS_INFORMATION* pi) 
     si.cb = sizeof si;
     for (const DWORD job : {static_cast<DWORD>(CREATE_BREAKAWAY_FROM_JOB), DWORD{0}}) {
         const DWORD flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | job;
-        const BOOL ok =
-            token != nullptr
-                ? CreateProcessAsUserW(token, program.c_str(), line.data(), nullptr, nullptr,
-                                       FALSE, flags, nullptr, nullptr, &si, pi)
-                : CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, flags,
-                                 nullptr, nullptr, &si, pi);
+        const BOOL ok = token != nullptr
+                            ? CreateProcessAsUserW(token, program.c_str(), line.data(), nullptr,
+                                                   nullptr, FALSE, flags, nullptr, nullptr, &si, pi)
+                            : CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE,
+                                             flags, nullptr, nullptr, &si, pi);
         if (ok) return true;
         if (job == 0 || GetLastError() != ERROR_ACCESS_DENIED) return false;
     }

@@ -47,7 +47,8 @@ void CPenBeyond::ReleaseLeftover() {
     if (left == EPointerButton::kNone) return;
     ReleaseLeftoverButton(left);
     m_sources.held->Note(EPointerButton::kNone);
-    TraceLine("pad service: a mouse button that an earlier service held down as it ended is let go");
+    TraceLine(
+        "pad service: a mouse button that an earlier service held down as it ended is let go");
 }
 
 void CPenBeyond::Start() {
