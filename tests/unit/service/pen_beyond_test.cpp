@@ -33,13 +33,27 @@ protected:
     PenBeyondTest() {
         m_hub = std::make_unique<CPadHub>(
             m_source, m_router.Router(), [] { return 0u; }, HubSettings{});
+        MakeBeyond(nullptr);
+    }
+    void MakeBeyond(IHeldButtonRecord* held) {
         // One screen pixel a pad line: positions read as the pad's lines.
         CPenBeyond::Sources sources{[this] { return m_settings; },
                                     [] {
                                         return platform::ScreenRect{0, 0, kXLines, kYLines};
                                     },
-                                    [](platform::ScreenRect*, int) { return 0; }};
+                                    [](platform::ScreenRect*, int) { return 0; }, held};
         m_beyond = std::make_unique<CPenBeyond>(kXLines, kYLines, 255, std::move(sources));
+    }
+    // A's enabled system context 1, whose pen presses the button, over a
+    // 100 x 100 screen area.
+    void OpenSystemContext(CRecordingClient& a, EPointerButton button) {
+        ASSERT_TRUE(Send(a, padwire::ContextOpen{Record(1, true, CXO_SYSTEM)}));
+        padwire::ContextCursor cursor;
+        cursor.context = 1;
+        cursor.button = static_cast<std::uint8_t>(button);
+        cursor.sysExtX = 100;
+        cursor.sysExtY = 100;
+        ASSERT_TRUE(Send(a, cursor));
     }
     void Begin(bool mouseMode) {
         m_settings.on = mouseMode;
@@ -185,13 +199,7 @@ TEST_F(PenBeyondTest, ThePadGoneLiftsTheButtonAndAStrokeWhoseContextWentLetsTheC
     EXPECT_EQ(MouseEvents().back(), platform::kMouseLeftUp);
     CRecordingClient a;
     Connect(a);
-    ASSERT_TRUE(Send(a, padwire::ContextOpen{Record(1, true, CXO_SYSTEM)}));
-    padwire::ContextCursor cursor;
-    cursor.context = 1;
-    cursor.button = static_cast<std::uint8_t>(EPointerButton::kLeft);
-    cursor.sysExtX = 100;
-    cursor.sysExtY = 100;
-    ASSERT_TRUE(Send(a, cursor));
+    OpenSystemContext(a, EPointerButton::kLeft);
     m_pointer.m_calls.clear();
     m_hub->OnPoint(std::make_unique<CLine>(0, 0, 90), EStrokePoint::kStrokeStart);
     ASSERT_TRUE(Send(a, padwire::ContextClose{1}));
@@ -260,8 +268,6 @@ TEST_F(PenBeyondTest, NewSettingsReadMouseModeAgainOnlyWhenItsSettingsChanged) {
     EXPECT_EQ(m_source.m_stops, 1);
 }
 
-}  // namespace
-
 // The held button's note as the registry would keep it, each note recorded.
 struct CNotedButton : IHeldButtonRecord {
     EPointerButton Read() override { return m_button; }
@@ -275,14 +281,7 @@ struct CNotedButton : IHeldButtonRecord {
 
 class HeldButtonTest : public PenBeyondTest {
 protected:
-    HeldButtonTest() {
-        CPenBeyond::Sources sources{[this] { return m_settings; },
-                                    [] {
-                                        return platform::ScreenRect{0, 0, kXLines, kYLines};
-                                    },
-                                    [](platform::ScreenRect*, int) { return 0; }, &m_noted};
-        m_beyond = std::make_unique<CPenBeyond>(kXLines, kYLines, 255, std::move(sources));
-    }
+    HeldButtonTest() { MakeBeyond(&m_noted); }
     CNotedButton m_noted;
 };
 
@@ -295,13 +294,7 @@ TEST_F(HeldButtonTest, TheButtonAStrokeHoldsIsNotedAtItsStartAndClearedAtItsEnd)
     // mid-stroke lifts it, and the note goes with it.
     CRecordingClient a;
     Connect(a);
-    ASSERT_TRUE(Send(a, padwire::ContextOpen{Record(1, true, CXO_SYSTEM)}));
-    padwire::ContextCursor cursor;
-    cursor.context = 1;
-    cursor.button = static_cast<std::uint8_t>(B::kRight);
-    cursor.sysExtX = 100;
-    cursor.sysExtY = 100;
-    ASSERT_TRUE(Send(a, cursor));
+    OpenSystemContext(a, B::kRight);
     m_noted.m_notes.clear();
     m_hub->OnPoint(std::make_unique<CLine>(0, 0, 90), EStrokePoint::kStrokeStart);
     m_hub->OnPoint(std::make_unique<CLine>(9, 0, 90), EStrokePoint::kStrokeMove);
@@ -368,3 +361,5 @@ TEST(HeldButtonRecordTest, TheNoteLivesInTheUsersRegistryUntilCleared) {
     registry.SetString(key, "HeldButton", "right");
     EXPECT_EQ(record->Read(), EPointerButton::kRight);
 }
+
+}  // namespace
