@@ -311,6 +311,16 @@ TEST_F(HeldButtonTest, TheButtonAStrokeHoldsIsNotedAtItsStartAndClearedAtItsEnd)
     EXPECT_EQ(MouseEvents().back(), platform::kMouseLeftUp);
 }
 
+TEST_F(HeldButtonTest, APressTheSystemRefusedIsNeitherNotedNorLetGo) {
+    m_pointer.m_refuseMouse = true;  // no screen
+    Begin(true);
+    Stroke(3, 500);
+    EXPECT_TRUE(m_noted.m_notes.empty());
+    EXPECT_EQ(MouseEvents(),
+              (std::vector<std::uint32_t>{platform::kMouseMove, platform::kMouseLeftDown,
+                                          platform::kMouseMove, platform::kMouseMove}));
+}
+
 TEST_F(HeldButtonTest, AButtonLeftNotedByAServiceThatDiedGoesUpAtTheNextStart) {
     struct Case {
         EPointerButton noted;
