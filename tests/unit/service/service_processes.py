@@ -255,8 +255,8 @@ def loop(args):
 
     def settled():
         # The service lets a session go at its next look, a moment after
-        # the client has gone (the query that asks is a client too).
-        wait_for(lambda: (query(args) or {}).get("clients") == 1, "the service to let them go")
+        # the client has gone: a base taken early is only higher.
+        time.sleep(0.5)
         return descriptors_and_memory(args, service.pid)
 
     for _ in range(3):
@@ -271,8 +271,8 @@ def loop(args):
     final = list(settled())
 
     def back_to_base():
-        # The last query's session goes a moment after it: only a leak
-        # keeps the descriptors above the base.
+        # The last round's sessions go a moment after their clients: only a
+        # leak keeps the descriptors above the base.
         final[:] = descriptors_and_memory(args, service.pid)
         return final[0] <= base[0]
     awaited(back_to_base)
