@@ -459,7 +459,12 @@ def main():
     if args.wine:
         args.address = "\\\\.\\pipe\\inkslab-test-%d-%d" % (os.getpid(), random.getrandbits(32))
     else:
-        args.address = os.path.join(args.work, "pad.sock")
+        # An address of this run's own: a service of the run before, still
+        # lingering after its last client, would serve this one.
+        for name in os.listdir(args.work):
+            if name.startswith("pad") and ".sock" in name:
+                os.remove(os.path.join(args.work, name))
+        args.address = os.path.join(args.work, "pad-%d.sock" % os.getpid())
     try:
         SCENARIOS[args.scenario](args)
     except Failure as e:
