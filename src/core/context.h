@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/line_list.h"
-#include "core/move_mask.h"
+#include "core/stroke_delivery.h"
 #include "core/profile_policy.h"
 #include "platform/platform.h"
 #include "wintab/wintab.h"
@@ -52,11 +52,9 @@ public:
     // the queue's lock.
     PacketBaseline m_lastPacket;
 
-    // The reader thread's: the cursor was announced.
-    bool m_bCursorAnnounced = false;
-    // The reader thread's: the last point queued, as lcMoveMask compares
-    // a move with it.
-    MoveBaseline m_lastQueued;
+    // The reader thread's: the stroke under way for it, the cursor
+    // announced, the last point queued (as lcMoveMask compares a move).
+    CStrokeDelivery m_delivery;
 
 private:
     friend class CContextTable;

@@ -169,7 +169,8 @@ bool CContextTable::MoveToStandard(const ContextRef& context, const CProfilePoli
     if (!context) return false;
     platform::LockGuard guard(m_lock);
     if (!context->m_bOpen || context->m_bDelivered || context->Policy().SeveralContexts() ||
-        context->m_record.lcMsgBase != 0 || context->Queue().Count() != 0)
+        context->m_record.lcMsgBase != 0 || context->Queue().Count() != 0 ||
+        context->Queue().DeliveredThroughRing())
         return false;
     context->m_record.lcMsgBase = WT_DEFBASE;
     context->TakePolicy(policy);
