@@ -155,6 +155,7 @@ void CContextTable::ViewLocked(const CContext& context, ContextView* view) const
     view->enabled = context.m_bEnabled;
     view->open = context.m_bOpen;
     view->status = StatusLocked(context);
+    view->queue = context.SharedQueue();
 }
 
 bool CContextTable::ViewForDelivery(const ContextRef& context, ContextView* view) {

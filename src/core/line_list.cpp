@@ -119,6 +119,11 @@ std::shared_ptr<CPointRingReader> CPacketQueue::DetachRing(const CPointRingReade
     return detached;
 }
 
+void CPacketQueue::TakeFromRing() {
+    platform::LockGuard guard(m_lock);
+    PullLocked();
+}
+
 bool CPacketQueue::DeliveredThroughRing() {
     platform::LockGuard guard(m_lock);
     return m_ring && m_ring->Delivered();

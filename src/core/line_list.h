@@ -154,6 +154,9 @@ public:
     // (when it is the one attached); the serials go on after the ring's.
     // Returns the ring, to read what its writer said last.
     std::shared_ptr<CPointRingReader> DetachRing(const CPointRingReader* ring);
+    // Takes what the ring holds into the queue now (the ring fills while
+    // the application fetches nothing).
+    void TakeFromRing();
     // What the ring's writer says: something was delivered to the context
     // through it; the points a second it delivered.
     bool DeliveredThroughRing();

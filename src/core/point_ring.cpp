@@ -200,10 +200,11 @@ void CPointRingWriter::MarkOverflow() { Store(m_block, kOverflowAt, 1); }
 void CPointRingWriter::MarkDelivered() { Store(m_block, kDeliveredAt, 1); }
 void CPointRingWriter::MarkCursorTold() { Store(m_block, kCursorToldAt, 1); }
 
-void CPointRingWriter::SetStroke(EStrokeState state, const CLine& last) {
-    Store(m_block, kLastXAt, static_cast<std::uint32_t>(last.m_x));
-    Store(m_block, kLastYAt, static_cast<std::uint32_t>(last.m_y));
-    Store(m_block, kLastTimeAt, last.m_time);
+void CPointRingWriter::SetStroke(EStrokeState state, std::int32_t x, std::int32_t y,
+                                 std::uint32_t time) {
+    Store(m_block, kLastXAt, static_cast<std::uint32_t>(x));
+    Store(m_block, kLastYAt, static_cast<std::uint32_t>(y));
+    Store(m_block, kLastTimeAt, time);
     Store(m_block, kStrokeAt, static_cast<std::uint32_t>(state), std::memory_order_release);
 }
 

@@ -157,7 +157,7 @@ public:
     void MarkOverflow();
     void MarkDelivered();
     void MarkCursorTold();
-    void SetStroke(pointring::EStrokeState state, const CLine& last);
+    void SetStroke(pointring::EStrokeState state, std::int32_t x, std::int32_t y, std::uint32_t time);
     // One more point reached the context at nowMs.
     void CountPoint(std::uint32_t nowMs);
 

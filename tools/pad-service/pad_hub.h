@@ -1,7 +1,9 @@
 // The heart of inkslab-pad: the contexts of every client, in one overlap
 // order across all processes, and the strokes of the one point source, each
-// routed whole to one context. It speaks the wire format's messages; the
-// channels and threads around it are the server's.
+// routed whole to one context: written into the context's ring, its
+// messages posted by the hub (CContextDelivery), where the client gave it
+// a delivery, else sent to the client on the channel. It speaks the wire
+// format's messages; the channels and threads around it are the server's.
 #pragma once
 
 #include <atomic>
@@ -15,6 +17,7 @@
 #include "platform/platform.h"
 #include "service/wire_format.h"
 
+class CContextDelivery;
 class CPenBeyond;
 
 // One connected client as the hub sees it: where its messages go.
@@ -106,6 +109,9 @@ private:
     Client* FindClient(IHubClient* link);
     std::size_t FindContext(const Client* owner, std::uint64_t context) const;
     bool OnHello(Client& client, const padwire::Hello& hello);
+    // A delivery for one of the client's contexts: its ring is taken
+    // outside the lock, and kept for the context's open when it comes first.
+    bool OnDelivery(IHubClient* link, const padwire::ContextDelivery& delivery);
     bool OnOpen(Client& client, const padwire::ContextRecord& record);
     bool OnUpdate(Client& client, const padwire::ContextRecord& record);
     void OnClose(Client& client, std::uint64_t context);
@@ -127,7 +133,9 @@ private:
         bool routed = false;           // the stroke began here, routed to record
         padwire::ContextRecord record;
     };
-    BeyondTarget DeliverPoint(const CLine& point, EStrokePoint where);
+    BeyondTarget DeliverPoint(std::unique_ptr<CLine> point, EStrokePoint where);
+    // The stroke's point to its client on the channel.
+    void SendPoint(const CLine& point, EStrokePoint where);
     // The source runs while any context is enabled: asked outside the lock,
     // since the source's thread may be waiting for it in a sink call.
     void ApplyRunState();
@@ -146,6 +154,7 @@ private:
     // context, or whose context went, is not delivered).
     Client* m_strokeClient = nullptr;
     std::uint64_t m_strokeContext = 0;
+    std::shared_ptr<CContextDelivery> m_strokeDelivery;  // that context's, if it has one
     bool m_padPresent = true;
     bool m_wantRun = false;  // under m_lock
     // A context was enabled, or a client said the settings changed, since
