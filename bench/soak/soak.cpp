@@ -35,9 +35,9 @@
 #include <vector>
 
 #include "api/map_to_context.h"
+#include "core/key_masks.h"
 #include "core/line.h"
 #include "core/line_list.h"
-#include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "entry/module.h"
 #include "frame_encoder.h"

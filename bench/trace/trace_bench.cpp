@@ -86,11 +86,11 @@ void BM_DroppedFrameOn(benchmark::State& state) {
 }
 BENCHMARK(BM_DroppedFrameOn);
 
-// An entry point's argument and result line (WTPacketsGet's, 400 calls a
-// second at the pad's rate).
+// An entry point's trace: its hook, its argument and result line
+// (WTPacketsGet's, 400 calls a second at the pad's rate).
 int Call(int n) {
-    CTraceCall call("WTPacketsGet", "hCtx %p, cMaxPkts %d, lpPkts %p", static_cast<void*>(&n), n,
-                    static_cast<void*>(&n));
+    CTraceCall call(EApi::WTPacketsGet, "hCtx %p, cMaxPkts %d, lpPkts %p", static_cast<void*>(&n),
+                    n, static_cast<void*>(&n));
     return call.Returns(n);
 }
 

@@ -383,6 +383,11 @@ CAcquisitionWorker::CAcquisitionWorker(const DriverState& settings,
                                        const BYTE deviceKey[kKeyLength])
     : m_settings(settings),
       m_longDecoder(deviceKey),
+      m_hRequestEvent(platform::CreateManualResetEvent()),
+      m_hRunEvent(platform::CreateManualResetEvent()),
+      m_hStopEvent(platform::CreateManualResetEvent()),
+      m_hQuitEvent(platform::CreateManualResetEvent()),
+      m_hTakenEvent(platform::CreateManualResetEvent()),
       m_callerLock(platform::CreateLock()),
       m_stateLock(platform::CreateLock()) {}
 
@@ -395,12 +400,7 @@ CAcquisitionWorker::~CAcquisitionWorker() {
     platform::DestroyLock(m_callerLock);
 }
 
-bool CAcquisitionWorker::CreateEvents() {
-    m_hRequestEvent = platform::CreateManualResetEvent();
-    m_hRunEvent = platform::CreateManualResetEvent();
-    m_hStopEvent = platform::CreateManualResetEvent();
-    m_hQuitEvent = platform::CreateManualResetEvent();
-    m_hTakenEvent = platform::CreateManualResetEvent();
+bool CAcquisitionWorker::HasEvents() const {
     return m_hRequestEvent && m_hRunEvent && m_hStopEvent && m_hQuitEvent && m_hTakenEvent;
 }
 
@@ -414,7 +414,7 @@ unsigned CAcquisitionWorker::ThreadProc(void* self) {
 IPointSource::EStart CAcquisitionWorker::Start(IPointSink* sink) {
     platform::LockGuard caller(m_callerLock);
     if (m_thread.load() != nullptr) return EStart::kAlreadyStarted;
-    if (!m_hTakenEvent) return EStart::kFailed;
+    if (!HasEvents()) return EStart::kFailed;
     {
         platform::LockGuard state(m_stateLock);
         m_bWantRun = false;

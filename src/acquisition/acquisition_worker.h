@@ -17,35 +17,38 @@
 
 #include "acquisition/packet_clock.h"
 #include "core/driver_state.h"
+#include "core/key_masks.h"
 #include "core/point_source.h"
 #include "core/port_report.h"
 #include "decoding/frame_decoder.h"
-#include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "platform/platform.h"
 
 class CAcquisitionWorker final : public IPointSource {
 public:
-    // The long-frame decoder starts with the device key the loader read.
+    // Reads with the settings it is given (its own copy) and the events of
+    // its handshake, made here; the long-frame decoder starts with the
+    // device key the loader read.
     CAcquisitionWorker(const DriverState& settings, const BYTE deviceKey[kKeyLength]);
     // Ends the thread and closes the events.
     ~CAcquisitionWorker() override;
     CAcquisitionWorker(const CAcquisitionWorker&) = delete;
     CAcquisitionWorker& operator=(const CAcquisitionWorker&) = delete;
 
-    // The events of the handshake; false when one could not be made.
-    bool CreateEvents();
+    // false when an event of the handshake could not be made: such a
+    // worker never starts.
+    bool HasEvents() const;
 
-    EStart Start(IPointSink* sink) override;
+    EStart Start(IPointSink* sink) override EXCLUDES(m_callerLock, m_stateLock);
     bool Started() override { return m_thread.load() != nullptr; }
-    void Run() override;
-    void Stop(std::uint32_t lingerMs) override;
-    void End() override;
+    void Run() override EXCLUDES(m_callerLock, m_stateLock);
+    void Stop(std::uint32_t lingerMs) override EXCLUDES(m_callerLock, m_stateLock);
+    void End() override EXCLUDES(m_callerLock, m_stateLock);
 
     // The pen across all runs of the thread: 1 up, 0 down.
     BOOL PenUp() const { return m_bPenUp.load(); }
     // The port as the thread last found it; from any thread.
-    PortReport Port() const;
+    PortReport Port() const EXCLUDES(m_stateLock);
 
     // The two decoders, the time stamps: the reader's own, across its runs.
     // Touched by the thread only while it runs.
@@ -74,20 +77,21 @@ private:
 
     static unsigned ThreadProc(void* self);
     // Thread side.
-    Demand TakeDemand();
-    void Acknowledge(std::uint64_t serial);
+    Demand TakeDemand() EXCLUDES(m_stateLock);
+    void Acknowledge(std::uint64_t serial) EXCLUDES(m_stateLock);
     // The port is closed for a stop: the run event goes unless a newer
     // request stands.
-    void ResetRunUnlessAskedSince(std::uint64_t serial);
+    void ResetRunUnlessAskedSince(std::uint64_t serial) EXCLUDES(m_stateLock);
     bool TakeRequestPosted();
     // The thread is inside a port open (its pauses take 200 ms or more).
-    void SetOpening(bool opening);
-    void Report(const PortReport& port);
+    void SetOpening(bool opening) EXCLUDES(m_stateLock);
+    void Report(const PortReport& port) EXCLUDES(m_stateLock);
     // Caller side: asks (under the state lock), then waits for the taking.
-    void Ask(bool run, std::uint32_t lingerMs);
-    void WaitTaken(platform::Thread thread, std::uint64_t serial);
+    void Ask(bool run, std::uint32_t lingerMs) EXCLUDES(m_callerLock, m_stateLock);
+    void WaitTaken(platform::Thread thread, std::uint64_t serial) REQUIRES(m_callerLock)
+        EXCLUDES(m_stateLock);
 
-    const DriverState& m_settings;
+    const DriverState m_settings;
     CFrameDecoder m_shortDecoder;
     CLongFrameDecoder m_longDecoder;
     CPacketClock m_stamps;
@@ -97,18 +101,19 @@ private:
     platform::Event m_hQuitEvent = nullptr;
     // Set by the thread at each acknowledgement: wakes the waiting caller.
     platform::Event m_hTakenEvent = nullptr;
+    // One caller operation at a time; taken before the state lock.
     platform::Lock m_callerLock;
     platform::Lock m_stateLock;
     std::atomic<platform::Thread> m_thread{nullptr};
+    // Set by Start before the thread starts; the thread's from then on.
     IPointSink* m_sink = nullptr;
-    // Guarded by m_stateLock.
-    bool m_bWantRun = false;
-    std::uint32_t m_nLingerMs = 0;
-    bool m_bQuit = false;
-    bool m_bOpening = false;
-    PortReport m_port;
-    std::uint64_t m_nAsked = 0;
-    std::uint64_t m_nTaken = 0;
+    bool m_bWantRun GUARDED_BY(m_stateLock) = false;
+    std::uint32_t m_nLingerMs GUARDED_BY(m_stateLock) = 0;
+    bool m_bQuit GUARDED_BY(m_stateLock) = false;
+    bool m_bOpening GUARDED_BY(m_stateLock) = false;
+    PortReport m_port GUARDED_BY(m_stateLock);
+    std::uint64_t m_nAsked GUARDED_BY(m_stateLock) = 0;
+    std::uint64_t m_nTaken GUARDED_BY(m_stateLock) = 0;
     // Raised by a caller after it has set a request's events, so that a
     // thread working through bytes that arrived together looks at the
     // events only when there is something new; cleared by the thread.

@@ -6,9 +6,6 @@
 #include "core/driver_state.h"
 #include "core/protocol_modes.h"
 
-DeviceInfoBlock DeviceInfo{};
-DeviceInfoBlock StandardDeviceInfo{};
-
 LONG PressureMaxForMode(int protocolMode) {
     // On the wire every byte after a frame's header has bit 7 clear: only a
     // descrambled pressure byte (and a key frame's) spans all eight bits.
@@ -18,8 +15,9 @@ LONG PressureMaxForMode(int protocolMode) {
     return fullByte ? 255 : 127;
 }
 
-void SetupDeviceInfo(DriverState* state) {
-    const PadGeometry& g = ProtocolModeOf(state->nProtocolMode).geometry;
+DeviceDescription SetupDeviceInfo(const DriverState& state) {
+    const PadGeometry& g = ProtocolModeOf(state.nProtocolMode).geometry;
+    DeviceDescription out;
     DeviceInfoBlock d{};
     std::memcpy(d.dvcName, kDeviceName, sizeof kDeviceName);
     d.dvcHardware = HWC_TOUCH | HWC_HARDPROX;
@@ -32,13 +30,14 @@ void SetupDeviceInfo(DriverState* state) {
     d.dvcZ = {0, 0, TU_NONE, 1};
     d.dvcNPressure = {0, 127, TU_NONE, 1};
     d.dvcTPressure = {0, 0, TU_NONE, 1};
-    DeviceInfo = d;
+    out.classic = d;
 
     // Three cursors as clients number them (the pen is cursor 1), what is
     // delivered, relative buttons, and the mode's real pressure range.
     d.dvcNCsrTypes = kStandardCursorCount;
     d.dvcPktData = kDeliveredPacketData;
     d.dvcPktMode = PK_BUTTONS;
-    d.dvcNPressure = {0, PressureMaxForMode(state->nProtocolMode), TU_NONE, 1};
-    StandardDeviceInfo = d;
+    d.dvcNPressure = {0, PressureMaxForMode(state.nProtocolMode), TU_NONE, 1};
+    out.standard = d;
+    return out;
 }

@@ -70,6 +70,7 @@ void CPacketWriter::operator()(const CLine& point) {
 }
 
 PacketBaseline& CPacketWriter::Previous() {
+    m_context.QueueLockHeldByCaller();
     if (m_bTake) return m_context.m_lastPacket;
     if (!m_bPeekCopied) {
         m_peekBaseline = m_context.m_lastPacket;

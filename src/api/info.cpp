@@ -60,7 +60,7 @@ UINT StatusAnswer(UINT nIndex, LPVOID out) {
 }
 
 UINT DeviceAnswer(UINT nIndex, LPVOID out) {
-    const DeviceInfoBlock& d = DeviceInfo;
+    const DeviceInfoBlock& d = CurrentDevice().classic;
     if (nIndex == 0) return CopyValue(out, &d, sizeof d);
     if (nIndex == DVC_NAME) {
         const std::size_t len = strnlen(d.dvcName, sizeof d.dvcName - 1);
@@ -214,8 +214,8 @@ void NoteOneFieldQuery(UINT wCategory, UINT nIndex) {
 }  // namespace
 
 extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
-    ApiTrace("WTInfo");
-    CTraceCall call("WTInfoA", "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex, lpOutput);
+    CTraceCall call(EApi::WTInfoA, "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex,
+                    lpOutput);
     // Noted first: the query itself gets the standard answer.
     if (const char* evidence = CategoryEvidence(wCategory)) NoteEvidence(evidence);
     NoteOneFieldQuery(wCategory, nIndex);
@@ -230,8 +230,8 @@ extern "C" UINT WINAPI WTInfoA(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
 
 extern "C" UINT WINAPI WTInfoW(UINT wCategory, UINT nIndex, LPVOID lpOutput) {
     NoteEvidence("WTInfoW");
-    ApiTrace("WTInfoW");
-    CTraceCall call("WTInfoW", "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex, lpOutput);
+    CTraceCall call(EApi::WTInfoW, "wCategory %u, nIndex %u, lpOutput %p", wCategory, nIndex,
+                    lpOutput);
     Scratch s{};
     const UINT size = Answer(wCategory, nIndex, &s);
     // Nothing is written for category 0 and for what has no answer.

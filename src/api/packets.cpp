@@ -9,8 +9,7 @@
 extern "C" int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
     // The trace name is "WTPacketGets", not the entry point's own name: kept
     // as it is on purpose, for whatever watches the traces.
-    ApiTrace("WTPacketGets");
-    CTraceCall call("WTPacketsGet", "hCtx %p, cMaxPkts %d, lpPkts %p", static_cast<void*>(hCtx),
+    CTraceCall call(EApi::WTPacketsGet, "hCtx %p, cMaxPkts %d, lpPkts %p", static_cast<void*>(hCtx),
                     cMaxPkts, lpPkts);
     // Before any context was opened there is nothing to map with.
     const QueueContext c = ContextForHandle(hCtx);
@@ -26,9 +25,8 @@ extern "C" int WINAPI WTPacketsGet(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
 }
 
 extern "C" BOOL WINAPI WTPacket(HCTX hCtx, UINT wSerial, LPVOID lpPkt) {
-    ApiTrace("WTPacket");
-    CTraceCall call("WTPacket", "hCtx %p, wSerial %u, lpPkt %p", static_cast<void*>(hCtx), wSerial,
-                    lpPkt);
+    CTraceCall call(EApi::WTPacket, "hCtx %p, wSerial %u, lpPkt %p", static_cast<void*>(hCtx),
+                    wSerial, lpPkt);
     const QueueContext c = ContextForHandle(hCtx);
     // Classic: the serial number is not looked at, the oldest point is taken.
     if (!c.policy->QueueCalls()) return call.Returns(WTPacketsGet(hCtx, 1, lpPkt));

@@ -36,9 +36,8 @@ int DataInRange(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, 
 extern "C" {
 
 int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
-    ApiTrace("WTPacketsPeek");
-    CTraceCall call("WTPacketsPeek", "hCtx %p, cMaxPkts %d, lpPkts %p", static_cast<void*>(hCtx),
-                    cMaxPkts, lpPkts);
+    CTraceCall call(EApi::WTPacketsPeek, "hCtx %p, cMaxPkts %d, lpPkts %p",
+                    static_cast<void*>(hCtx), cMaxPkts, lpPkts);
     NoteContextEvidence("WTPacketsPeek", hCtx);
     const QueueContext c = ContextForHandle(hCtx);
     if (!c.policy->QueueCalls()) return call.Returns(0);
@@ -50,25 +49,22 @@ int WINAPI WTPacketsPeek(HCTX hCtx, int cMaxPkts, LPVOID lpPkts) {
 }
 
 int WINAPI WTDataGet(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts, int* lpNPkts) {
-    ApiTrace("WTDataGet");
-    CTraceCall call("WTDataGet", "hCtx %p, wBegin %u, wEnd %u, cMaxPkts %d, lpPkts %p, lpNPkts %p",
-                    static_cast<void*>(hCtx), wBegin, wEnd, cMaxPkts, lpPkts,
-                    static_cast<void*>(lpNPkts));
+    CTraceCall call(
+        EApi::WTDataGet, "hCtx %p, wBegin %u, wEnd %u, cMaxPkts %d, lpPkts %p, lpNPkts %p",
+        static_cast<void*>(hCtx), wBegin, wEnd, cMaxPkts, lpPkts, static_cast<void*>(lpNPkts));
     return call.Returns(DataInRange(hCtx, wBegin, wEnd, cMaxPkts, lpPkts, lpNPkts, true));
 }
 
 int WINAPI WTDataPeek(HCTX hCtx, UINT wBegin, UINT wEnd, int cMaxPkts, LPVOID lpPkts,
                       int* lpNPkts) {
-    ApiTrace("WTDataPeek");
-    CTraceCall call("WTDataPeek", "hCtx %p, wBegin %u, wEnd %u, cMaxPkts %d, lpPkts %p, lpNPkts %p",
-                    static_cast<void*>(hCtx), wBegin, wEnd, cMaxPkts, lpPkts,
-                    static_cast<void*>(lpNPkts));
+    CTraceCall call(
+        EApi::WTDataPeek, "hCtx %p, wBegin %u, wEnd %u, cMaxPkts %d, lpPkts %p, lpNPkts %p",
+        static_cast<void*>(hCtx), wBegin, wEnd, cMaxPkts, lpPkts, static_cast<void*>(lpNPkts));
     return call.Returns(DataInRange(hCtx, wBegin, wEnd, cMaxPkts, lpPkts, lpNPkts, false));
 }
 
 BOOL WINAPI WTQueuePacketsEx(HCTX hCtx, UINT* lpOld, UINT* lpNew) {
-    ApiTrace("WTQueuePacketsEx");
-    CTraceCall call("WTQueuePacketsEx", "hCtx %p, lpOld %p, lpNew %p", static_cast<void*>(hCtx),
+    CTraceCall call(EApi::WTQueuePacketsEx, "hCtx %p, lpOld %p, lpNew %p", static_cast<void*>(hCtx),
                     static_cast<void*>(lpOld), static_cast<void*>(lpNew));
     NoteContextEvidence("WTQueuePacketsEx", hCtx);
     const QueueContext c = ContextForHandle(hCtx);
@@ -77,8 +73,7 @@ BOOL WINAPI WTQueuePacketsEx(HCTX hCtx, UINT* lpOld, UINT* lpNew) {
 }
 
 DWORD WINAPI WTQueuePackets(HCTX hCtx) {
-    ApiTrace("WTQueuePackets");
-    CTraceCall call("WTQueuePackets", "hCtx %p", static_cast<void*>(hCtx));
+    CTraceCall call(EApi::WTQueuePackets, "hCtx %p", static_cast<void*>(hCtx));
     const QueueContext c = ContextForHandle(hCtx);
     UINT oldest = 0, newest = 0;
     if (!c.policy->QueueCalls() || !c.pQueue || !c.pQueue->Serials(&oldest, &newest))

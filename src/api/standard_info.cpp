@@ -60,7 +60,7 @@ const BYTE* Item(const DeviceInfoBlock& d, std::size_t offset) {
 }
 
 UINT Device(UINT nIndex, LPVOID out) {
-    const DeviceInfoBlock& d = StandardDeviceInfo;
+    const DeviceInfoBlock& d = CurrentDevice().standard;
     if (nIndex == 0) return Value(out, d);
     if (nIndex == DVC_NAME) return Text(out, d.dvcName, sizeof d.dvcName);
     if (nIndex >= DVC_HARDWARE && nIndex <= DVC_ZMARGIN)

@@ -55,15 +55,21 @@ public:
     virtual BOOL CreateKey(const char* path);  // RegCreateKeyA, after EnsureKey
 
     // Setting readers with table defaults and level rules. The string answer
-    // is one shared object, overwritten by the next call.
+    // is one shared object, overwritten by the next call: the settings load's
+    // alone (LoadSettings, on the loading thread).
     const std::string& ReadStringSetting(const std::string& name);
     std::int32_t ReadIntSetting(const std::string& name);
+    // The same text as ReadStringSetting gives, by value: for every reader
+    // but the load (the tools, the settings window, the pad service).
+    std::string ReadTextSetting(const std::string& name);
 
     // Removes a value (the settings tool only; the driver never writes).
     BOOL DeleteValue(const char* name);
 
 private:
     BOOL AttachKey(const char* path, bool create);
+    // The stored text, else the table default, else empty, into *text.
+    void ReadTextSettingInto(const std::string& name, std::string* text);
     // Size query, then a read into a zero-filled buffer of that size; the
     // stored type goes to storedType when it is given.
     bool QueryBytes(const char* name, std::string* bytes, std::uint32_t* storedType = nullptr);

@@ -1,6 +1,5 @@
 // The setting readers of CKey: registry value, else the table default, then
 // the level rules of the two limited families.
-#include <cstring>
 #include <string>
 
 #include "config/key.h"
@@ -14,28 +13,31 @@ namespace {
 // FreeLibrary leaves behind.
 std::string g_sharedResult;
 
-std::string& SharedResult() { return g_sharedResult; }
-
 }  // namespace
 
+void CKey::ReadTextSettingInto(const std::string& name, std::string* text) {
+    text->clear();
+    if (ReadString(name.c_str(), text)) return;
+    const SettingDefault* d = FindSettingDefault(name);
+    if (d && d->textValue) *text = d->textValue;
+}
+
 const std::string& CKey::ReadStringSetting(const std::string& name) {
-    std::string& result = SharedResult();
-    result.clear();
-    if (!ReadString(name.c_str(), &result)) {
-        // Every matching row is taken; the table holds each name once.
-        for (const SettingDefault* d = SettingDefaults; d->name; ++d)
-            if (std::strcmp(d->name, name.c_str()) == 0 && d->textValue) result = d->textValue;
-    }
-    return result;
+    ReadTextSettingInto(name, &g_sharedResult);
+    return g_sharedResult;
+}
+
+std::string CKey::ReadTextSetting(const std::string& name) {
+    std::string text;
+    ReadTextSettingInto(name, &text);
+    return text;
 }
 
 std::int32_t CKey::ReadIntSetting(const std::string& name) {
     std::int32_t value = 0;
-    if (!ReadLong(name.c_str(), &value)) {
-        for (const SettingDefault* d = SettingDefaults; d->name; ++d)
-            if (std::strcmp(d->name, name.c_str()) == 0) value = d->intValue;
-    }
-    if (const LevelSet* set = LevelSetOf(name.c_str()))
+    if (!ReadLong(name.c_str(), &value))
+        if (const SettingDefault* d = FindSettingDefault(name)) value = d->intValue;
+    if (const LevelSet* set = LevelSetOf(name))
         if (!LevelOfValue(*set, value)) value = set->fallback;
     return value;
 }

@@ -1,6 +1,5 @@
 #include "config/load_settings.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -12,25 +11,12 @@
 #include "platform/platform.h"
 #include "platform/port_names.h"
 
-namespace {
-
-bool SameWord(const std::string& text, const char* word) {
-    std::size_t i = 0;
-    for (; i < text.size() && word[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-    return i == text.size() && word[i] == '\0';
-}
-
-}  // namespace
-
-ECompatibility ParseCompatibility(const std::string& text) {
-    if (SameWord(text, "classic")) return ECompatibility::Classic;
-    if (SameWord(text, "standard")) return ECompatibility::Standard;
-    return ECompatibility::Auto;
-}
-
 void LoadSettings(DriverState* state) {
     CKey key;
+    LoadSettings(key, state);
+}
+
+void LoadSettings(CKey& key, DriverState* state) {
     state->nProtocolMode = key.ReadIntSetting("protocolMode");
     // Read in every protocol mode; the program's own value overrides it.
     char program[kProgramNameSize];
@@ -47,8 +33,12 @@ void LoadSettings(DriverState* state) {
         platform::PortSettingNumber(key.ReadStringSetting(family->portName).c_str());
 }
 
-std::string TraceFileSetting() {
+std::string TraceFileSetting(CKey& key) {
     if (const char* env = std::getenv("INKSLAB_TRACE"); env != nullptr && *env != '\0') return env;
+    return key.ReadTextSetting("TraceFile");
+}
+
+std::string TraceFileSetting() {
     CKey key;
-    return key.ReadStringSetting("TraceFile");
+    return TraceFileSetting(key);
 }

@@ -150,9 +150,9 @@ MouseSettings LoadMouseSettings() {
     const int count = std::min(platform::MonitorRects(monitors, kMaxMonitors), kMaxMonitors);
     MouseSettings settings;
     CKey key;
-    const std::string mode = key.ReadStringSetting("MouseMode");
+    const std::string mode = key.ReadTextSetting("MouseMode");
     if (!ParseMouseMode(mode, &settings.on, &settings.modeProblem)) settings.on = false;
-    const std::string area = key.ReadStringSetting("MouseArea");
+    const std::string area = key.ReadTextSetting("MouseArea");
     if (!ParseMouseArea(area, monitors, count, &settings.area, &settings.areaProblem))
         settings.area = MouseArea{};
     return settings;

@@ -6,11 +6,15 @@
 
 PortSetting ReadPortSetting() {
     CKey key;
+    return ReadPortSetting(key);
+}
+
+PortSetting ReadPortSetting(CKey& key) {
     PortSetting setting;
     const SettingsFamily* family = ProtocolModeOf(key.ReadIntSetting("protocolMode")).settings;
     if (family == nullptr) return setting;
     setting.valueName = family->portName;
-    setting.text = key.ReadStringSetting(family->portName);
+    setting.text = key.ReadTextSetting(family->portName);
     setting.number = platform::PortSettingNumber(setting.text.c_str());
     return setting;
 }

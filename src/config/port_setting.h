@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class CKey;
+
 struct PortSetting {
     // PortNr, bsPortNumber or ePortNumber; null: the mode reads none.
     const char* valueName = nullptr;
@@ -14,7 +16,8 @@ struct PortSetting {
 };
 
 // The port setting as a load reads it (protocolMode, then its family's
-// port name).
+// port name): through an open settings key, or one opened for it.
+PortSetting ReadPortSetting(CKey& key);
 PortSetting ReadPortSetting();
 
 // Why the setting opens no port, in one clause:

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "config/key.h"
-#include "config/load_settings.h"
 #include "platform/platform.h"
 
 namespace {
@@ -49,6 +48,10 @@ std::optional<ECompatibility> ParseProfileWord(const std::string& text) {
     return std::nullopt;
 }
 
+ECompatibility ParseCompatibility(const std::string& text) {
+    return ParseProfileWord(text).value_or(ECompatibility::Auto);
+}
+
 std::optional<ECompatibility> ProgramOverride(const std::string& program) {
     if (!IsProgramName(program)) return std::nullopt;
     CKey key;
@@ -64,8 +67,11 @@ ProfileChoice ChooseProfileText(ECompatibility compatibility, ECompatibilitySour
                   "\\Compatibility=" + CompatibilityName(compatibility)
             : std::string("the setting Compatibility=") + CompatibilityName(compatibility);
     if (compatibility != ECompatibility::Auto) return {CompatibilityName(compatibility), given};
-    if (evidence != nullptr) return {"standard", given + ", and the evidence " + evidence};
-    return {"classic", given + ", and no call that only a Wintab 1.1+ client makes (yet)"};
+    if (evidence != nullptr)
+        return {CompatibilityName(ECompatibility::Standard),
+                given + ", and the evidence " + evidence};
+    return {CompatibilityName(ECompatibility::Classic),
+            given + ", and no call that only a Wintab 1.1+ client makes (yet)"};
 }
 
 ECompatibility CompatibilityOf(const std::string& program, ECompatibilitySource* source) {
@@ -77,7 +83,7 @@ ECompatibility CompatibilityOf(const std::string& program, ECompatibilitySource*
         }
     }
     CKey key;
-    return ParseCompatibility(key.ReadStringSetting("Compatibility"));
+    return ParseCompatibility(key.ReadTextSetting("Compatibility"));
 }
 
 bool RecordProgramUse(const std::string& program, const char* profile, const std::string& reason) {

@@ -30,8 +30,12 @@ constexpr std::size_t kProgramNameSize = 264;
 // A program file name as a key's name: not empty, at most 200 characters,
 // no backslash and no control character.
 bool IsProgramName(const std::string& program);
-// "classic", "standard" or "auto", in any letter case.
+// "classic", "standard" or "auto", in any letter case (the words of
+// CompatibilityName, core/profile.h).
 std::optional<ECompatibility> ParseProfileWord(const std::string& text);
+// The Compatibility setting: anything that is no such word is auto, as the
+// default.
+ECompatibility ParseCompatibility(const std::string& text);
 
 // The program's override; none when it has no key, no value, or a value
 // that names no profile.

@@ -1,6 +1,8 @@
 #include "config/setting_defaults.h"
 
-#include <cstring>
+#include <optional>
+
+#include "core/protocol_modes.h"
 
 const SettingDefault SettingDefaults[] = {
     {"protocolMode", VT_I4, 0, nullptr},
@@ -39,11 +41,36 @@ const NamedLevel AveragingLevels[] = {
     {nullptr, 0},
 };
 
-const LevelSet* LevelSetOf(const char* name) {
-    static const LevelSet kPressure{PressureLevels, kFallbackPressureLevel};
-    static const LevelSet kAveraging{AveragingLevels, kFallbackAveragingLevel};
-    if (std::strstr(name, "lPresureTreshold")) return &kPressure;
-    if (std::strstr(name, "SumLen")) return &kAveraging;
+namespace {
+
+// The table's names are ASCII, so folding ASCII letters is enough.
+bool SameLetters(std::string_view a, std::string_view b) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+const SettingDefault* FindSettingDefault(std::string_view name, ELetterCase letterCase) {
+    for (const SettingDefault* d = SettingDefaults; d->name; ++d)
+        if (letterCase == ELetterCase::kExact ? name == d->name : SameLetters(name, d->name))
+            return d;
+    return nullptr;
+}
+
+std::uint32_t DefaultPortSpeed(std::int32_t mode) {
+    const SettingsFamily* family = ProtocolModeOf(mode).settings;
+    const SettingDefault* d = family ? FindSettingDefault(family->portSpeed) : nullptr;
+    return d ? static_cast<std::uint32_t>(d->intValue) : 0;
+}
+
+const LevelSet* LevelSetOf(std::string_view name) {
+    const std::optional<EFamilySetting> setting = FamilySettingOf(name);
+    if (setting == EFamilySetting::kPressureThreshold) return &kPressureLevelSet;
+    if (setting == EFamilySetting::kSumLen) return &kAveragingLevelSet;
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // OLE variant type codes: which rows are integers and which are texts.
 constexpr std::uint32_t VT_I4 = 3;
@@ -24,6 +25,21 @@ extern const SettingDefault SettingDefaults[];  // 19 rows and the end row
 extern const NamedLevel PressureLevels[];       // 4 rows and the end row
 extern const NamedLevel AveragingLevels[];      // 4 rows and the end row
 
+// How a name is compared with the table's.
+enum class ELetterCase {
+    kExact,  // byte for byte, as the setting readers look their defaults up
+    kAny,    // in any letter case, as the registry finds a value
+};
+
+// The row of the setting's default, the name compared whole; null when the
+// table holds none. The table holds each name once.
+const SettingDefault* FindSettingDefault(std::string_view name,
+                                         ELetterCase letterCase = ELetterCase::kExact);
+
+// The default line speed of the mode's settings family; 0 for a mode that
+// reads none.
+std::uint32_t DefaultPortSpeed(std::int32_t mode);
+
 // The level that replaces a value outside each set.
 constexpr std::int32_t kFallbackPressureLevel = 5;   // "Normal"
 constexpr std::int32_t kFallbackAveragingLevel = 4;  // "Exakt"
@@ -34,11 +50,12 @@ struct LevelSet {
     std::int32_t fallback;  // replaces a value that is no level
 };
 
-// The level set that limits a setting, chosen by a case-sensitive substring
-// search in its value name ("lPresureTreshold", then "SumLen"); null when
-// the setting takes any value. By a part of the name on purpose: every
-// family's threshold and averaging names contain these (and so would any
-// other name that does).
-const LevelSet* LevelSetOf(const char* name);
+inline constexpr LevelSet kPressureLevelSet{PressureLevels, kFallbackPressureLevel};
+inline constexpr LevelSet kAveragingLevelSet{AveragingLevels, kFallbackAveragingLevel};
+
+// The level set that limits a setting: the pressure thresholds and the
+// averaging lengths of the protocol modes' settings families; null when the
+// setting takes any value.
+const LevelSet* LevelSetOf(std::string_view name);
 // The level of the set with this value; null when the value is no level.
 const NamedLevel* LevelOfValue(const LevelSet& set, std::int32_t value);

@@ -1,5 +1,5 @@
-// PadSKey: the device key as the registry keeps it, masked. Unmasking it is
-// the decoders' business.
+// PadSKey: the device key as the registry keeps it, masked with the
+// registry mask (core/key_masks.h); config/device_key.h gives it unmasked.
 #pragma once
 
 #include <vector>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/api_names.h"
 #include "core/driver.h"
 #include "platform/platform.h"
 
@@ -18,16 +19,16 @@ std::atomic<ApiTraceObserver> g_observer{nullptr};
 std::atomic<std::uint64_t> g_formatted{0};
 std::atomic<std::uint64_t> g_limit{kDefaultLimit};
 
-// Set up by OpenTrace and torn down by CloseTrace, both at load and
-// unload, when no other thread traces.
+// Made by OpenTrace and destroyed by CloseTrace, both at load and unload,
+// when no other thread traces; it guards the file and its name.
 platform::Lock g_lock = nullptr;
-platform::LogFile g_file = nullptr;
-std::string g_path;
+platform::LogFile g_file GUARDED_BY(g_lock) = nullptr;
+std::string g_path GUARDED_BY(g_lock);
 
 // The file has no room for the next line: it becomes <file>.1 and a new one
 // is begun. Another process that shares the log may have begun one already;
 // then that one is taken while it has room.
-void BeginNewFile(std::size_t next) {
+void BeginNewFile(std::size_t next) REQUIRES(g_lock) {
     platform::CloseLogFile(g_file);
     g_file = platform::OpenLogFile(g_path.c_str());
     if (g_file != nullptr && platform::LogFileSize(g_file) + next <= g_limit.load()) return;
@@ -90,19 +91,15 @@ void TraceLine(const char* format, ...) {
 }
 
 // The buffers are filled only while the log is on.
-CTraceCall::CTraceCall(const char* name, const char* format, ...) : m_on(TraceOn()), m_name(name) {
+CTraceCall::CTraceCall(EApi api, const char* format, ...)
+    : m_on(TraceOn()), m_name(NamesOf(api).own) {
+    ApiTrace(NamesOf(api).traced);
     if (!m_on) return;
     m_result[0] = '\0';
     va_list args;
     va_start(args, format);
     std::vsnprintf(m_args, sizeof m_args, format, args);
     va_end(args);
-}
-
-CTraceCall::CTraceCall(const char* name) : m_on(TraceOn()), m_name(name) {
-    if (!m_on) return;
-    m_args[0] = '\0';
-    m_result[0] = '\0';
 }
 
 CTraceCall::~CTraceCall() {
@@ -124,13 +121,17 @@ void CTraceCall::NoteResult(long long value) {
 bool OpenTrace(const char* path) {
     CloseTrace();
     if (path == nullptr || *path == '\0') return false;
+    platform::LogFile file = platform::OpenLogFile(path);
+    if (file == nullptr) return false;
     g_lock = platform::CreateLock();
-    if (g_lock == nullptr) return false;
-    g_path = path;
-    g_file = platform::OpenLogFile(path);
-    if (g_file == nullptr) {
-        CloseTrace();
+    if (g_lock == nullptr) {
+        platform::CloseLogFile(file);
         return false;
+    }
+    {
+        platform::LockGuard guard(g_lock);
+        g_path = path;
+        g_file = file;
     }
     g_bTraceOn.store(true);
     return true;
@@ -143,12 +144,12 @@ void CloseTrace() {
             platform::LockGuard guard(g_lock);
             platform::CloseLogFile(g_file);
             g_file = nullptr;
+            g_path.clear();
+            g_path.shrink_to_fit();
         }
         platform::DestroyLock(g_lock);
         g_lock = nullptr;
     }
-    g_path.clear();
-    g_path.shrink_to_fit();
 }
 
 void SetTraceLimit(std::uint64_t bytes) { g_limit.store(bytes ? bytes : kDefaultLimit); }

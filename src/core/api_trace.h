@@ -12,7 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// The trace hook, with a short name of the entry point's own.
+#include "core/api_names.h"
+
+// The trace hook, with a short name of the entry point's own (kApiNames).
+// Entry points reach it through their CTraceCall.
 void ApiTrace(const char* name);
 
 // Tests may watch the names (null to stop watching); called whether or not
@@ -32,20 +35,21 @@ void TraceLine(const char* format, ...)
 #endif
     ;
 
-// One entry point's line, written when the call returns:
+// An entry point's trace, its first step: the trace hook with the short
+// name (and through it the program's first call and the tests' observer),
+// then the call's own line, written when the call returns:
 // "WTOpenA(hWnd 0x1f04, ...) = 0x5a30". The arguments are formatted only
 // while the log is on; Returns passes the result through and notes it.
-//     CTraceCall call("WTOpenA", "hWnd %p, fEnable %d", hWnd, fEnable);
+//     CTraceCall call(EApi::WTOpenA, "hWnd %p, fEnable %d", hWnd, fEnable);
 //     ...
 //     return call.Returns(handle);
 class CTraceCall {
 public:
-    CTraceCall(const char* name, const char* format, ...)
+    CTraceCall(EApi api, const char* format, ...)
 #if defined(__GNUC__)
         __attribute__((format(printf, 3, 4)))
 #endif
         ;
-    explicit CTraceCall(const char* name);
     ~CTraceCall();
     CTraceCall(const CTraceCall&) = delete;
     CTraceCall& operator=(const CTraceCall&) = delete;

@@ -31,7 +31,8 @@ class CContext {
 public:
     // A queue of its own, or the one given: a one-at-a-time context takes
     // over the queue of the context it supersedes, as the driver's one queue.
-    CContext(HCTX handle, const CProfilePolicy& policy,
+    // tableLock: the lock of the table it is opened in.
+    CContext(HCTX handle, const CProfilePolicy& policy, platform::Lock tableLock,
              std::shared_ptr<CPacketQueue> queue = nullptr);
     CContext(const CContext&) = delete;
     CContext& operator=(const CContext&) = delete;
@@ -50,7 +51,11 @@ public:
     // The packet the context last handed out, as relative fields and
     // PK_CHANGED compare with it. Only the packet writer touches it, under
     // the queue's lock.
-    PacketBaseline m_lastPacket;
+    PacketBaseline m_lastPacket GUARDED_BY(m_queue->CallbackLock());
+    // The packet writer, called by the queue under its lock, says so before
+    // it touches the last packet: the analysis does not follow a lock into
+    // a callback.
+    void QueueLockHeldByCaller() const ASSERT_CAPABILITY(m_queue->CallbackLock()) {}
 
     // The reader thread's: the stroke under way for it, the cursor
     // announced, the last point queued (as lcMoveMask compares a move).
@@ -62,18 +67,23 @@ private:
     // The policy and the queue's bound follow it.
     void TakePolicy(const CProfilePolicy& policy);
 
+    // The table, holding its lock, says so before it touches the fields
+    // that lock guards: the lock must be this context's table's.
+    void TableLockHeld(platform::Lock held) const REQUIRES(held) ASSERT_CAPABILITY(m_tableLock);
+
     const HCTX m_handle;
     std::atomic<const CProfilePolicy*> m_policy;
     const std::shared_ptr<CPacketQueue> m_queue;
-    // Guarded by the table's lock.
-    LOGCONTEXTA m_record{};
-    HWND m_owner = nullptr;
-    bool m_bEnabled = false;
-    bool m_bOpen = true;
+    // The lock of the table it was opened in: it guards what follows.
+    const platform::Lock m_tableLock;
+    LOGCONTEXTA m_record GUARDED_BY(m_tableLock){};
+    HWND m_owner GUARDED_BY(m_tableLock) = nullptr;
+    bool m_bEnabled GUARDED_BY(m_tableLock) = false;
+    bool m_bOpen GUARDED_BY(m_tableLock) = true;
     // The reader has begun delivering to it (a stroke's point or proximity).
-    bool m_bDelivered = false;
+    bool m_bDelivered GUARDED_BY(m_tableLock) = false;
     // The overlap bits the order across every process gives it (the pad
     // service's), once it has said; this table's own order otherwise.
-    bool m_bSharedOverlap = false;
-    UINT m_nSharedOverlap = 0;
+    bool m_bSharedOverlap GUARDED_BY(m_tableLock) = false;
+    UINT m_nSharedOverlap GUARDED_BY(m_tableLock) = 0;
 };

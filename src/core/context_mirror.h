@@ -1,7 +1,7 @@
 // A point source that routes strokes across processes (the pad service's)
 // has to know the process's contexts: the driver hands it the open ones,
 // top first, each time their set or their enabled states change, and each
-// WTOverlap.
+// WTOverlap. Such a source gives its mirror through IPointSource::Mirror.
 #pragma once
 
 #include <cstdint>

@@ -31,6 +31,7 @@ HCTX CContextTable::NextHandle() {
 }
 
 UINT CContextTable::StatusLocked(const CContext& context) const {
+    context.TableLockHeld(m_lock);
     UINT status = context.m_bEnabled ? 0 : CXS_DISABLED;
     if (!context.m_bOpen) return status;
     if (context.m_bSharedOverlap) return status | context.m_nSharedOverlap;
@@ -65,14 +66,18 @@ ContextRef CContextTable::Open(const CProfilePolicy& policy, HWND owner, const L
     platform::LockGuard guard(m_lock);
     const Statuses before = StatusesLocked();
     const bool oneAtATime = !policy.SeveralContexts();
-    if (oneAtATime && m_current && m_current->m_bOpen) RemoveLocked(m_current);
+    if (oneAtATime && m_current) {
+        m_current->TableLockHeld(m_lock);
+        if (m_current->m_bOpen) RemoveLocked(m_current);
+    }
     if (m_open.size() >= kCapacity) return nullptr;
     // The driver's one queue passes from one one-at-a-time context to the
     // next: what was queued before the new open is still fetched.
     std::shared_ptr<CPacketQueue> queue =
         oneAtATime && m_current ? m_current->SharedQueue() : nullptr;
-    ContextRef context(new (std::nothrow) CContext(NextHandle(), policy, std::move(queue)));
+    ContextRef context(new (std::nothrow) CContext(NextHandle(), policy, m_lock, std::move(queue)));
     if (!context) return nullptr;
+    context->TableLockHeld(m_lock);
     context->m_record = record;
     context->m_owner = owner;
     context->m_bEnabled = enabled;
@@ -87,6 +92,7 @@ ContextRef CContextTable::Open(const CProfilePolicy& policy, HWND owner, const L
 }
 
 void CContextTable::RemoveLocked(const ContextRef& context) {
+    context->TableLockHeld(m_lock);
     context->m_bOpen = false;
     m_open.erase(std::remove(m_open.begin(), m_open.end(), context), m_open.end());
 }
@@ -94,6 +100,7 @@ void CContextTable::RemoveLocked(const ContextRef& context) {
 bool CContextTable::Close(const ContextRef& context, OverlapChanges* changes) {
     if (!context) return false;
     platform::LockGuard guard(m_lock);
+    context->TableLockHeld(m_lock);
     if (!context->m_bOpen) return false;
     const Statuses before = StatusesLocked();
     RemoveLocked(context);
@@ -106,7 +113,10 @@ bool CContextTable::Close(const ContextRef& context, OverlapChanges* changes) {
 
 void CContextTable::CloseAll() {
     platform::LockGuard guard(m_lock);
-    for (const ContextRef& context : m_open) context->m_bOpen = false;
+    for (const ContextRef& context : m_open) {
+        context->TableLockHeld(m_lock);
+        context->m_bOpen = false;
+    }
     m_open.clear();
     m_current.reset();
 }
@@ -116,6 +126,7 @@ bool CContextTable::SetSharedOverlap(HCTX handle, UINT bits, OverlapChange* chan
     platform::LockGuard guard(m_lock);
     for (const ContextRef& c : m_open) {
         if (c->Handle() != handle) continue;
+        c->TableLockHeld(m_lock);
         const UINT was = StatusLocked(*c);
         c->m_bSharedOverlap = true;
         c->m_nSharedOverlap = bits & kOverlapBits;
@@ -148,6 +159,7 @@ bool CContextTable::View(const ContextRef& context, ContextView* view) const {
 }
 
 void CContextTable::ViewLocked(const CContext& context, ContextView* view) const {
+    context.TableLockHeld(m_lock);
     view->handle = context.Handle();
     view->policy = &context.Policy();
     view->record = context.m_record;
@@ -162,6 +174,7 @@ bool CContextTable::ViewForDelivery(const ContextRef& context, ContextView* view
     if (!context) return false;
     platform::LockGuard guard(m_lock);
     ViewLocked(*context, view);
+    context->TableLockHeld(m_lock);
     context->m_bDelivered = true;
     return true;
 }
@@ -169,6 +182,7 @@ bool CContextTable::ViewForDelivery(const ContextRef& context, ContextView* view
 bool CContextTable::MoveToStandard(const ContextRef& context, const CProfilePolicy& policy) {
     if (!context) return false;
     platform::LockGuard guard(m_lock);
+    context->TableLockHeld(m_lock);
     if (!context->m_bOpen || context->m_bDelivered || context->Policy().SeveralContexts() ||
         context->m_record.lcMsgBase != 0 || context->Queue().Count() != 0 ||
         context->Queue().DeliveredThroughRing())
@@ -187,6 +201,7 @@ bool CContextTable::MoveToStandard(const ContextRef& context, const CProfilePoli
 bool CContextTable::SetRecord(const ContextRef& context, const LOGCONTEXTA& record) {
     if (!context) return false;
     platform::LockGuard guard(m_lock);
+    context->TableLockHeld(m_lock);
     if (!context->m_bOpen) return false;
     context->m_record = record;
     return true;
@@ -195,6 +210,7 @@ bool CContextTable::SetRecord(const ContextRef& context, const LOGCONTEXTA& reco
 bool CContextTable::SetEnabled(const ContextRef& context, bool enabled, OverlapChanges* changes) {
     if (!context) return false;
     platform::LockGuard guard(m_lock);
+    context->TableLockHeld(m_lock);
     const bool changed = context->m_bEnabled != enabled;
     if (!changed) return false;
     const Statuses before = StatusesLocked();
@@ -214,6 +230,7 @@ bool CContextTable::SetEnabled(const ContextRef& context, bool enabled, OverlapC
 bool CContextTable::Overlap(const ContextRef& context, bool toTop, OverlapChanges* changes) {
     if (!context) return false;
     platform::LockGuard guard(m_lock);
+    context->TableLockHeld(m_lock);
     if (!context->m_bOpen) return false;
     const Statuses before = StatusesLocked();
     m_open.erase(std::remove(m_open.begin(), m_open.end(), context), m_open.end());
@@ -235,8 +252,11 @@ std::size_t CContextTable::OpenCount() const {
 
 bool CContextTable::AnyEnabled() const {
     platform::LockGuard guard(m_lock);
-    return std::any_of(m_open.begin(), m_open.end(),
-                       [](const ContextRef& c) { return c->m_bEnabled; });
+    for (const ContextRef& c : m_open) {
+        c->TableLockHeld(m_lock);
+        if (c->m_bEnabled) return true;
+    }
+    return false;
 }
 
 std::vector<ContextRef> CContextTable::InOverlapOrder() const {
@@ -250,6 +270,7 @@ ContextRef CContextTable::StrokeTarget(LONG x, LONG y, LONG xLines, LONG yLines)
     const std::size_t n = std::min(m_open.size(), kCapacity);
     for (std::size_t i = 0; i < n; ++i) {
         const CContext& c = *m_open[i];
+        c.TableLockHeld(m_lock);
         RouteCandidate& r = candidates[i];
         r.overlap = static_cast<std::uint32_t>(i);
         r.enabled = c.m_bEnabled;

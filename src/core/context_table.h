@@ -111,18 +111,19 @@ public:
 private:
     using Statuses = std::vector<std::pair<const CContext*, UINT>>;
 
-    HCTX NextHandle();
-    void RemoveLocked(const ContextRef& context);
-    UINT StatusLocked(const CContext& context) const;
-    void ViewLocked(const CContext& context, ContextView* view) const;
-    Statuses StatusesLocked() const;
+    HCTX NextHandle() REQUIRES(m_lock);
+    void RemoveLocked(const ContextRef& context) REQUIRES(m_lock);
+    UINT StatusLocked(const CContext& context) const REQUIRES(m_lock);
+    void ViewLocked(const CContext& context, ContextView* view) const REQUIRES(m_lock);
+    Statuses StatusesLocked() const REQUIRES(m_lock);
     // Adds the open contexts (but the one besides) whose overlap bits
     // differ from before.
     void DiffLocked(const Statuses& before, OverlapChanges* changes,
-                    const CContext* besides = nullptr) const;
+                    const CContext* besides = nullptr) const REQUIRES(m_lock);
 
+    // Also guards each context's record, owner and state (CContext).
     platform::Lock m_lock;
-    std::vector<ContextRef> m_open;  // top first
-    ContextRef m_current;            // the one-at-a-time calls' context
-    std::size_t m_nSerial = 0;
+    std::vector<ContextRef> m_open GUARDED_BY(m_lock);  // top first
+    ContextRef m_current GUARDED_BY(m_lock);            // the one-at-a-time calls' context
+    std::size_t m_nSerial GUARDED_BY(m_lock) = 0;
 };

@@ -29,8 +29,17 @@ const DriverState& CurrentSettings() {
     return driver ? driver->Settings() : kNone;
 }
 
-CDriver::CDriver(const DriverState& settings)
+const DeviceDescription& CurrentDevice() {
+    static const DeviceDescription kNone{};
+    const CDriver* driver = LoadedDriver();
+    return driver ? driver->Device() : kNone;
+}
+
+CDriver::CDriver(const DriverState& settings, const DeviceDescription& device,
+                 std::unique_ptr<IPointSource> source)
     : m_settings(settings),
+      m_device(device),
+      m_source(std::move(source)),
       m_demandLock(platform::CreateLock()),
       m_observeLock(platform::CreateLock()) {}
 
@@ -121,14 +130,62 @@ ContextRef CDriver::ContextForCall(HCTX handle) const {
     return m_contexts.Current();
 }
 
-void CDriver::UpdateSourceDemand() {
+IPointSource::EStart CDriver::StartSource() {
+    return m_source ? m_source->Start(&m_dispatcher) : IPointSource::EStart::kFailed;
+}
+
+void CDriver::OnOpen(const ContextRef& context, bool enable) {
     if (!m_source) return;
     platform::LockGuard guard(m_demandLock);
+    if (PolicyOf(context).EnableMovesThePort()) {
+        // Through the pad service the port is the service's: what moves is
+        // this process's demand, the context it registers.
+        m_source->Stop(0);
+        if (enable) m_source->Run();
+    } else {
+        AskDemandLocked();
+    }
+    MirrorLocked();
+}
+
+void CDriver::OnEnable(const ContextRef& context, bool enable) {
+    platform::LockGuard guard(m_demandLock);
+    if (PolicyOf(context).EnableMovesThePort()) {
+        // The handle is not examined further: the port follows the flag
+        // (through the pad service, this process's demand does).
+        if (enable) {
+            if (context) context->Queue().Flush();
+            if (m_source) m_source->Run();
+        } else {
+            if (m_source) m_source->Stop(0);
+            if (context) context->Queue().Flush();
+        }
+    } else if (m_source) {
+        AskDemandLocked();
+    }
+    MirrorLocked();
+}
+
+bool CDriver::CloseContext(const ContextRef& context, OverlapChanges* changes) {
+    ContextView view;
+    const bool open = m_contexts.View(context, &view) && view.open;
+    const bool othersOpen = m_contexts.OpenCount() > (open ? 1u : 0u);
+    const bool endsSource = PolicyOf(context).EnableMovesThePort() && !othersOpen;
+    if (endsSource) EndSource();
+    const bool closed = m_contexts.Close(context, changes);
+    if (!endsSource && m_source) {
+        platform::LockGuard guard(m_demandLock);
+        AskDemandLocked();
+        MirrorLocked();
+    }
+    return closed;
+}
+
+void CDriver::AskDemandLocked() {
     if (m_contexts.AnyEnabled())
         m_source->Run();
     else
         m_source->Stop(kPortLingerMs);
-    MirrorLocked();
 }
 
 void CDriver::MirrorContexts() {
@@ -141,13 +198,12 @@ void CDriver::MirrorOverlap(HCTX handle, bool toTop) {
     if (!m_source) return;
     platform::LockGuard guard(m_demandLock);
     // The move first: the mirror then finds its order as the table's.
-    if (auto* mirror = dynamic_cast<IContextMirror*>(m_source.get()))
-        mirror->MirrorOverlap(handle, toTop);
+    if (IContextMirror* mirror = m_source->Mirror()) mirror->MirrorOverlap(handle, toTop);
     MirrorLocked();
 }
 
 void CDriver::MirrorLocked() {
-    auto* mirror = dynamic_cast<IContextMirror*>(m_source.get());
+    IContextMirror* mirror = m_source ? m_source->Mirror() : nullptr;
     if (mirror == nullptr) return;
     std::vector<ContextView> views;
     for (const ContextRef& context : m_contexts.InOverlapOrder()) {

@@ -1,6 +1,7 @@
 // CDriver: the one driver object, made at load and destroyed at unload: the
-// settings read at load, the context table, the dispatcher that hands the
-// pen's points to the contexts, and the point source that reads the pad.
+// settings read at load and the device description made from them, the
+// context table, the dispatcher that hands the pen's points to the
+// contexts, and the point source that reads the pad.
 // Nothing else of the driver's state lives at module scope.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "core/context_table.h"
+#include "core/device_description.h"
 #include "core/driver_state.h"
 #include "core/point_dispatcher.h"
 #include "core/point_source.h"
@@ -20,15 +22,24 @@ public:
     // that lets it linger is disabled or closed.
     static constexpr std::uint32_t kPortLingerMs = 2000;
 
-    explicit CDriver(const DriverState& settings = {});
+    // The settings the load read and the device description made from
+    // them, both fixed from here on, and the source that reads the pad (or
+    // none: a driver of a test's own reads nothing).
+    explicit CDriver(const DriverState& settings = {}, const DeviceDescription& device = {},
+                     std::unique_ptr<IPointSource> source = nullptr);
     // Ends the source first (no point arrives after), then the contexts.
     ~CDriver();
     CDriver(const CDriver&) = delete;
     CDriver& operator=(const CDriver&) = delete;
 
     const DriverState& Settings() const { return m_settings; }
-    // Written only while the driver loads, before any thread reads it.
-    DriverState& SettingsForLoad() { return m_settings; }
+    const DeviceDescription& Device() const { return m_device; }
+    // A host that chooses the profile itself, in place of the setting's
+    // (the inkslab tool, which is no program to record; the fuzzer), before
+    // the calls it makes with it.
+    void ChooseCompatibility(ECompatibility compatibility) {
+        m_settings.eCompatibility = compatibility;
+    }
 
     CContextTable& Contexts() { return m_contexts; }
     // The context a call with this handle acts on: the open context of the
@@ -41,15 +52,37 @@ public:
     const CProfilePolicy& PolicyOf(const ContextRef& context) const {
         return context ? context->Policy() : NewContextPolicy();
     }
-    CPointDispatcher& Dispatcher() { return m_dispatcher; }
 
-    // The source, once installed (at load); it reads into the dispatcher.
+    // ---- the point source. The driver is its one caller: the context
+    // calls tell it what happened, and the context's policy says what the
+    // source is asked for (EnableMovesThePort: the port follows the call;
+    // otherwise it follows what the enabled contexts want, lingering for
+    // kPortLingerMs). Callers in any number, from any thread: the requests
+    // are made one at a time.
+
+    // Ends the source the driver has and takes this one (the pad service's
+    // chosen at load wraps the in-process worker).
     void InstallSource(std::unique_ptr<IPointSource> source);
-    IPointSource* Source() const { return m_source.get(); }
-    // Ends the source (the in-process worker's thread is gone afterwards).
-    void EndSource();
     // Ends the source and gives it up, so that another can wrap it.
     std::unique_ptr<IPointSource> ReleaseSource();
+    // Ends the source (the in-process worker's thread is gone afterwards).
+    void EndSource() EXCLUDES(m_demandLock);
+    // An open, before it is announced: the source is made ready to read
+    // into the dispatcher (the in-process worker starts its thread).
+    // kAlreadyStarted: an earlier open did; kFailed: nothing reads.
+    IPointSource::EStart StartSource() EXCLUDES(m_demandLock);
+    // The open, once announced and when the source started: the port is
+    // closed and, when enabled, opened again; or the demand follows.
+    void OnOpen(const ContextRef& context, bool enable) EXCLUDES(m_demandLock);
+    // WTEnable: the port follows the flag, the context's queue emptied
+    // before a run and after a stop; or the demand follows.
+    void OnEnable(const ContextRef& context, bool enable) EXCLUDES(m_demandLock);
+    // Closes the context. The last open context whose enable moves the port
+    // ends the source first, so that the port is closed (and a stroke under
+    // way cut, its context still told) before the context goes; otherwise
+    // the demand follows the close.
+    bool CloseContext(const ContextRef& context, OverlapChanges* changes = nullptr)
+        EXCLUDES(m_demandLock);
 
     // The policy of a context opened now, and of the calls that name none.
     const CProfilePolicy& NewContextPolicy() const;
@@ -80,11 +113,6 @@ public:
         if (!m_bCalled.load(std::memory_order_relaxed) && !m_bCalled.exchange(true)) Observe();
     }
 
-    // Asks the source for what the contexts want now: run while one is
-    // enabled; else stop, the port lingering for kPortLingerMs. A source
-    // that mirrors the contexts is handed them too. Callers in any number,
-    // from any thread: served one at a time.
-    void UpdateSourceDemand();
     // WTI_STATUS as it stands, STA_CONTEXTS .. STA_SYSBTNUSE: open
     // contexts, open system contexts, packets a second, the union of the
     // open contexts' packet data, no managers, whether an enabled context's
@@ -102,23 +130,27 @@ public:
 
     // Hands a source that mirrors the contexts their order and records as
     // they stand (after WTOverlap and WTSet, which ask the source nothing).
-    void MirrorContexts();
+    void MirrorContexts() EXCLUDES(m_demandLock);
     // The same after WTOverlap moved the context to the top or the bottom.
-    void MirrorOverlap(HCTX handle, bool toTop);
-    // The same guard around requests a one-at-a-time context makes itself.
-    platform::Lock DemandLock() const { return m_demandLock; }
+    void MirrorOverlap(HCTX handle, bool toTop) EXCLUDES(m_demandLock);
 
 private:
-    void MirrorLocked();  // m_demandLock held
-    void Observe();
+    // m_demandLock held: run while a context is enabled, else stop with the
+    // linger; and the contexts handed to a source that mirrors them.
+    void AskDemandLocked() REQUIRES(m_demandLock);
+    void MirrorLocked() REQUIRES(m_demandLock);
+    void Observe() EXCLUDES(m_observeLock);
     DriverState m_settings;
+    const DeviceDescription m_device;
     std::atomic<const char*> m_pEvidence{nullptr};
     std::atomic<bool> m_bCalled{false};
     std::atomic<ProfileObserver> m_observer{nullptr};
     CContextTable m_contexts;
     CPointDispatcher m_dispatcher{m_contexts, m_settings};
     std::unique_ptr<IPointSource> m_source;
+    // Orders what the source is asked (run, stop, end, the mirror).
     platform::Lock m_demandLock;
+    // One observer call at a time.
     platform::Lock m_observeLock;
 };
 
@@ -134,3 +166,5 @@ const CProfilePolicy& CallPolicy();
 void NoteEvidence(const char* what);
 // The loaded driver's settings; all defaults when none is loaded.
 const DriverState& CurrentSettings();
+// The loaded driver's device description; all zero when none is loaded.
+const DeviceDescription& CurrentDevice();

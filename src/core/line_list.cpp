@@ -5,7 +5,7 @@
 #include "core/api_trace.h"
 
 CPacketQueue::CPacketQueue(BoundRule bounded, std::uint32_t firstSerial)
-    : m_bounded(bounded), m_lock(platform::CreateLock()), m_nNextSerial(firstSerial) {}
+    : m_lock(platform::CreateLock()), m_bounded(bounded), m_nNextSerial(firstSerial) {}
 
 CPacketQueue::~CPacketQueue() {
     Flush();

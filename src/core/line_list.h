@@ -123,6 +123,10 @@ public:
         return found;
     }
 
+    // The lock the callbacks above run under, which also guards what only
+    // they touch (a context's last packet).
+    platform::Lock CallbackLock() const RETURN_CAPABILITY(m_lock) { return m_lock; }
+
     // Deletes up to max of the oldest points; returns how many.
     int DropHead(int max);
     // Deletes every queued point and leaves the queue empty. The serials go
@@ -168,21 +172,20 @@ private:
     static bool SerialNotAfter(std::uint32_t a, std::uint32_t b) {
         return static_cast<std::int32_t>(b - a) >= 0;
     }
-    // All under the lock.
-    bool HoldsSerial(std::uint32_t serial) const;
-    int DeleteHead(int max);
+    bool HoldsSerial(std::uint32_t serial) const REQUIRES(m_lock);
+    int DeleteHead(int max) REQUIRES(m_lock);
     // Takes what the ring holds into the list: where the points are kept
     // changes, not which the queue holds, so a look at the queue may do it.
-    void PullLocked() const;
+    void PullLocked() const REQUIRES(m_lock);
     // Tells the ring how many more points the bound lets it hold.
-    void RoomLocked() const;
+    void RoomLocked() const REQUIRES(m_lock);
 
-    BoundRule m_bounded;  // guarded by m_lock
     platform::Lock m_lock;
-    mutable CLineList m_list;  // mutable: see PullLocked
-    int m_nSize = kDefaultSize;   // under the lock
-    mutable std::uint32_t m_nNextSerial;  // under the lock
+    BoundRule m_bounded GUARDED_BY(m_lock);
+    mutable CLineList m_list GUARDED_BY(m_lock);  // mutable: see PullLocked
+    int m_nSize GUARDED_BY(m_lock) = kDefaultSize;
+    mutable std::uint32_t m_nNextSerial GUARDED_BY(m_lock);
     // Set under the lock, taken by the packet calls while they may hold it.
     mutable std::atomic<bool> m_bOverflow{false};
-    mutable std::shared_ptr<CPointRingReader> m_ring;  // under the lock
+    mutable std::shared_ptr<CPointRingReader> m_ring GUARDED_BY(m_lock);
 };

@@ -11,6 +11,8 @@
 
 #include "core/line.h"
 
+class IContextMirror;
+
 // Where a point stands in its stroke. A stroke is one kStrokeStart point,
 // any number of kStrokeMove points and one kStrokeEnd point; the source
 // never interleaves two strokes.
@@ -85,4 +87,9 @@ public:
     // Closes the port and ends the source (a stroke under way is cut). No
     // sink call is made once End has returned; Start may follow.
     virtual void End() = 0;
+
+    // A source that routes strokes across processes (the pad service's)
+    // has to be told the process's contexts (core/context_mirror.h); the
+    // others need not, and have none.
+    virtual IContextMirror* Mirror() { return nullptr; }
 };

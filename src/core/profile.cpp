@@ -2,15 +2,6 @@
 
 #include "core/profile_policy.h"
 
-const char* CompatibilityName(ECompatibility c) {
-    switch (c) {
-        case ECompatibility::Classic: return "classic";
-        case ECompatibility::Standard: return "standard";
-        case ECompatibility::Auto: break;
-    }
-    return "auto";
-}
-
 const CProfilePolicy& PolicyFor(ECompatibility setting, bool evidenceSeen) {
     switch (setting) {
         case ECompatibility::Standard: return StandardPolicy();

@@ -23,8 +23,16 @@ enum class ECompatibilitySource : std::int32_t {
     Override = 1,  // Applications\<program>\Compatibility
 };
 
-// "auto", "classic" or "standard".
-const char* CompatibilityName(ECompatibility c);
+// "auto", "classic" or "standard": the setting's words, and the profiles'
+// names.
+constexpr const char* CompatibilityName(ECompatibility c) {
+    switch (c) {
+        case ECompatibility::Classic: return "classic";
+        case ECompatibility::Standard: return "standard";
+        case ECompatibility::Auto: break;
+    }
+    return "auto";
+}
 
 class CProfilePolicy;
 

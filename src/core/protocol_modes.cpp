@@ -1,12 +1,14 @@
 #include "core/protocol_modes.h"
 
+#include <iterator>
+
 namespace {
 
 // Mode 3 (key learning) still opens the port: it reads mode 0's names.
-constexpr SettingsFamily kPlainNames = {"lPresureTreshold", "SumLen", "PortSpeed", "PortNr"};
-constexpr SettingsFamily kMode1Names = {"bslPresureTreshold", "bsSumLen", "bsPortSpeed",
+constexpr SettingsFamily kPlainNames = {"", "lPresureTreshold", "SumLen", "PortSpeed", "PortNr"};
+constexpr SettingsFamily kMode1Names = {"bs", "bslPresureTreshold", "bsSumLen", "bsPortSpeed",
                                         "bsPortNumber"};
-constexpr SettingsFamily kMode2Names = {"elPresureTreshold", "eSumLen", "ePortSpeed",
+constexpr SettingsFamily kMode2Names = {"e", "elPresureTreshold", "eSumLen", "ePortSpeed",
                                         "ePortNumber"};
 
 // The large pad sends 400 points a second (a 2.5 ms step), the small one 100
@@ -38,7 +40,30 @@ constexpr ProtocolMode kOtherModes = {
 }  // namespace
 
 const ProtocolMode& ProtocolModeOf(std::int32_t mode) {
-    if (mode >= 0 && mode < static_cast<std::int32_t>(sizeof kModes / sizeof kModes[0]))
-        return kModes[mode];
+    if (mode >= 0 && mode < static_cast<std::int32_t>(std::size(kModes))) return kModes[mode];
     return kOtherModes;
+}
+
+const char* SettingsFamily::NameOf(EFamilySetting setting) const {
+    switch (setting) {
+        case EFamilySetting::kPressureThreshold: return pressureThreshold;
+        case EFamilySetting::kSumLen: return sumLen;
+        case EFamilySetting::kPortSpeed: return portSpeed;
+        case EFamilySetting::kPortName: break;
+    }
+    return portName;
+}
+
+std::optional<EFamilySetting> SettingsFamily::SettingNamed(std::string_view name) const {
+    for (const EFamilySetting s : {EFamilySetting::kPressureThreshold, EFamilySetting::kSumLen,
+                                   EFamilySetting::kPortSpeed, EFamilySetting::kPortName})
+        if (name == NameOf(s)) return s;
+    return std::nullopt;
+}
+
+std::optional<EFamilySetting> FamilySettingOf(std::string_view name) {
+    for (const ProtocolMode& mode : kModes)
+        if (mode.settings)
+            if (const auto setting = mode.settings->SettingNamed(name)) return setting;
+    return std::nullopt;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "wintab/wintab.h"
 
@@ -14,12 +16,21 @@ enum class FrameKind {
 // The long-frame decoder's descrambling switch as the mode sets it.
 enum class Descrambling { kOn, kOff, kUntouched };
 
+// The four settings that a family names.
+enum class EFamilySetting { kPressureThreshold, kSumLen, kPortSpeed, kPortName };
+
 // The registry value names that a mode reads its settings from.
 struct SettingsFamily {
+    const char* prefix;  // "", "bs" or "e": what sets the family's names apart
     const char* pressureThreshold;
     const char* sumLen;
     const char* portSpeed;
     const char* portName;
+
+    const char* NameOf(EFamilySetting setting) const;
+    // Which of the four the name is, compared whole and case-sensitively;
+    // none when the family does not name it.
+    std::optional<EFamilySetting> SettingNamed(std::string_view name) const;
 };
 
 // The pad as the device answers describe it.
@@ -44,3 +55,7 @@ struct ProtocolMode {
 };
 
 const ProtocolMode& ProtocolModeOf(std::int32_t mode);
+
+// Which family setting a value name is, in whichever mode's family names it;
+// none for a name outside every family.
+std::optional<EFamilySetting> FamilySettingOf(std::string_view name);

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "core/key_masks.h"
 #include "decoding/frame_decoder.h"
-#include "decoding/key_masks.h"
 
 // The pad numbers its frames 0 .. 16383 and then starts again at 0.
 inline constexpr std::int32_t kFrameNumberCount = 16384;

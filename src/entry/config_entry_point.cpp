@@ -8,8 +8,7 @@
 #include "wintab/wintab_api.h"
 
 extern "C" BOOL WINAPI WTConfig(HCTX hCtx, HWND hWnd) {
-    ApiTrace("WTConfig");
-    CTraceCall call("WTConfig", "hCtx %p, hWnd %p", static_cast<void*>(hCtx),
+    CTraceCall call(EApi::WTConfig, "hCtx %p, hWnd %p", static_cast<void*>(hCtx),
                     static_cast<void*>(hWnd));
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return call.Returns(1);

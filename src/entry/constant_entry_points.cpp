@@ -9,8 +9,7 @@ extern "C" {
 // driver has no extensions: neither call can succeed, and a caller that took
 // TRUE for filled data would read its own uninitialised buffer.
 BOOL WINAPI WTExtGet(HCTX hCtx, UINT wExt, LPVOID lpData) {
-    ApiTrace("WTExtGet");
-    CTraceCall call("WTExtGet", "hCtx %p, wExt %u, lpData %p", static_cast<void*>(hCtx), wExt,
+    CTraceCall call(EApi::WTExtGet, "hCtx %p, wExt %u, lpData %p", static_cast<void*>(hCtx), wExt,
                     lpData);
     return call.Returns(0);
 }

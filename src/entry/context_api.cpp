@@ -51,9 +51,7 @@ HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& asked, BOOL fEnable) {
         &changes);
     if (!context) return nullptr;
     const HCTX handle = context->Handle();
-    IPointSource* source = driver->Source();
-    const IPointSource::EStart start =
-        source ? source->Start(&driver->Dispatcher()) : IPointSource::EStart::kFailed;
+    const IPointSource::EStart start = driver->StartSource();
 
     // A one-at-a-time context is announced only by the open that starts
     // the reader, and even when no reader could be started.
@@ -69,19 +67,7 @@ HCTX OpenContextRecord(HWND hWnd, const LOGCONTEXTA& asked, BOOL fEnable) {
                                    AsWParam(handle), static_cast<LPARAM>(kOpenProximity));
     }
     driver->PostOverlapChanges(changes);
-    if (start == IPointSource::EStart::kFailed) return handle;
-    if (policy.EnableMovesThePort()) {
-        {
-            platform::LockGuard guard(driver->DemandLock());
-            source->Stop(0);
-            if (fEnable) source->Run();
-        }
-        // Through the pad service the port is the service's: what moves is
-        // this process's demand, the context it registers.
-        driver->MirrorContexts();
-    } else {
-        driver->UpdateSourceDemand();
-    }
+    if (start != IPointSource::EStart::kFailed) driver->OnOpen(context, fEnable != 0);
     return handle;
 }
 
@@ -140,17 +126,10 @@ bool GetsAndSets(HCTX hCtx) {
 // calls WTClose again would otherwise recurse without end. The caller's
 // handle is only echoed; the record stays for the packet calls.
 BOOL CloseCurrentContext(CDriver& driver, HCTX hCtx, const ContextRef& context) {
-    IPointSource* source = driver.Source();
     ContextView view;
-    const bool open = driver.Contexts().View(context, &view) && view.open;
-    const bool othersOpen = driver.Contexts().OpenCount() > (open ? 1u : 0u);
-    if (source && !othersOpen) {
-        platform::LockGuard guard(driver.DemandLock());
-        source->End();
-    }
+    driver.Contexts().View(context, &view);
+    const bool closed = driver.CloseContext(context);
     if (context) context->Queue().Flush();
-    const bool closed = driver.Contexts().Close(context);
-    if (othersOpen) driver.UpdateSourceDemand();
     if (closed) {
         platform::SendToWindow(
             view.owner, view.policy->ContextCallMessage(view.record.lcMsgBase, kOffsetCtxClose),
@@ -164,9 +143,8 @@ BOOL CloseCurrentContext(CDriver& driver, HCTX hCtx, const ContextRef& context) 
 extern "C" {
 
 HCTX WINAPI WTOpenA(HWND hWnd, LOGCONTEXTA* lpLogCtx, BOOL fEnable) {
-    ApiTrace("WTOpen");
     char ctxText[256];
-    CTraceCall call("WTOpenA", "hWnd %p, lpLogCtx %s, fEnable %d", static_cast<void*>(hWnd),
+    CTraceCall call(EApi::WTOpenA, "hWnd %p, lpLogCtx %s, fEnable %d", static_cast<void*>(hWnd),
                     TraceOn() ? DescribeContext(lpLogCtx, ctxText, sizeof ctxText) : "", fEnable);
     // Nothing to copy: Wintab's failure value, and nothing changes.
     if (lpLogCtx == nullptr) return call.Returns(nullptr);
@@ -175,9 +153,8 @@ HCTX WINAPI WTOpenA(HWND hWnd, LOGCONTEXTA* lpLogCtx, BOOL fEnable) {
 
 HCTX WINAPI WTOpenW(HWND hWnd, LOGCONTEXTW* lpLogCtx, BOOL fEnable) {
     NoteEvidence("WTOpenW");
-    ApiTrace("WTOpenW");
     char ctxText[256];
-    CTraceCall call("WTOpenW", "hWnd %p, lpLogCtx %s, fEnable %d", static_cast<void*>(hWnd),
+    CTraceCall call(EApi::WTOpenW, "hWnd %p, lpLogCtx %s, fEnable %d", static_cast<void*>(hWnd),
                     TraceOn() ? DescribeContext(lpLogCtx, ctxText, sizeof ctxText) : "", fEnable);
     if (lpLogCtx == nullptr) return call.Returns(nullptr);
     LOGCONTEXTA context;
@@ -186,8 +163,7 @@ HCTX WINAPI WTOpenW(HWND hWnd, LOGCONTEXTW* lpLogCtx, BOOL fEnable) {
 }
 
 BOOL WINAPI WTClose(HCTX hCtx) {
-    ApiTrace("WTClose");
-    CTraceCall call("WTClose", "hCtx %p", static_cast<void*>(hCtx));
+    CTraceCall call(EApi::WTClose, "hCtx %p", static_cast<void*>(hCtx));
     // Without a driver there is nothing to close; the classic answer.
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return call.Returns(1);
@@ -200,39 +176,24 @@ BOOL WINAPI WTClose(HCTX hCtx) {
     ContextView view;
     driver->Contexts().View(context, &view);
     OverlapChanges changes;
-    if (!driver->Contexts().Close(context, &changes)) return call.Returns(0);
+    if (!driver->CloseContext(context, &changes)) return call.Returns(0);
     context->Queue().Flush();
     platform::SendToWindow(view.owner,
                            view.policy->ContextCallMessage(view.record.lcMsgBase, kOffsetCtxClose),
                            AsWParam(view.handle), static_cast<LPARAM>(view.status));
     driver->PostOverlapChanges(changes);
-    driver->UpdateSourceDemand();
     return call.Returns(1);
 }
 
 BOOL WINAPI WTEnable(HCTX hCtx, BOOL fEnable) {
-    ApiTrace("WTEnable");
-    CTraceCall call("WTEnable", "hCtx %p, fEnable %d", static_cast<void*>(hCtx), fEnable);
+    CTraceCall call(EApi::WTEnable, "hCtx %p, fEnable %d", static_cast<void*>(hCtx), fEnable);
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return call.Returns(1);
     ContextRef context = driver->ContextForCall(hCtx);
     if (!context || context->Policy().EnableMovesThePort()) {
         if (!context && driver->NewContextPolicy().RefusesUnknownHandles()) return call.Returns(0);
-        // The handle is not examined further: the port follows the flag
-        // (through the pad service, this process's demand does).
         if (context) driver->Contexts().SetEnabled(context, fEnable != 0);
-        IPointSource* source = driver->Source();
-        {
-            platform::LockGuard guard(driver->DemandLock());
-            if (fEnable) {
-                if (context) context->Queue().Flush();
-                if (source) source->Run();
-            } else {
-                if (source) source->Stop(0);
-                if (context) context->Queue().Flush();
-            }
-        }
-        driver->MirrorContexts();
+        driver->OnEnable(context, fEnable != 0);
         return call.Returns(1);
     }
     OverlapChanges changes;
@@ -240,13 +201,12 @@ BOOL WINAPI WTEnable(HCTX hCtx, BOOL fEnable) {
         PostUpdate(*driver, context);
         driver->PostOverlapChanges(changes);
     }
-    driver->UpdateSourceDemand();
+    driver->OnEnable(context, fEnable != 0);
     return call.Returns(1);
 }
 
 BOOL WINAPI WTOverlap(HCTX hCtx, BOOL fToTop) {
-    ApiTrace("WTOverlap");
-    CTraceCall call("WTOverlap", "hCtx %p, fToTop %d", static_cast<void*>(hCtx), fToTop);
+    CTraceCall call(EApi::WTOverlap, "hCtx %p, fToTop %d", static_cast<void*>(hCtx), fToTop);
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return call.Returns(1);
     ContextRef context = driver->ContextForCall(hCtx);
@@ -260,8 +220,7 @@ BOOL WINAPI WTOverlap(HCTX hCtx, BOOL fToTop) {
 }
 
 BOOL WINAPI WTSave(HCTX hCtx, LPVOID lpSaveInfo) {
-    ApiTrace("WTSave");
-    CTraceCall call("WTSave", "hCtx %p, lpSaveInfo %p", static_cast<void*>(hCtx), lpSaveInfo);
+    CTraceCall call(EApi::WTSave, "hCtx %p, lpSaveInfo %p", static_cast<void*>(hCtx), lpSaveInfo);
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return call.Returns(1);
     ContextRef context = driver->ContextForCall(hCtx);
@@ -275,8 +234,7 @@ BOOL WINAPI WTSave(HCTX hCtx, LPVOID lpSaveInfo) {
 }
 
 HCTX WINAPI WTRestore(HWND hWnd, LPVOID lpSaveInfo, BOOL fEnable) {
-    ApiTrace("WTRestore");
-    CTraceCall call("WTRestore", "hWnd %p, lpSaveInfo %p, fEnable %d", static_cast<void*>(hWnd),
+    CTraceCall call(EApi::WTRestore, "hWnd %p, lpSaveInfo %p, fEnable %d", static_cast<void*>(hWnd),
                     lpSaveInfo, fEnable);
     CDriver* driver = LoadedDriver();
     if (driver == nullptr) return call.Returns(nullptr);
@@ -300,8 +258,7 @@ HCTX WINAPI WTRestore(HWND hWnd, LPVOID lpSaveInfo, BOOL fEnable) {
 }
 
 BOOL WINAPI WTGetA(HCTX hCtx, LOGCONTEXTA* lpLogCtx) {
-    ApiTrace("WTGetA");
-    CTraceCall call("WTGetA", "hCtx %p, lpLogCtx %p", static_cast<void*>(hCtx),
+    CTraceCall call(EApi::WTGetA, "hCtx %p, lpLogCtx %p", static_cast<void*>(hCtx),
                     static_cast<void*>(lpLogCtx));
     // A record read back before anything was delivered: the application
     // treats the context as a standard one (JPen reads its state so).
@@ -311,8 +268,7 @@ BOOL WINAPI WTGetA(HCTX hCtx, LOGCONTEXTA* lpLogCtx) {
 }
 
 BOOL WINAPI WTGetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx) {
-    ApiTrace("WTGetW");
-    CTraceCall call("WTGetW", "hCtx %p, lpLogCtx %p", static_cast<void*>(hCtx),
+    CTraceCall call(EApi::WTGetW, "hCtx %p, lpLogCtx %p", static_cast<void*>(hCtx),
                     static_cast<void*>(lpLogCtx));
     NoteContextEvidence("WTGetW", hCtx);
     if (!GetsAndSets(hCtx)) return call.Returns(1);  // as a classic WTGetA: nothing written
@@ -324,17 +280,15 @@ BOOL WINAPI WTGetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx) {
 }
 
 BOOL WINAPI WTSetA(HCTX hCtx, LOGCONTEXTA* lpLogCtx) {
-    ApiTrace("WTSetA");
     char ctxText[256];
-    CTraceCall call("WTSetA", "hCtx %p, lpLogCtx %s", static_cast<void*>(hCtx),
+    CTraceCall call(EApi::WTSetA, "hCtx %p, lpLogCtx %s", static_cast<void*>(hCtx),
                     TraceOn() ? DescribeContext(lpLogCtx, ctxText, sizeof ctxText) : "");
     return call.Returns(SetContextRecord(hCtx, lpLogCtx));
 }
 
 BOOL WINAPI WTSetW(HCTX hCtx, LOGCONTEXTW* lpLogCtx) {
-    ApiTrace("WTSetW");
     char ctxText[256];
-    CTraceCall call("WTSetW", "hCtx %p, lpLogCtx %s", static_cast<void*>(hCtx),
+    CTraceCall call(EApi::WTSetW, "hCtx %p, lpLogCtx %s", static_cast<void*>(hCtx),
                     TraceOn() ? DescribeContext(lpLogCtx, ctxText, sizeof ctxText) : "");
     NoteContextEvidence("WTSetW", hCtx);
     if (!GetsAndSets(hCtx)) return call.Returns(1);  // as a classic WTSetA: nothing taken

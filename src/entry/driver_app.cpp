@@ -1,21 +1,21 @@
 #include "entry/driver_app.h"
 
-#include "acquisition/acquisition_worker.h"
-#include "api/device_info.h"
+#include "config/key.h"
 #include "config/load_settings.h"
 #include "core/driver.h"
+#include "core/driver_state.h"
 #include "entry/module.h"
 
 CDriverApp theApp;
 
+// The settings, read once through the settings key, then the device
+// description, the worker with its events and the driver object, made with
+// them (InstallDriver). Loading starts no thread and opens no port.
 BOOL CDriverApp::InitInstance() {
-    CDriver* driver = LoadedDriver();
-    CAcquisitionWorker* worker = InProcessWorker();
-    if (driver == nullptr || worker == nullptr) return 0;
-    LoadSettings(&driver->SettingsForLoad());
-    SetupDeviceInfo(&driver->SettingsForLoad());
-    // Nothing later would notice a missing event: refuse to load instead.
-    return worker->CreateEvents() ? 1 : 0;
+    CKey key;
+    DriverState settings;
+    LoadSettings(key, &settings);
+    return InstallDriver(settings, key) ? 1 : 0;
 }
 
 // The queued points go with their contexts when the driver object goes.

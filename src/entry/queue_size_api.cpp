@@ -14,16 +14,14 @@
 extern "C" {
 
 int WINAPI WTQueueSizeGet(HCTX hCtx) {
-    ApiTrace("WTQueueSizeGet");
-    CTraceCall call("WTQueueSizeGet", "hCtx %p", static_cast<void*>(hCtx));
+    CTraceCall call(EApi::WTQueueSizeGet, "hCtx %p", static_cast<void*>(hCtx));
     const QueueContext c = ContextForHandle(hCtx);
     if (!c.policy->QueueCalls()) return call.Returns(0);
     return call.Returns(c.pQueue ? c.pQueue->Size() : 0);
 }
 
 BOOL WINAPI WTQueueSizeSet(HCTX hCtx, int nPkts) {
-    ApiTrace("WTQueueSizeSet");
-    CTraceCall call("WTQueueSizeSet", "hCtx %p, nPkts %d", static_cast<void*>(hCtx), nPkts);
+    CTraceCall call(EApi::WTQueueSizeSet, "hCtx %p, nPkts %d", static_cast<void*>(hCtx), nPkts);
     NoteContextEvidence("WTQueueSizeSet", hCtx);
     const QueueContext c = ContextForHandle(hCtx);
     if (!c.policy->QueueCalls()) return call.Returns(0);

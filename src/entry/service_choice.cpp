@@ -19,12 +19,9 @@ std::string InProcessReason(ECompatibility effective, const std::string& padServ
     return {};
 }
 
-void ChooseServiceSource(CDriver& driver) {
+CServiceOrLocalSource* ChooseServiceSource(CDriver& driver, CKey& key) {
     std::string wanted;
-    {
-        CKey key;
-        if (!key.ReadString(kPadServiceSetting, &wanted)) wanted.clear();
-    }
+    if (!key.ReadString(kPadServiceSetting, &wanted)) wanted.clear();
     const ECompatibility effective = driver.Settings().eCompatibility;
     const std::string program =
         effective == ECompatibility::Classic ? std::string() : FindPadServiceProgram(wanted);
@@ -33,7 +30,7 @@ void ChooseServiceSource(CDriver& driver) {
     const std::string why = InProcessReason(effective, wanted, !program.empty(), addressFound);
     if (!why.empty()) {
         if (TraceOn()) TraceLine("pad service: %s; the pad is read in-process", why.c_str());
-        return;
+        return nullptr;
     }
     if (TraceOn()) TraceLine("pad service: %s at %s, for every context", program.c_str(), address);
     ServiceSourceSettings settings;
@@ -44,5 +41,7 @@ void ChooseServiceSource(CDriver& driver) {
     source->Service().OnContextStatus([&driver](std::uint64_t context, std::uint32_t bits) {
         driver.ApplySharedOverlap(context, bits);
     });
+    CServiceOrLocalSource* chosen = source.get();
     driver.InstallSource(std::move(source));
+    return chosen;
 }

@@ -10,6 +10,8 @@
 #include "core/profile.h"
 
 class CDriver;
+class CKey;
+class CServiceOrLocalSource;
 
 constexpr char kPadServiceSetting[] = "PadService";
 
@@ -20,6 +22,8 @@ std::string InProcessReason(ECompatibility effective, const std::string& padServ
                             bool programFound, bool addressFound);
 
 // Called once the driver has loaded, with its effective settings (the
-// per-program Compatibility included); the in-process reader stays as the
-// fallback of a service that cannot be reached.
-void ChooseServiceSource(CDriver& driver);
+// per-program Compatibility included) and the settings key (PadService);
+// the in-process reader stays as the fallback of a service that cannot be
+// reached. The source it gave the driver, or null: the pad is read
+// in-process.
+CServiceOrLocalSource* ChooseServiceSource(CDriver& driver, CKey& key);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/thread_annotations.h"
+
 // Window handles share the tag that Windows uses. On Linux a window is an
 // object the host provides: the driver posts to it from the worker thread
 // and sends to it on the caller's thread; the host drains posted messages in
@@ -62,17 +64,21 @@ void CloseThread(Thread t);      // releases the handle; does not wait
 void JoinThread(Thread t);
 
 // ---- the queue's lock ------------------------------------------------------
-using Lock = struct LockObject*;
+// A lock the analysis knows (thread_annotations.h): a field GUARDED_BY one
+// is touched only while it is held.
+struct CAPABILITY("mutex") LockObject;
+using Lock = LockObject*;
 
 Lock CreateLock();
-void AcquireLock(Lock l);
-void ReleaseLock(Lock l);
+void AcquireLock(Lock l) ACQUIRE(l);
+void ReleaseLock(Lock l) RELEASE(l);
 void DestroyLock(Lock l);
 
-class LockGuard {
+// Holds the lock from its making to the end of its scope.
+class SCOPED_CAPABILITY LockGuard {
 public:
-    explicit LockGuard(Lock l) : m_lock(l) { AcquireLock(m_lock); }
-    ~LockGuard() { ReleaseLock(m_lock); }
+    explicit LockGuard(Lock l) ACQUIRE(l) : m_lock(l) { AcquireLock(m_lock); }
+    ~LockGuard() RELEASE() { ReleaseLock(m_lock); }
     LockGuard(const LockGuard&) = delete;
     LockGuard& operator=(const LockGuard&) = delete;
 

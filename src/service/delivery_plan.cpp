@@ -33,7 +33,7 @@ padwire::ContextDelivery PlanDelivery(const ContextView& view, const char* ringT
         // Through the service a classic disable ends only this process's
         // demand: the stroke under way ends there for the context.
         Flag(policy.EnableMovesThePort(), padwire::kDisableCutsStroke) |
-        Flag(policy.QueueBound() != 0, padwire::kBoundedQueue) |
+        Flag(policy.BoundsQueues(), padwire::kBoundedQueue) |
         Flag(cursorTold, padwire::kCursorTold));
     d.posting = posting;
     return d;

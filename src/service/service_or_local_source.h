@@ -29,6 +29,8 @@ public:
     void Run() override;
     void Stop(std::uint32_t lingerMs) override;
     void End() override;
+    // The contexts go to the service while it is the one reading.
+    IContextMirror* Mirror() override { return this; }
     void MirrorContexts(const std::vector<ContextView>& topFirst) override;
     void MirrorOverlap(HCTX handle, bool toTop) override;
 
@@ -43,15 +45,15 @@ public:
 private:
     // The active source, as the last Start chose it.
     IPointSource* Active() const { return m_active.load(); }
-    // Under m_lock, reading in-process: moves to the service when one
-    // answers (the in-process reader ends, its port and lock given back).
-    void TryServiceAgain();
+    // Reading in-process: moves to the service when one answers (the
+    // in-process reader ends, its port and lock given back).
+    void TryServiceAgain() REQUIRES(m_lock);
 
     CServicePointSource m_service;
     std::unique_ptr<IPointSource> m_local;
     // Start, Run's move and End come from any thread: one at a time.
     platform::Lock m_lock;
     std::atomic<IPointSource*> m_active{nullptr};
-    IPointSink* m_sink = nullptr;
-    std::uint32_t m_lastLaunchMs = 0;
+    IPointSink* m_sink GUARDED_BY(m_lock) = nullptr;
+    std::uint32_t m_lastLaunchMs GUARDED_BY(m_lock) = 0;
 };

@@ -393,9 +393,8 @@ void CServicePointSource::ReceiveLoop() {
                 break;
             continue;
         }
-        // Only this thread replaces the channel, so it reads without the lock.
         const int n =
-            platform::ReadChannel(m_channel, buffer, sizeof buffer, platform::kWaitForever);
+            platform::ReadChannel(ChannelOfReader(), buffer, sizeof buffer, platform::kWaitForever);
         bool broken = n < 0;
         if (!broken) reader.Append(buffer, static_cast<std::size_t>(n));
         padwire::Message message;

@@ -64,6 +64,7 @@ public:
     void Run() override { m_runWanted = true; }
     void Stop(std::uint32_t) override { m_runWanted = false; }
     void End() override;
+    IContextMirror* Mirror() override { return this; }
 
     // The process's contexts, as the service is to route to them; kept and
     // sent again after a reconnection. A handle value names each. A context
@@ -114,21 +115,25 @@ private:
     bool Connect(EReach how);
     bool TryConnectOnce();
     void Disconnect();
-    // Under m_lock: sends on the open channel, if any.
-    void SendLocked(const padwire::Message& message);
+    // The receiving thread's look at the channel: only that thread replaces
+    // it while it runs, so it reads it without the lock (a sender may hold
+    // the lock while its write waits).
+    platform::Channel ChannelOfReader() const NO_THREAD_SAFETY_ANALYSIS { return m_channel; }
+    // Sends on the open channel, if any.
+    void SendLocked(const padwire::Message& message) REQUIRES(m_lock);
     void OpenRegistered(const padwire::ContextRecord& record, const ContextView* view);
-    Registration* FindLocked(std::uint64_t context);
-    // Under m_lock, connected: the context's open, after the delivery
-    // through a new ring where it can have one.
-    void SendOpenLocked(Registration& r);
-    void SendDeliveryLocked(Registration& r);
+    Registration* FindLocked(std::uint64_t context) REQUIRES(m_lock);
+    // Connected: the context's open, after the delivery through a new ring
+    // where it can have one.
+    void SendOpenLocked(Registration& r) REQUIRES(m_lock);
+    void SendDeliveryLocked(Registration& r) REQUIRES(m_lock);
     // The rings of the connection that has ended: what they hold goes into
     // the queues, and a stroke under way in one is ended through the sink
     // (when told to: on the receiving thread).
     void RetireRings(bool endStrokes);
     void PostForService(const padwire::WindowPost& post);
     void PullRing(std::uint64_t context);
-    void SendCursorLocked(const padwire::ContextCursor& cursor);
+    void SendCursorLocked(const padwire::ContextCursor& cursor) REQUIRES(m_lock);
     void Deliver(const padwire::Message& message);
     void EndStrokeUnderWay();
 
@@ -140,10 +145,10 @@ private:
     // Wine a look at an event is a round trip to the server, and a yield.
     std::atomic<bool> m_ending{false};
     platform::Lock m_lock = nullptr;  // the channel and the contexts
-    platform::Channel m_channel = nullptr;
-    std::vector<Registration> m_contexts;
-    CContextCursors m_cursors;    // under m_lock
-    std::uint16_t m_version = 0;  // the connection's, under m_lock
+    platform::Channel m_channel GUARDED_BY(m_lock) = nullptr;
+    std::vector<Registration> m_contexts GUARDED_BY(m_lock);
+    CContextCursors m_cursors GUARDED_BY(m_lock);
+    std::uint16_t m_version GUARDED_BY(m_lock) = 0;  // the connection's
     std::function<void(std::uint64_t, std::uint32_t)> m_statusListener;
     std::atomic<bool> m_runWanted{false};
     std::atomic<bool> m_connected{false};

@@ -60,15 +60,23 @@ std::size_t ExpectedPacketSize(WTPKT pktData) {
     return size;
 }
 
-// The driver object the calls find, built once (settings changed per run).
+// The driver object the calls find; its profile is chosen per run, and a
+// new mode makes a new driver, as a load of that mode would.
 CDriver* g_pFuzzDriver = nullptr;
 
 bool Unbounded() { return false; }
 
+void UseDriver(const DriverState& settings) {
+    CDriver* next = new CDriver(settings, SetupDeviceInfo(settings));
+    SetLoadedDriver(next);
+    delete g_pFuzzDriver;
+    g_pFuzzDriver = next;
+}
+
 void SetMode(std::int32_t mode) {
-    DriverState& settings = g_pFuzzDriver->SettingsForLoad();
+    DriverState settings = g_pFuzzDriver->Settings();
     settings.nProtocolMode = mode;
-    SetupDeviceInfo(&settings);
+    UseDriver(settings);
 }
 
 void FuzzInfo(CInput& in) {
@@ -263,8 +271,8 @@ void FuzzQueueCalls(CInput& in) {
     const bool opened = in.U8() % 8 != 0;
     const bool standard = in.U8() & 1;
     // Calls that find no context answer as the process's profile does.
-    g_pFuzzDriver->SettingsForLoad().eCompatibility =
-        standard ? ECompatibility::Standard : ECompatibility::Classic;
+    g_pFuzzDriver->ChooseCompatibility(standard ? ECompatibility::Standard
+                                                : ECompatibility::Classic);
     CContextTable& table = g_pFuzzDriver->Contexts();
     ContextRef context =
         opened ? table.Open(standard ? StandardPolicy() : ClassicPolicy(), nullptr, ctx, true)
@@ -428,8 +436,7 @@ void FuzzContexts(CInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_pFuzzDriver = new CDriver();
-    SetLoadedDriver(g_pFuzzDriver);
+    UseDriver({});
     return 0;
 }
 
@@ -438,8 +445,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!in.Empty()) {
         const std::uint8_t op = in.U8();
         const bool standard = op & 2;
-        g_pFuzzDriver->SettingsForLoad().eCompatibility =
-            standard ? ECompatibility::Standard : ECompatibility::Classic;
+        g_pFuzzDriver->ChooseCompatibility(standard ? ECompatibility::Standard
+                                                    : ECompatibility::Classic);
         if ((op & 0x0C) == 0x0C)
             FuzzContexts(in);  // the auto setting: classic until a W call comes
         else if (op & 4)

@@ -14,10 +14,11 @@
 
 #include "acquisition/acquisition_worker.h"
 #include "config/key.h"
+#include "config/load_settings.h"
 #include "config/program_profiles.h"
 #include "core/driver.h"
+#include "core/key_masks.h"
 #include "core/line_list.h"
-#include "decoding/key_masks.h"
 #include "entry/module.h"
 #include "support/fake_registry.h"
 #include "support/fake_serial.h"
@@ -69,15 +70,17 @@ public:
         if (s.traceFile) m_registry.SetString(kSettingsKeyPath, "TraceFile", s.traceFile);
         if (s.programCompatibility)
             m_registry.SetString(ProgramKey(), "Compatibility", s.programCompatibility);
-        m_loaded = DriverLoad();
-        if (!m_loaded) return;
-        // The settings are read at load only; set them as a load would.
-        DriverState& settings = LoadedDriver()->SettingsForLoad();
+        // The settings as a load reads them (the Compatibility above among
+        // them), with the five that the test chooses beyond what the stored
+        // levels allow (no averaging, a port in an undefined mode).
+        DriverState settings;
+        LoadSettings(&settings);
         settings.nProtocolMode = s.protocolMode;
         settings.nPressureThreshold = s.pressureThreshold;
         settings.nSumLen = s.sumLen;
         settings.nPortNumber = s.portNumber;
         settings.nPortSpeed = s.portSpeed;
+        m_loaded = DriverLoad(settings);
     }
     ~CLoadedDriver() {
         m_serial.Release();

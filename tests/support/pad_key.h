@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 
 inline std::vector<std::uint8_t> StoredPadKey(const std::vector<std::uint8_t>& key) {
     std::vector<std::uint8_t> stored(key);

@@ -48,11 +48,16 @@ class Display:
                 self.proc.wait()
 
     def shot(self, path, box=None):
-        """The screen (or the box left, top, right, bottom of it) as a PNG."""
-        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.name],
-                             capture_output=True, timeout=30, check=True).stdout
+        """The screen (or the box left, top, right, bottom of it) as a PNG, as
+        the display shows it. Not xwd -root: under Wine it shows black where a
+        window lies wholly over another window of the same program, though
+        the screen holds that window's pixels (a read of them sees it, and so
+        does import)."""
+        screen = subprocess.run(["import", "-display", self.name, "-window", "root", "-silent",
+                                 "png:-"], stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=60, check=True).stdout
         crop = []
         if box:
             left, top, right, bottom = box
             crop = ["-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage"]
-        subprocess.run(["convert", "xwd:-"] + crop + [path], input=xwd, timeout=60, check=True)
+        subprocess.run(["convert", "png:-"] + crop + [path], input=screen, timeout=60, check=True)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 
 enum class EFrameKind { Short, Plain, Scrambled, Key };
 

@@ -24,8 +24,8 @@ std::string DescribeServiceMouseMode(const PadServiceState& state) {
 
 std::string DescribeMouseSettings() {
     CKey key;
-    const std::string mode = key.ReadStringSetting("MouseMode");
-    const std::string area = key.ReadStringSetting("MouseArea");
+    const std::string mode = key.ReadTextSetting("MouseMode");
+    const std::string area = key.ReadTextSetting("MouseArea");
     const MouseSettings s = LoadMouseSettings();
     std::string out = "MouseMode " + (mode.empty() ? std::string("(not set: off)") : mode);
     out += s.modeProblem.empty() ? "\n" : " (refused: " + s.modeProblem + "; read as off)\n";

@@ -8,22 +8,14 @@
 
 #include "common/frame_census.h"
 #include "common/port_listener.h"
+#include "config/device_key.h"
 #include "config/setting_defaults.h"
+#include "core/key_masks.h"
 #include "core/protocol_modes.h"
-#include "decoding/key_masks.h"
-#include "entry/device_key.h"
 
 namespace {
 
 constexpr std::uint32_t kListenMs = 1000;  // at each speed
-
-std::uint32_t DefaultSpeedOf(int mode) {
-    const SettingsFamily* family = ProtocolModeOf(mode).settings;
-    for (const SettingDefault* d = SettingDefaults; family && d->name; ++d)
-        if (std::string(d->name) == family->portSpeed)
-            return static_cast<std::uint32_t>(d->intValue);
-    return 0;
-}
 
 struct Judged {
     std::uint32_t speed = 0;
@@ -48,8 +40,8 @@ Judged Best(const PortListen& port, const BYTE key[kKeyLength]) {
         const double r = rank(v), b = rank(best.verdict);
         const bool better = !have || r > b + 0.02 ||
                             (r >= b - 0.02 && v.what == LineVerdict::EWhat::Pad &&
-                             heard.speed == DefaultSpeedOf(v.mode) &&
-                             best.speed != DefaultSpeedOf(best.verdict.mode));
+                             heard.speed == DefaultPortSpeed(v.mode) &&
+                             best.speed != DefaultPortSpeed(best.verdict.mode));
         if (better) {
             best.speed = heard.speed;
             best.verdict = v;
@@ -156,7 +148,7 @@ std::vector<std::uint32_t> DetectionSpeeds() {
     std::vector<std::uint32_t> speeds;
     for (int mode = 0; mode <= 3; ++mode) {
         if (!ProtocolModeOf(mode).settings) continue;
-        const std::uint32_t speed = DefaultSpeedOf(mode);
+        const std::uint32_t speed = DefaultPortSpeed(mode);
         if (std::find(speeds.begin(), speeds.end(), speed) == speeds.end()) speeds.push_back(speed);
     }
     return speeds;

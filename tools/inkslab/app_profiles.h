@@ -9,8 +9,8 @@
 class CToolRegistry;
 
 // `inkslab config app NAME PROFILE` and `inkslab config app NAME --clear`;
-// words: "app" and what follows. Exit status as `config`'s.
-int RunConfigApp(CToolRegistry& store, const std::vector<std::string>& words);
+// words: the ones after "app". Exit status as `config`'s.
+int RunConfigApp(CToolRegistry& store, const std::vector<std::string>& words, bool clear);
 
 // The profile a program gets and why; an empty program: any program that
 // has no override of its own.

@@ -13,44 +13,27 @@
 
 namespace {
 
-constexpr const char kUsage[] =
-    "usage: inkslab apps [--registry FILE]\n"
-    "\n"
+constexpr const char kDescription[] =
     "Lists the programs that have used the driver (each records itself at its\n"
     "first call) and those given a profile of their own: the program's file name,\n"
     "its own Compatibility (or -), the profile it got at its last use, when, and\n"
     "why (the setting, its own value, or under auto the call that made it\n"
-    "standard). 'inkslab config app NAME PROFILE' gives a program its own.\n"
-    "\n"
-    "options:\n"
-    "  --registry FILE   (Linux) use this registry file\n"
-    "  -h, --help        this text\n"
-    "\n"
-    "Exit status: 0 listed; 2 bad usage.\n";
+    "standard). 'inkslab config app NAME PROFILE' gives a program its own.";
 
 constexpr const char kConfig[] = "inkslab config";
 constexpr int kExitStore = 1;
 
 std::string Or(const std::string& text, const char* none) { return text.empty() ? none : text; }
 
-int RunApps(int argc, char** argv) {
+int RunApps(int argc, const char* const* argv) {
     std::optional<std::string> registry;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--registry" && i + 1 < argc && argv[i + 1][0] != '\0') {
-            registry = argv[++i];
-            continue;
-        }
-        if (arg == "--registry") return UsageError("inkslab apps", "--registry needs a file name");
-        return UsageError("inkslab apps", NotAnOption(arg));
-    }
+    tools::CCommandLine line("inkslab apps", "inkslab apps [--registry FILE]", kDescription);
+    line.Text("--registry", &registry, "FILE", "(Linux) use this registry file");
+    line.Footer("Exit status: 0 listed; 2 bad usage.");
+    if (const int rc = line.Parse(argc, argv); rc >= 0) return rc;
     std::string error;
     std::unique_ptr<CToolRegistry> store = InstallToolRegistry(registry, &error);
-    if (!store) return UsageError("inkslab apps", error);
+    if (!store) return line.Usage(error);
     const std::vector<ProgramProfile> programs = ProgramProfiles();
     if (programs.empty()) {
         std::printf("No program has used the driver yet, and none has a profile of its own.\n");
@@ -71,20 +54,21 @@ const InkslabCommandRegistration s_apps({"apps",
 
 }  // namespace
 
-int RunConfigApp(CToolRegistry& store, const std::vector<std::string>& words) {
-    if (words.size() != 3)
-        return UsageError(kConfig, "usage: app NAME classic|standard|auto, or app NAME --clear");
-    const std::string& program = words[1];
+int RunConfigApp(CToolRegistry& store, const std::vector<std::string>& words, bool clear) {
+    if (words.size() != (clear ? 1u : 2u))
+        return tools::UsageError(kConfig,
+                                 "usage: app NAME classic|standard|auto, or app NAME --clear");
+    const std::string& program = words[0];
     if (!IsProgramName(program))
-        return UsageError(kConfig, "'" + program +
-                                       "' is no program file name (e.g. gimp-2.10.exe: no "
-                                       "folder, no backslash, at most 200 characters)");
+        return tools::UsageError(kConfig, "'" + program +
+                                              "' is no program file name (e.g. gimp-2.10.exe: "
+                                              "no folder, no backslash, at most 200 characters)");
     std::optional<ECompatibility> profile;
-    if (words[2] != "--clear") {
-        profile = ParseProfileWord(words[2]);
+    if (!clear) {
+        profile = ParseProfileWord(words[1]);
         if (!profile)
-            return UsageError(kConfig,
-                              "'" + words[2] + "' is no profile: classic, standard or auto");
+            return tools::UsageError(kConfig,
+                                     "'" + words[1] + "' is no profile: classic, standard or auto");
     }
     if (!SetProgramOverride(program, profile)) {
         const std::string why = store.LastError();

@@ -10,67 +10,70 @@
 
 namespace {
 
-constexpr const char kUsage[] =
-    "usage: inkslab capture [--port DEVICE | --simulate [SIMULATION OPTIONS]] [OPTIONS]\n"
-    "\n"
+constexpr const char kDescription[] =
     "Captures a signature through the driver (on Linux the native library, on\n"
     "Windows wintab32.dll, loaded as an application loads it; with the Wintab\n"
     "calls an application makes) and writes it as SVG and CSV. It stops after the\n"
     "time limit, after the number of strokes, after the pen has rested for the\n"
     "idle time, when the simulated pad has sent everything, or on Ctrl-C (or\n"
-    "SIGTERM), whichever comes first, and writes what it has captured.\n"
-    "\n"
-    "Where the pad is (the driver takes the port number, speed and protocol mode\n"
-    "from the settings, see 'inkslab config show'):\n"
-    "  (neither option)  the port the settings name; on Linux COMn is the device in\n"
-    "                    the environment variable INKSLAB_COM<n>, else the one the\n"
-    "                    settings' port map gives COMn (inkslab detect --write\n"
-    "                    stores it for a USB adapter), else /dev/ttyS<n-1>\n"
-    "  --port DEVICE     (Linux) a serial device, e.g. /dev/ttyUSB0, standing for\n"
-    "                    the COM port the settings name (INKSLAB_COM<n> is set to it)\n"
-    "  --simulate        (Linux) a simulated pad on a new pseudo-terminal, standing for the\n"
-    "                    COM port the settings name; it speaks the configured\n"
-    "                    protocol mode with the configured device key (PadSKey)\n"
-    "\n"
-    "Simulation options (with --simulate; the built-in signature by default):\n"
-    "  --samples FILE    send the samples of a CSV file, 'x,y,pressure' per line in\n"
-    "                    device units (-2047..2048; pressure 0 lifts the pen)\n"
-    "  --shape NAME      send a generated shape: line, square, circle or zigzag\n"
-    "\n"
-    "When to stop:\n"
-    "  --seconds S       time limit in seconds (default 30; with --simulate 120)\n"
-    "  --strokes N       stop after N complete strokes\n"
-    "  --idle S          stop once the pen has been up for S seconds after at least\n"
-    "                    one stroke\n"
-    "\n"
-    "Output:\n"
-    "  --svg FILE        SVG output (default signature.svg): stroke width from\n"
-    "                    pressure, the output rectangle as the view box\n"
-    "  --csv FILE        CSV output: time,x,y,pressure,buttons per packet (default\n"
-    "                    signature.csv)\n"
-    "  --width W         width of the context's output rectangle; its height\n"
-    "                    follows the pad's aspect ratio (default 2000)\n"
-    "  --quiet           no live status line (elapsed time, packets per second, pen\n"
-    "                    up or down, strokes) on standard error\n"
-    "  --ready FILE      create FILE once the context is open (for scripts that\n"
-    "                    start the pen only then)\n"
-    "\n"
-    "  --registry FILE   (Linux) read the settings from this registry file instead of\n"
-    "                    $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
-    "                    else ~/.config/inkslab/registry.reg\n"
-    "  --help            this text\n"
-    "\n"
-    "Prints a summary on standard output: why it stopped, packets, strokes, the\n"
-    "seconds of pen data and the packet rate, and the files written.\n"
-    "Exit status: 0 captured and written; 1 no packets, the driver, the pad or\n"
-    "the output failed; 2 bad usage.\n";
+    "SIGTERM), whichever comes first, and writes what it has captured.";
+
+void DeclarePad(tools::CCommandLine& line, CaptureOptions* o) {
+    line.Group(
+        "Where the pad is (the driver takes the port number, speed and protocol mode\n"
+        "from the settings, see 'inkslab config show'; with neither option, the port\n"
+        "the settings name: on Linux COMn is the device in the environment variable\n"
+        "INKSLAB_COM<n>, else the one the settings' port map gives COMn (inkslab\n"
+        "detect --write stores it for a USB adapter), else /dev/ttyS<n-1>):");
+    line.Text("--port", &o->port, "DEVICE",
+              "(Linux) a serial device, e.g. /dev/ttyUSB0, standing for\n"
+              "the COM port the settings name (INKSLAB_COM<n> is set to it)");
+    line.Flag("--simulate", &o->simulate,
+              "(Linux) a simulated pad on a new pseudo-terminal, standing for the\n"
+              "COM port the settings name; it speaks the configured\n"
+              "protocol mode with the configured device key (PadSKey)");
+    line.Group("Simulation options (with --simulate; the built-in signature by default):");
+    line.Text("--samples", &o->samplesFile, "FILE",
+              "send the samples of a CSV file, 'x,y,pressure' per line in\n"
+              "device units (-2047..2048; pressure 0 lifts the pen)");
+    line.Text("--shape", &o->shape, "NAME",
+              "send a generated shape: line, square, circle or zigzag");
+}
+
+void DeclareStopAndOutput(tools::CCommandLine& line, CaptureOptions* o) {
+    line.Group("When to stop:");
+    line.Number("--seconds", &o->seconds, 0.1, 86400, "S",
+                "time limit in seconds (default 30; with --simulate 120)");
+    line.Whole("--strokes", &o->strokeLimit, 1, 1000000, "N", "stop after N complete strokes");
+    line.Number("--idle", &o->idleSeconds, 0.1, 86400, "S",
+                "stop once the pen has been up for S seconds after at least\n"
+                "one stroke");
+    line.Group("Output:");
+    line.Text("--svg", &o->svgPath, "FILE",
+              "SVG output (default signature.svg): stroke width from\n"
+              "pressure, the output rectangle as the view box");
+    line.Text("--csv", &o->csvPath, "FILE",
+              "CSV output: time,x,y,pressure,buttons per packet (default\n"
+              "signature.csv)");
+    line.Whole("--width", &o->width, 16, 100000, "W",
+               "width of the context's output rectangle; its height\n"
+               "follows the pad's aspect ratio (default 2000)");
+    line.Flag("--quiet", &o->quiet,
+              "no live status line (elapsed time, packets per second, pen\n"
+              "up or down, strokes) on standard error");
+    line.Text("--ready", &o->readyPath, "FILE",
+              "create FILE once the context is open (for scripts that\n"
+              "start the pen only then)");
+    line.Group("Settings:");
+    line.Text("--registry", &o->registry, "FILE",
+              "(Linux) read the settings from this registry file instead of\n"
+              "$INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
+              "else ~/.config/inkslab/registry.reg");
+}
 
 }  // namespace
 
-int CaptureUsage(const std::string& message) {
-    std::fprintf(stderr, "%s: %s (see inkslab capture --help)\n", kCaptureName, message.c_str());
-    return kExitUsage;
-}
+int CaptureUsage(const std::string& message) { return tools::UsageError(kCaptureName, message); }
 
 int CaptureFail(CStatusLine& status, const std::string& message, int code) {
     status.Finish();
@@ -78,93 +81,25 @@ int CaptureFail(CStatusLine& status, const std::string& message, int code) {
     return code;
 }
 
-namespace {
-
-bool ParseNumber(const std::string& text, double low, double high, double* out) {
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !(value >= low && value <= high)) {
-        return false;
-    }
-    *out = value;
-    return true;
-}
-
-}  // namespace
-
-int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 1;
-        }
-        if (arg == "--simulate") {
-            o->simulate = true;
-            continue;
-        }
-        if (arg == "--quiet") {
-            o->quiet = true;
-            continue;
-        }
-        static const char* const kWithValue[] = {"--port",    "--samples",  "--shape", "--seconds",
-                                                 "--strokes", "--idle",     "--svg",   "--csv",
-                                                 "--width",   "--registry", "--ready"};
-        bool known = std::any_of(std::begin(kWithValue), std::end(kWithValue),
-                                 [&](const char* name) { return arg == name; });
-        if (!known) {
-            return CaptureUsage(arg.rfind('-', 0) == 0 ? "unknown option '" + arg + "'"
-                                                       : "unexpected argument '" + arg + "'");
-        }
-        if (i + 1 >= argc) return CaptureUsage(arg + " needs a value");
-        std::string value = argv[++i];
-        if (value.empty()) return CaptureUsage(arg + " needs a value");
-        double number = 0;
-        if (arg == "--port") {
-            o->port = value;
-        } else if (arg == "--samples") {
-            o->samplesFile = value;
-        } else if (arg == "--shape") {
-            o->shape = value;
-        } else if (arg == "--seconds") {
-            if (!ParseNumber(value, 0.1, 86400, &number)) {
-                return CaptureUsage("--seconds needs a number from 0.1 to 86400, not '" + value +
-                                    "'");
-            }
-            o->seconds = number;
-        } else if (arg == "--strokes") {
-            if (!ParseWhole(value, 1, 1000000, &o->strokeLimit)) {
-                return CaptureUsage("--strokes needs a whole number from 1 to 1000000, not '" +
-                                    value + "'");
-            }
-        } else if (arg == "--idle") {
-            if (!ParseNumber(value, 0.1, 86400, &o->idleSeconds)) {
-                return CaptureUsage("--idle needs a number from 0.1 to 86400, not '" + value + "'");
-            }
-        } else if (arg == "--svg") {
-            o->svgPath = value;
-        } else if (arg == "--csv") {
-            o->csvPath = value;
-        } else if (arg == "--width") {
-            if (!ParseWhole(value, 16, 100000, &o->width)) {
-                return CaptureUsage("--width needs a whole number from 16 to 100000, not '" +
-                                    value + "'");
-            }
-        } else if (arg == "--registry") {
-            o->registry = value;
-        } else if (arg == "--ready") {
-            o->readyPath = value;
-        }
-    }
+int ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* o) {
+    tools::CCommandLine line(
+        kCaptureName, "inkslab capture [--port DEVICE | --simulate [SIMULATION OPTIONS]] [OPTIONS]",
+        kDescription);
+    DeclarePad(line, o);
+    DeclareStopAndOutput(line, o);
+    line.Footer(
+        "Prints a summary on standard output: why it stopped, packets, strokes, the\n"
+        "seconds of pen data and the packet rate, and the files written.\n"
+        "Exit status: 0 captured and written; 1 no packets, the driver, the pad or\n"
+        "the output failed; 2 bad usage.");
+    if (const int rc = line.Parse(argc, argv); rc >= 0) return rc == 0 ? 1 : rc;
     if (o->simulate && !o->port.empty())
-        return CaptureUsage("--port and --simulate exclude each other");
-    if (!o->simulate && (!o->samplesFile.empty() || !o->shape.empty())) {
-        return CaptureUsage("--samples and --shape need --simulate");
-    }
-    if (!o->samplesFile.empty() && !o->shape.empty()) {
-        return CaptureUsage("--samples and --shape exclude each other");
-    }
-    if (o->svgPath == o->csvPath) return CaptureUsage("--svg and --csv name the same file");
+        return line.Usage("--port and --simulate exclude each other");
+    if (!o->simulate && (!o->samplesFile.empty() || !o->shape.empty()))
+        return line.Usage("--samples and --shape need --simulate");
+    if (!o->samplesFile.empty() && !o->shape.empty())
+        return line.Usage("--samples and --shape exclude each other");
+    if (o->svgPath == o->csvPath) return line.Usage("--svg and --csv name the same file");
     return 0;
 }
 
@@ -217,7 +152,7 @@ int FinishCapture(const CaptureOptions& o, CStatusLine& status, const CStrokeRec
 
 namespace {
 
-int RunCaptureCommand(int argc, char** argv) {
+int RunCaptureCommand(int argc, const char* const* argv) {
     CaptureOptions options;
     int parsed = ParseCaptureOptions(argc, argv, &options);
     if (parsed == 1) return 0;

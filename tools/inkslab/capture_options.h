@@ -34,7 +34,7 @@ int RunCapture(const CaptureOptions& o);
 extern const char kCaptureDescription[];
 
 // 0: parsed; 1: --help printed; otherwise the exit code of a usage error.
-int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o);
+int ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* o);
 // One line on standard error pointing at --help; the usage exit code.
 int CaptureUsage(const std::string& message);
 // Ends the status line, then one line on standard error; returns code.

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/pad_service_report.h"
 #include "config/key.h"
 #include "config/stored_key.h"
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 #include "inkslab/app_profiles.h"
 #include "inkslab/command.h"
 #include "inkslab/config_show.h"
@@ -19,50 +20,24 @@
 
 namespace {
 
-constexpr const char kUsage[] =
-    "usage: inkslab config [--registry FILE] COMMAND\n"
-    "\n"
+constexpr const char kDescription[] =
     "Reads and writes the driver's settings (HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab:\n"
-    "on Linux in the registry file, on Windows in the registry).\n"
-    "\n"
-    "commands:\n"
-    "  show                      the settings exactly as a library load fills them,\n"
-    "                            one '<field> <value>' line each, then every setting\n"
-    "                            the driver reads in that protocol mode and where its\n"
-    "                            value came from (stored, or the default)\n"
-    "  set NAME VALUE [--type sz|dword|binary] [--force]\n"
-    "                            store a value (sz, text, by default; dword: a\n"
-    "                            number; binary: hex bytes, e.g. 01,02,ff). A name\n"
-    "                            the driver does not read, or a value it would not\n"
-    "                            take, is refused with the reason and nothing is\n"
-    "                            stored; a protocol mode other than 0 to 3 is stored\n"
-    "                            only with --force\n"
-    "  unset NAME                remove a value\n"
-    "  set-key HEX               store the pad's 5-byte device key (10 hex digits) as\n"
-    "                            PadSKey, masked as the driver expects\n"
-    "  path                      print the registry file in use (on Windows the key)\n"
-    "  app NAME PROFILE          give the program (its file name, e.g. gimp.exe) a\n"
-    "                            profile of its own: classic, standard or auto;\n"
-    "                            app NAME --clear removes it (see inkslab apps)\n"
-    "\n"
-    "options:\n"
-    "  --registry FILE           (Linux) use this registry file instead of\n"
-    "                            $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/\n"
-    "                            registry.reg, else ~/.config/inkslab/registry.reg\n"
-    "  --help                    this text\n"
-    "\n"
-    "The settings the driver reads (names in any letter case), and what each takes:\n";
+    "on Linux in the registry file, on Windows in the registry).";
 
-// After the settings.
+// After the commands: the settings (setting_rules.h), then this.
+constexpr const char kSettingsHeading[] =
+    "The settings the driver reads (names in any letter case), and what each takes:\n";
 constexpr const char kUsageEnd[] =
     "\n"
     "Each protocol mode reads one family of pressure threshold, averaging length,\n"
     "port and speed: the plain names in modes 0 and 3, the names with \"bs\" in\n"
     "mode 1, those with \"e\" in mode 2.\n"
     "\n"
-    "Settings are read once, when the driver loads. Exit status: 0 done; 1 the\n"
-    "registry could not be read or written (the reason on standard error);\n"
-    "2 bad usage, or a value refused.\n";
+    "An application reads the settings when it loads the driver. A running pad\n"
+    "service is told of a new (or removed) value it reads, the pad's and mouse\n"
+    "mode's, and takes it at once; one that is not running is not started.\n"
+    "Exit status: 0 done; 1 the registry could not be read or written (the\n"
+    "reason on standard error); 2 bad usage, or a value refused.\n";
 
 constexpr const char kName[] = "inkslab config";
 
@@ -74,9 +49,7 @@ int Fail(const std::string& message, int code = kExitStore) {
     return code;
 }
 
-int Usage(const std::string& message) {
-    return Fail(message + " (see inkslab config --help)", kExitUsage);
-}
+int Usage(const std::string& message) { return tools::UsageError(kName, message); }
 
 // The reason a write through CKey failed, from the store.
 std::string WriteError(CToolRegistry& store, const std::string& what) {
@@ -122,16 +95,20 @@ int Write(CToolRegistry& store, const std::string& name, const std::string& valu
     return 0;
 }
 
+// The pad service reads the pad's settings and mouse mode's for every
+// application: a running one takes a new value at once (it moves to a new
+// port, turns mouse mode on or off); one that is not running is not started.
+void TellPadServiceIfItReads(const std::string& name) {
+    const SettingRule* rule = FindSettingRule(name);
+    if (rule != nullptr && PadServiceReads(*rule)) TellPadServiceOfNewSettings();
+}
+
 int Set(CToolRegistry& store, const std::string& name, const std::string& value,
         const std::string& type, bool force) {
     if (name.empty()) return Usage("the value name is empty");
-    EValueForm form = EValueForm::Text;
-    if (type == "dword")
-        form = EValueForm::Dword;
-    else if (type == "binary")
-        form = EValueForm::Binary;
-    else if (type != "sz")
-        return Usage("unknown type '" + type + "' (sz, dword or binary)");
+    const EValueForm form = type == "dword"    ? EValueForm::Dword
+                            : type == "binary" ? EValueForm::Binary
+                                               : EValueForm::Text;
     const SettingVerdict verdict = CheckSetting(name, value, form);
     switch (verdict.kind) {
         case SettingVerdict::EKind::Refuse:
@@ -142,7 +119,9 @@ int Set(CToolRegistry& store, const std::string& name, const std::string& value,
             break;
         case SettingVerdict::EKind::Store: break;
     }
-    return Write(store, name, verdict.value, form);
+    const int rc = Write(store, name, verdict.value, form);
+    if (rc == 0) TellPadServiceIfItReads(name);
+    return rc;
 }
 
 int Unset(CToolRegistry& store, const std::string& name) {
@@ -157,6 +136,7 @@ int Unset(CToolRegistry& store, const std::string& name) {
     if (k) reg.CloseKey(k);
     if (!present) return Fail(name + " is not set");
     if (!key.DeleteValue(name.c_str())) return Fail(WriteError(store, "remove " + name));
+    TellPadServiceIfItReads(name);
     return 0;
 }
 
@@ -175,78 +155,85 @@ int SetKey(CToolRegistry& store, const std::string& hex) {
 
 struct Options {
     std::optional<std::string> registry;
-    std::string type = "sz";
-    bool typeGiven = false;
-    bool force = false;
-    std::vector<std::string> words;  // the command and its arguments
+    std::string type = "sz";         // set --type
+    bool force = false;              // set --force
+    bool clear = false;              // app --clear
+    std::vector<std::string> words;  // the command's arguments
 };
 
-// -1: parsed; else the exit status (--help, or a usage error said).
-int ParseOptions(int argc, char** argv, Options* o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::fputs(SettingRulesHelp().c_str(), stdout);
-            std::fputs(kUsageEnd, stdout);
-            return 0;
-        }
-        if (arg == "--registry" || arg == "--type") {
-            if (i + 1 >= argc) return Usage(arg + " needs a value");
-            (arg == "--registry" ? o->registry.emplace() : o->type) = argv[++i];
-            o->typeGiven |= arg == "--type";
-        } else if (arg == "--force") {
-            o->force = true;
-        } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0 &&
-                   !(arg == "--clear" && !o->words.empty() && o->words[0] == "app")) {
-            return Usage("unknown option '" + arg + "'");
-        } else {
-            o->words.push_back(arg);
-        }
-    }
-    if (o->words.empty()) return Usage("no command given");
-    if (o->typeGiven && o->words[0] != "set") return Usage("--type belongs to 'set'");
-    if (o->force && o->words[0] != "set") return Usage("--force belongs to 'set'");
-    return -1;
+void Declare(tools::CCommandLine& line, Options* o) {
+    line.Text("--registry", &o->registry, "FILE",
+              "(Linux) use this registry file instead of\n"
+              "$INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/\n"
+              "registry.reg, else ~/.config/inkslab/registry.reg");
+    line.Command("show", "",
+                 "the settings exactly as a library load fills them,\n"
+                 "one '<field> <value>' line each, then every setting\n"
+                 "the driver reads in that protocol mode and where its\n"
+                 "value came from (stored, or the default)");
+    tools::CCommandLine& set = line.Command("set", "NAME VALUE [--type sz|dword|binary] [--force]",
+                                            "store a value (sz, text, by default; dword: a\n"
+                                            "number; binary: hex bytes, e.g. 01,02,ff). A name\n"
+                                            "the driver does not read, or a value it would not\n"
+                                            "take, is refused with the reason and nothing is\n"
+                                            "stored; a protocol mode other than 0 to 3 is stored\n"
+                                            "only with --force");
+    set.Words("NAME VALUE", &o->words);
+    set.Word("--type", &o->type, {"sz", "dword", "binary"}, "TYPE",
+             "how the value is stored: sz, text (the default);\n"
+             "dword, a number; binary, hex bytes such as 01,02,ff");
+    set.Flag("--force", &o->force, "store a protocol mode other than 0 to 3");
+    line.Command("unset", "NAME", "remove a value").Words("NAME", &o->words);
+    line.Command("set-key", "HEX",
+                 "store the pad's 5-byte device key (10 hex digits) as\n"
+                 "PadSKey, masked as the driver expects")
+        .Words("HEX", &o->words);
+    line.Command("path", "", "print the registry file in use (on Windows the key)");
+    tools::CCommandLine& app = line.Command("app", "NAME PROFILE",
+                                            "give the program (its file name, e.g. gimp.exe) a\n"
+                                            "profile of its own: classic, standard or auto;\n"
+                                            "app NAME --clear removes it (see inkslab apps)");
+    app.Words("NAME PROFILE", &o->words);
+    app.Flag("--clear", &o->clear, "remove the program's own profile");
+    line.Footer(kSettingsHeading + SettingRulesHelp() + kUsageEnd);
 }
 
-}  // namespace
-
-int RunConfig(int argc, char** argv) {
-    Options o;
-    if (const int rc = ParseOptions(argc, argv, &o); rc >= 0) return rc;
-    const std::string& command = o.words[0];
-    const std::size_t args = o.words.size() - 1;
-
-    std::string error;
-    std::unique_ptr<CToolRegistry> installed = InstallToolRegistry(o.registry, &error);
-    if (!installed) return Usage(error);
-    CToolRegistry& store = *installed;
-
-    if (command == "app") return RunConfigApp(store, o.words);
+// The command chosen, its words counted.
+int RunCommand(CToolRegistry& store, const std::string& command, const Options& o) {
+    const std::size_t args = o.words.size();
+    if (command == "app") return RunConfigApp(store, o.words, o.clear);
     if (command == "path") {
-        if (args != 0) return Usage("'path' takes no arguments");
         if (store.Where().empty()) return Fail("no registry file: set INKSLAB_REGISTRY or HOME");
         std::printf("%s\n", store.Where().c_str());
         return 0;
     }
-    if (command == "show") {
-        if (args != 0) return Usage("'show' takes no arguments");
-        return ShowSettings(store);
-    }
+    if (command == "show") return ShowSettings(store);
     if (command == "set") {
         if (args != 2) return Usage("usage: set NAME VALUE [--type sz|dword|binary] [--force]");
-        return Set(store, o.words[1], o.words[2], o.type, o.force);
+        return Set(store, o.words[0], o.words[1], o.type, o.force);
     }
     if (command == "unset") {
         if (args != 1) return Usage("usage: unset NAME");
-        return Unset(store, o.words[1]);
+        return Unset(store, o.words[0]);
     }
-    if (command == "set-key") {
-        if (args != 1) return Usage("usage: set-key HEX (10 hex digits)");
-        return SetKey(store, o.words[1]);
-    }
-    return Usage("unknown command '" + command + "'");
+    if (args != 1) return Usage("usage: set-key HEX (10 hex digits)");
+    return SetKey(store, o.words[0]);
+}
+
+}  // namespace
+
+int RunConfig(int argc, const char* const* argv) {
+    Options o;
+    tools::CCommandLine line(kName, "inkslab config [--registry FILE] COMMAND", kDescription, 28);
+    Declare(line, &o);
+    if (const int rc = line.Parse(argc, argv); rc >= 0) return rc;
+    const std::string command = line.Chosen();
+    if (command.empty()) return Usage("no command given");
+
+    std::string error;
+    std::unique_ptr<CToolRegistry> installed = InstallToolRegistry(o.registry, &error);
+    if (!installed) return Usage(error);
+    return RunCommand(*installed, command, o);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "inkslab/config_show.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -8,8 +9,8 @@
 #include "config/port_setting.h"
 #include "config/setting_defaults.h"
 #include "core/driver_state.h"
+#include "core/key_masks.h"
 #include "core/protocol_modes.h"
-#include "decoding/key_masks.h"
 #include "inkslab/named_levels.h"
 #include "inkslab/setting_rules.h"
 #include "inkslab/tool_registry.h"
@@ -31,7 +32,7 @@ std::string StoredForm(std::uint32_t type, const std::string& bytes) {
     if (type == platform::kRegSz) return "\"" + bytes.substr(0, bytes.find('\0')) + "\"";
     if (type == platform::kRegDword && bytes.size() == 4) {
         std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[i]);
+        for (std::size_t i = 4; i-- > 0;) v = v << 8 | static_cast<unsigned char>(bytes[i]);
         std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(v));
         return std::string("dword:") + buf;
     }
@@ -72,11 +73,10 @@ bool ReadStored(platform::RegKey key, const char* name, Stored* stored) {
 // What the driver takes when nothing is stored.
 std::string WhenUnset(const SettingRule& rule) {
     if (rule.whenUnset) return rule.whenUnset;
-    for (const SettingDefault* d = SettingDefaults; d->name; ++d)
-        if (std::string(d->name) == rule.name)
-            return "default " + (d->kind == VT_BSTR ? "\"" + std::string(d->textValue) + "\""
-                                                    : std::to_string(d->intValue));
-    return "none";
+    const SettingDefault* d = FindSettingDefault(rule.name);
+    if (d == nullptr) return "none";
+    return "default " + (d->kind == VT_BSTR ? "\"" + std::string(d->textValue) + "\""
+                                            : std::to_string(d->intValue));
 }
 
 // How a stored value reads, where the stored form alone does not say it.
@@ -103,8 +103,7 @@ void PrintOrigins(int mode, platform::RegKey raw) {
             "0) and opens no port\n",
             mode);
     } else {
-        // The family's names share a prefix: "", "bs" or "e" before SumLen.
-        const std::string prefix(family->sumLen, std::string(family->sumLen).size() - 6);
+        const std::string prefix = family->prefix;
         std::printf("protocol mode %d reads the %s\n", mode,
                     prefix.empty() ? "plain names" : ("names with \"" + prefix + "\"").c_str());
     }
@@ -159,7 +158,6 @@ int ShowSettings(CToolRegistry& store) {
     std::printf(
         "pressure thresholds are %s (else 5);\naveraging lengths %s (else 4);\n"
         "port names are COM1 to COM256 in any letter case, or 1 to 256 (else no port)\n",
-        LevelList(*LevelSetOf("lPresureTreshold")).c_str(),
-        LevelList(*LevelSetOf("SumLen")).c_str());
+        LevelList(kPressureLevelSet).c_str(), LevelList(kAveragingLevelSet).c_str());
     return 0;
 }

@@ -8,108 +8,94 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "common/key_hex.h"
 #include "config/setting_defaults.h"
+#include "core/key_masks.h"
 #include "core/line.h"
 #include "core/protocol_modes.h"
 #include "decoding/frame_decoder.h"
-#include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "decoding/sampling_step.h"
 #include "inkslab/named_levels.h"
 
 namespace {
 
-constexpr const char kUsage[] =
-    "usage: inkslab decode [--mode N] [--threshold N] [--window N] [--key HEX] FILE|-\n"
-    "\n"
+constexpr const char kName[] = "inkslab decode";
+
+constexpr const char kDescription[] =
     "Decodes a recorded byte stream of the pad as the driver does and prints\n"
     "one CSV row per sample (x,y,width,speed,aux1,aux2), pen-up samples\n"
-    "included; in mode 3 one row per key-learning step (result,key).\n"
-    "\n"
-    "  --mode N       protocol mode: 0 long scrambled, 1 long plain, 2 short,\n"
-    "                 3 key learning; any other value: short (default 0)\n"
-    "  --threshold N  pressure threshold, or its level name (default 5)\n"
-    "  --window N     averaging length, or its level name (default 4)\n"
-    "  --key HEX      device key as the decoder holds it, unmasked: 10 hex\n"
-    "                 digits (default 0000000000)\n"
-    "  FILE           the recorded stream; - reads standard input\n"
-    "  -h, --help     this text\n"
-    "\n"
-    "Rows are printed as the stream is read; an input that cannot be read to its\n"
-    "end stops with a message after the rows so far.\n"
-    "\n"
-    "exit codes: 0 decoded, 1 the output could not be written, 2 bad usage or\n"
-    "unreadable input\n";
+    "included; in mode 3 one row per key-learning step (result,key).";
 
 struct Options {
     std::int32_t mode = 0;
     std::int32_t threshold = 5;
     std::int32_t window = 4;
     BYTE key[kKeyLength] = {};
-    const char* input = nullptr;
+    std::vector<std::string> inputs;
 };
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "inkslab decode: %s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
     return kExitUsage;
 }
 
-bool ParseInt(const std::string& text, std::int32_t* out) {
-    long value = 0;
-    if (!ParseWhole(text, INT32_MIN, INT32_MAX, &value)) return false;
-    *out = static_cast<std::int32_t>(value);
-    return true;
+// A 32-bit integer, or for the two limited settings (levels not null) one
+// of their level names.
+tools::CCommandLine::Take Setting(const char* option, const LevelSet* levels,
+                                  std::int32_t* target) {
+    return [option, levels, target](const std::string& value) {
+        const NamedLevel* level = levels ? FindLevelByName(*levels, value) : nullptr;
+        long n = 0;
+        if (level)
+            *target = level->value;
+        else if (tools::ParseWhole(value, INT32_MIN, INT32_MAX, &n))
+            *target = static_cast<std::int32_t>(n);
+        else
+            return std::string(option) + ": '" + value + "' is not a 32-bit integer" +
+                   (levels ? " or a level (" + LevelList(*levels) + ")" : "");
+        return std::string();
+    };
+}
+
+void Declare(tools::CCommandLine& line, Options* o) {
+    line.Value("--mode", "N",
+               "protocol mode: 0 long scrambled, 1 long plain, 2 short,\n"
+               "3 key learning; any other value: short (default 0)",
+               Setting("--mode", nullptr, &o->mode));
+    line.Value("--threshold", "N", "pressure threshold, or its level name (default 5)",
+               Setting("--threshold", LevelSetOf("lPresureTreshold"), &o->threshold));
+    line.Value("--window", "N", "averaging length, or its level name (default 4)",
+               Setting("--window", LevelSetOf("SumLen"), &o->window));
+    line.Value("--key", "HEX",
+               "device key as the decoder holds it, unmasked: 10 hex\n"
+               "digits (default 0000000000)",
+               [o](const std::string& value) {
+                   if (tools::ParseKey(value.c_str(), o->key)) return std::string();
+                   return "--key: '" + value + "' is not 10 hex digits";
+               });
+    line.Words("FILE", &o->inputs, "the recorded stream; - reads standard input");
+    line.Footer(
+        "Rows are printed as the stream is read; an input that cannot be read to its\n"
+        "end stops with a message after the rows so far.\n"
+        "\n"
+        "exit codes: 0 decoded, 1 the output could not be written, 2 bad usage or\n"
+        "unreadable input");
 }
 
 // Returns -1 when the options are good, else the exit code.
-int ParseOptions(int argc, char** argv, Options* o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-            std::string value;
-            const auto eq = arg.find('=');
-            if (eq != std::string::npos) {
-                value = arg.substr(eq + 1);
-                arg.resize(eq);
-            } else if (arg == "--mode" || arg == "--threshold" || arg == "--window" ||
-                       arg == "--key") {
-                if (i + 1 >= argc) return Fail("option " + arg + " needs a value");
-                value = argv[++i];
-            }
-            if (arg == "--mode" || arg == "--threshold" || arg == "--window") {
-                std::int32_t* target = arg == "--mode"        ? &o->mode
-                                       : arg == "--threshold" ? &o->threshold
-                                                              : &o->window;
-                // The two limited settings also take their level names.
-                const LevelSet* levels = arg == "--threshold" ? LevelSetOf("lPresureTreshold")
-                                         : arg == "--window"  ? LevelSetOf("SumLen")
-                                                              : nullptr;
-                const NamedLevel* level = levels ? FindLevelByName(*levels, value) : nullptr;
-                if (level)
-                    *target = level->value;
-                else if (!ParseInt(value, target))
-                    // NOLINTNEXTLINE(performance-inefficient-string-concatenation): an error, once
-                    return Fail("option " + arg + ": '" + value + "' is not a 32-bit integer" +
-                                (levels ? " or a level (" + LevelList(*levels) + ")" : ""));
-            } else if (arg == "--key") {
-                if (!tools::ParseKey(value.c_str(), o->key))
-                    return Fail("option --key: '" + value + "' is not 10 hex digits");
-            } else {
-                return Fail("unknown option '" + arg + "' (see inkslab decode --help)");
-            }
-            continue;
-        }
-        if (o->input) return Fail("more than one input given ('" + arg + "')");
-        o->input = argv[i];
-    }
-    if (!o->input) return Fail("no input given (a file, or - for standard input)");
+int ParseOptions(int argc, const char* const* argv, Options* o) {
+    tools::CCommandLine line(
+        kName, "inkslab decode [--mode N] [--threshold N] [--window N] [--key HEX] FILE|-",
+        kDescription, 17);
+    Declare(line, o);
+    if (const int rc = line.Parse(argc, argv); rc >= 0) return rc;
+    if (o->inputs.empty()) return line.Usage("no input given (a file, or - for standard input)");
+    if (o->inputs.size() > 1)
+        return line.Usage("more than one input given ('" + o->inputs[1] + "')");
     return -1;
 }
 
@@ -150,18 +136,19 @@ private:
     std::FILE* m_out;
 };
 
-int RunDecode(int argc, char** argv) {
+int RunDecode(int argc, const char* const* argv) {
     Options o;
     const int parsed = ParseOptions(argc, argv, &o);
     if (parsed >= 0) return parsed;
 
     // Streamed: rows go out as the bytes come in, so that an endless input
     // (a device, a pipe) costs no more memory than a short one.
-    const bool fromStdin = std::strcmp(o.input, "-") == 0;
-    std::FILE* in = fromStdin ? stdin : std::fopen(o.input, "rb");
-    if (!in) return Fail(std::string("cannot open '") + o.input + "': " + std::strerror(errno));
+    const std::string& input = o.inputs.front();
+    const bool fromStdin = input == "-";
+    std::FILE* in = fromStdin ? stdin : std::fopen(input.c_str(), "rb");
+    if (!in) return Fail("cannot open '" + input + "': " + std::strerror(errno));
     auto outputFailed = [] {
-        std::fprintf(stderr, "inkslab decode: cannot write the output\n");
+        std::fprintf(stderr, "%s: cannot write the output\n", kName);
         return 1;
     };
     CPassPrinter printer(o, stdout);
@@ -180,7 +167,7 @@ int RunDecode(int argc, char** argv) {
     if (!fromStdin) std::fclose(in);
     if (readError) {
         std::fflush(stdout);  // the rows so far, then why it stopped
-        return Fail(std::string("cannot read '") + o.input + "': " + std::strerror(readErrno));
+        return Fail("cannot read '" + input + "': " + std::strerror(readErrno));
     }
     // The line falls silent after the stream: after data, one more pass.
     printer.OnSilence();

@@ -21,9 +21,7 @@ namespace {
 
 constexpr const char kName[] = "inkslab detect";
 
-constexpr const char kUsage[] =
-    "usage: inkslab detect [--port PORT] [--write] [--registry FILE]\n"
-    "\n"
+constexpr const char kDescription[] =
     "Finds the pad: opens each serial port the system has read-only, as the driver\n"
     "does, listens about a second at each line speed that the protocol modes use,\n"
     "and recognises short frames, plain long frames, long frames scrambled with the\n"
@@ -41,27 +39,7 @@ constexpr const char kUsage[] =
     "serial adapter under its /dev/serial/by-id name, then /dev/ttyUSB* and\n"
     "/dev/ttyACM* devices that no such name reaches. After them, COM1..COM32 that\n"
     "the list lacks but that open (a port made by hand, such as a link in Wine's\n"
-    "dosdevices folder, is in no list).\n"
-    "\n"
-    "options:\n"
-    "  --port PORT      listen on this port only: COM1..COM256, or on Linux a\n"
-    "                   by-id name, a device name such as ttyUSB0, or a device path\n"
-    "  --write          store the settings for the port found (the protocol mode,\n"
-    "                   and that mode's port name and speed); with pads on more\n"
-    "                   than one port, name the one with --port. On Linux a device\n"
-    "                   that no COMn names yet (a USB adapter) is given the lowest\n"
-    "                   free COM number, stored in the port map\n"
-    "                   (HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab\\Ports, value\n"
-    "                   COMn = the device path), and the port name is that COMn\n"
-    "  --registry FILE  (Linux) the registry file to read PadSKey from and write to\n"
-    "                   instead of $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/\n"
-    "                   registry.reg, else ~/.config/inkslab/registry.reg\n"
-    "  -h, --help       this text\n"
-    "\n"
-    "Exit status: 0 a pad was found (and its settings stored, with --write); 1 no\n"
-    "pad found, or the settings could not be stored; 2 bad usage.\n";
-
-int Usage(const std::string& message) { return UsageError(kName, message); }
+    "dosdevices folder, is in no list).";
 
 int CannotStore(CToolRegistry& store, const std::string& what) {
     const std::string why = what.empty() ? store.LastError() : what;
@@ -145,35 +123,41 @@ std::vector<PortFinding> HearPorts(const std::vector<SystemPort>& ports, bool se
     return findings;
 }
 
-int RunDetect(int argc, char** argv) {
+int RunDetect(int argc, const char* const* argv) {
     std::optional<std::string> registry;
     std::optional<std::string> only;
     bool write = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--write") {
-            write = true;
-        } else if (arg == "--registry" || arg == "--port") {
-            if (i + 1 >= argc) return Usage(arg + " needs a value");
-            (arg == "--registry" ? registry : only) = argv[++i];
-        } else {
-            return Usage(NotAnOption(arg));
-        }
-    }
+    tools::CCommandLine line(kName, "inkslab detect [--port PORT] [--write] [--registry FILE]",
+                             kDescription, 19);
+    line.Text("--port", &only, "PORT",
+              "listen on this port only: COM1..COM256, or on Linux a\n"
+              "by-id name, a device name such as ttyUSB0, or a device path");
+    line.Flag("--write", &write,
+              "store the settings for the port found (the protocol mode,\n"
+              "and that mode's port name and speed); with pads on more\n"
+              "than one port, name the one with --port. On Linux a device\n"
+              "that no COMn names yet (a USB adapter) is given the lowest\n"
+              "free COM number, stored in the port map\n"
+              "(HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab\\Ports, value\n"
+              "COMn = the device path), and the port name is that COMn");
+    line.Text("--registry", &registry, "FILE",
+              "(Linux) the registry file to read PadSKey from and write to\n"
+              "instead of $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/\n"
+              "registry.reg, else ~/.config/inkslab/registry.reg");
+    line.Footer(
+        "Exit status: 0 a pad was found (and its settings stored, with --write); 1 no\n"
+        "pad found, or the settings could not be stored; 2 bad usage.");
+    if (const int rc = line.Parse(argc, argv); rc >= 0) return rc;
     std::string error;
     auto store = InstallToolRegistry(registry, &error);
-    if (!store) return Usage(error);
+    if (!store) return line.Usage(error);
 
     std::vector<SystemPort> ports;
     if (only) {
         const std::optional<SystemPort> named = NamedPort(*only);
         if (!named)
-            return Usage("--port needs a port (COM1 to COM256) or a serial device, not '" + *only +
-                         "'");
+            return line.Usage("--port needs a port (COM1 to COM256) or a serial device, not '" +
+                              *only + "'");
         ports.push_back(*named);
     } else {
         ports = ListSystemPorts();

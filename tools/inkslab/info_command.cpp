@@ -125,7 +125,8 @@ const char* const kStandardCursors[] = {"Cursor 0, a puck (WTI_CURSORS, 200)",
 bool g_bStandard = false;
 
 std::uint32_t Le32(const BYTE* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -183,7 +184,7 @@ void PrintRow(CInfoDriver& driver, UINT category, const Row& row) {
         switch (row.kind) {
             case Kind::Text: raw = Format("\"%s\"", reinterpret_cast<const char*>(buf)); break;
             case Kind::Word: {
-                const unsigned v = buf[0] | (buf[1] << 8);
+                const unsigned v = unsigned{buf[0]} | unsigned{buf[1]} << 8;
                 raw = Format("0x%04X", v);
                 if (row.index == 2 || row.index == 3) add(Format("%u.%u", v >> 8, v & 0xFF));
                 break;
@@ -304,84 +305,8 @@ void PrintPadService(const PadServiceState& state) {
         std::printf("  %s\n", text.substr(start, end - start).c_str());
 }
 
-void PrintUsage(std::FILE* out) {
-    std::fprintf(
-        out,
-        "usage: inkslab info [--registry FILE] [--profile classic|standard] [--app NAME]\n\n"
-        "Prints what WTInfoA answers an application (interface, status, device,\n"
-        "cursor and default context) for the protocol mode in the settings, and\n"
-        "whether this session's pad service runs: its process, the applications\n"
-        "and contexts it serves and the port it holds. On Windows it loads\n"
-        "wintab32.dll as an application does (the copy beside inkslab.exe first,\n"
-        "else the system folder's).\n\n"
-        "options:\n"
-        "  --profile P       classic (the default): the answers applications written\n"
-        "                    for this driver see; standard: the answers Qt, GTK,\n"
-        "                    Krita, Blender and Java applications see (Compatibility\n"
-        "                    standard, or auto once a wide entry point was called)\n"
-        "  --registry FILE   (Linux) read the settings from this registry file instead of\n"
-        "                    $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
-        "                    else ~/.config/inkslab/registry.reg\n"
-        "  --app NAME        name the profile the program NAME (its file name, e.g.\n"
-        "                    gimp.exe) gets and why, besides any program's\n"
-        "  -h, --help        this text\n\n"
-        "exit codes: 0 printed, 1 the driver did not load, 2 bad usage\n");
-}
-
-int RunInfo(int argc, char** argv) {
-    std::optional<std::string> registry;
-    std::optional<std::string> app;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            PrintUsage(stdout);
-            return 0;
-        }
-        if (!std::strcmp(argv[i], "--registry") && i + 1 < argc && argv[i + 1][0] != '\0') {
-            registry = argv[++i];
-            continue;
-        }
-        if (!std::strcmp(argv[i], "--registry")) {
-            std::fprintf(stderr, "inkslab info: --registry needs a file name\n");
-            return kExitUsage;
-        }
-        if (!std::strcmp(argv[i], "--app")) {
-            if (i + 1 >= argc || !IsProgramName(argv[i + 1])) {
-                std::fprintf(stderr, "inkslab info: --app takes a program's file name\n");
-                return kExitUsage;
-            }
-            app = argv[++i];
-            continue;
-        }
-        if (!std::strcmp(argv[i], "--profile")) {
-            const char* p = i + 1 < argc ? argv[++i] : "";
-            if (std::strcmp(p, "classic") != 0 && std::strcmp(p, "standard") != 0) {
-                std::fprintf(stderr, "inkslab info: --profile takes classic or standard\n");
-                return kExitUsage;
-            }
-            g_bStandard = !std::strcmp(p, "standard");
-            continue;
-        }
-        std::fprintf(stderr, "inkslab info: unexpected argument '%s' (see inkslab info --help)\n",
-                     argv[i]);
-        return kExitUsage;
-    }
-    std::string error;
-    auto store = InstallToolRegistry(registry, &error);
-    if (!store) {
-        std::fprintf(stderr, "inkslab info: %s (see inkslab info --help)\n", error.c_str());
-        return kExitUsage;
-    }
-    CInfoDriver driver;
-    if (!driver.Load(&error)) {
-        std::fprintf(stderr, "inkslab info: the driver did not load: %s\n", error.c_str());
-        return 1;
-    }
-    // The profile asked for answers from here on, as far as the settings
-    // let it (the DLL's own setting decides on Windows).
-    if (!driver.UseProfile(g_bStandard, &error)) {
-        std::fprintf(stderr, "inkslab info: %s\n", error.c_str());
-        return 1;
-    }
+// The answers of every category, as the profile in use gives them.
+void PrintAnswers(CInfoDriver& driver) {
     const int mode = driver.ProtocolMode();
     const PadGeometry& pad = ProtocolModeOf(mode).geometry;
     std::printf(
@@ -411,6 +336,58 @@ int RunInfo(int argc, char** argv) {
     }
     PrintDefaultContext(driver, 3);
     if (g_bStandard) PrintDefaultContext(driver, 4);
+}
+
+constexpr const char kDescription[] =
+    "Prints what WTInfoA answers an application (interface, status, device,\n"
+    "cursor and default context) for the protocol mode in the settings, and\n"
+    "whether this session's pad service runs: its process, the applications\n"
+    "and contexts it serves and the port it holds. On Windows it loads\n"
+    "wintab32.dll as an application does (the copy beside inkslab.exe first,\n"
+    "else the system folder's).";
+
+int RunInfo(int argc, const char* const* argv) {
+    std::optional<std::string> registry;
+    std::optional<std::string> app;
+    std::string profile = "classic";
+    tools::CCommandLine line(
+        "inkslab info", "inkslab info [--registry FILE] [--profile classic|standard] [--app NAME]",
+        kDescription);
+    line.Word("--profile", &profile, {"classic", "standard"}, "P",
+              "classic (the default): the answers applications written\n"
+              "for this driver see; standard: the answers Qt, GTK,\n"
+              "Krita, Blender and Java applications see (Compatibility\n"
+              "standard, or auto once a wide entry point was called)");
+    line.Text("--registry", &registry, "FILE",
+              "(Linux) read the settings from this registry file instead of\n"
+              "$INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"
+              "else ~/.config/inkslab/registry.reg");
+    line.Value("--app", "NAME",
+               "name the profile the program NAME (its file name, e.g.\n"
+               "gimp.exe) gets and why, besides any program's",
+               [&app](const std::string& name) {
+                   if (!IsProgramName(name)) return "--app takes a program's file name";
+                   app = name;
+                   return "";
+               });
+    line.Footer("exit codes: 0 printed, 1 the driver did not load, 2 bad usage");
+    if (const int rc = line.Parse(argc, argv); rc >= 0) return rc;
+    g_bStandard = profile == "standard";
+    std::string error;
+    auto store = InstallToolRegistry(registry, &error);
+    if (!store) return line.Usage(error);
+    CInfoDriver driver;
+    if (!driver.Load(&error)) {
+        std::fprintf(stderr, "inkslab info: the driver did not load: %s\n", error.c_str());
+        return 1;
+    }
+    // The profile asked for answers from here on, as far as the settings
+    // let it (the DLL's own setting decides on Windows).
+    if (!driver.UseProfile(g_bStandard, &error)) {
+        std::fprintf(stderr, "inkslab info: %s\n", error.c_str());
+        return 1;
+    }
+    PrintAnswers(driver);
     std::printf("\nProfile\n  %s\n", DescribeProgramProfile("").c_str());
     if (app) std::printf("  %s\n", DescribeProgramProfile(*app).c_str());
     // One question to the service for both: a second would count the first

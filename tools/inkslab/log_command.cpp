@@ -15,9 +15,7 @@ namespace {
 constexpr const char kName[] = "inkslab log";
 constexpr std::uint32_t kFollowEveryMs = 200;
 
-constexpr const char kUsage[] =
-    "usage: inkslab log [--follow] [--registry FILE]\n"
-    "\n"
+constexpr const char kDescription[] =
     "Prints the driver's diagnostic log: one line per event (each API call with\n"
     "its arguments and result, the port opened, failed with the system's reason,\n"
     "lost and back, damaged frames with the decoder's text, context changes, the\n"
@@ -25,18 +23,7 @@ constexpr const char kUsage[] =
     "off unless the TraceFile setting names a file (inkslab config set TraceFile\n"
     "PATH) or the environment variable INKSLAB_TRACE does (it wins); the driver\n"
     "reads it when it loads and appends to it. At 4 MB the file becomes FILE.1\n"
-    "and a new one begins.\n"
-    "\n"
-    "options:\n"
-    "  --follow         keep printing what the driver appends (Ctrl-C ends)\n"
-    "  --registry FILE  (Linux) the registry file to read TraceFile from instead of\n"
-    "                   $INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/\n"
-    "                   registry.reg, else ~/.config/inkslab/registry.reg\n"
-    "  -h, --help       this text\n"
-    "\n"
-    "Exit status: 0 printed; 1 no log is set, or it cannot be read; 2 bad usage.\n";
-
-int Usage(const std::string& message) { return UsageError(kName, message); }
+    "and a new one begins.";
 
 // Prints the file from *offset to its end; false when it does not open.
 // *size gets the file's size.
@@ -76,27 +63,20 @@ bool SameStart(const std::string& a, const std::string& b) {
     return a.compare(0, n, b, 0, n) == 0 && (n > 0 || a.empty());
 }
 
-int RunLog(int argc, char** argv) {
+int RunLog(int argc, const char* const* argv) {
     std::optional<std::string> registry;
     bool follow = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--follow" || arg == "-f") {
-            follow = true;
-        } else if (arg == "--registry") {
-            if (i + 1 >= argc) return Usage(arg + " needs a value");
-            registry = argv[++i];
-        } else {
-            return Usage(NotAnOption(arg));
-        }
-    }
+    tools::CCommandLine line(kName, "inkslab log [--follow] [--registry FILE]", kDescription, 19);
+    line.Flag("-f,--follow", &follow, "keep printing what the driver appends (Ctrl-C ends)");
+    line.Text("--registry", &registry, "FILE",
+              "(Linux) the registry file to read TraceFile from instead of\n"
+              "$INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/\n"
+              "registry.reg, else ~/.config/inkslab/registry.reg");
+    line.Footer("Exit status: 0 printed; 1 no log is set, or it cannot be read; 2 bad usage.");
+    if (const int rc = line.Parse(argc, argv); rc >= 0) return rc;
     std::string error;
     auto store = InstallToolRegistry(registry, &error);
-    if (!store) return Usage(error);
+    if (!store) return line.Usage(error);
     const std::string path = TraceFileSetting();
     if (path.empty()) {
         std::fprintf(stderr,

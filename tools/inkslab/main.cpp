@@ -1,9 +1,10 @@
 // inkslab: the command line of the driver, on Linux and on Windows.
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "command.h"
+#include "common/command_line.h"
 #include "inkslab_version.h"
 
 namespace {
@@ -18,15 +19,12 @@ std::vector<InkslabCommand>& Commands() {
     return commands;
 }
 
-void PrintHelp(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: inkslab COMMAND [OPTIONS]\n\n"
-                 "The inkSlab signature pad driver's tools (%s).\n\ncommands:\n",
-                 kBuild);
-    for (const auto& c : Commands()) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
-    std::fprintf(out,
-                 "\n'inkslab COMMAND --help' describes a command's options;"
-                 " 'inkslab --version' prints the version.\n");
+// The command's own line: its name, then the words after it.
+int Run(const InkslabCommand& command, const std::vector<std::string>& rest) {
+    std::vector<const char*> argv{command.name};
+    for (const std::string& word : rest) argv.push_back(word.c_str());
+    argv.push_back(nullptr);
+    return command.run(static_cast<int>(argv.size() - 1), argv.data());
 }
 }  // namespace
 
@@ -35,21 +33,29 @@ InkslabCommandRegistration::InkslabCommandRegistration(const InkslabCommand& cmd
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        PrintHelp(stderr);
-        return kExitUsage;
-    }
-    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
-        !std::strcmp(argv[1], "help")) {
-        PrintHelp(stdout);
+    tools::CCommandLine line(
+        "inkslab", "inkslab COMMAND [OPTIONS]",
+        std::string("The inkSlab signature pad driver's tools (") + kBuild + ").", 13);
+    bool version = false;
+    line.Flag("--version", &version, "print the version");
+    for (const auto& c : Commands()) line.Passthrough(c.name, c.summary);
+    line.Passthrough("help", "");  // as --help
+    line.Footer(
+        "'inkslab COMMAND --help' describes a command's options;"
+        " 'inkslab --version' prints the version.");
+    if (const int rc = line.Parse(argc, argv); rc >= 0) return rc;
+    const std::string chosen = line.Chosen();
+    if (chosen == "help") {
+        std::fputs(line.Help().c_str(), stdout);
         return 0;
     }
-    if (!std::strcmp(argv[1], "--version")) {
+    if (version) {
         std::printf("inkslab %s\n", INKSLAB_VERSION_TEXT);
         return 0;
     }
     for (const auto& c : Commands())
-        if (!std::strcmp(c.name, argv[1])) return c.run(argc - 1, argv + 1);
-    std::fprintf(stderr, "inkslab: unknown command '%s' (see inkslab --help)\n", argv[1]);
+        if (chosen == c.name) return Run(c, line.Rest());
+    // No command: what there is to choose from.
+    std::fputs(line.Help().c_str(), stderr);
     return kExitUsage;
 }

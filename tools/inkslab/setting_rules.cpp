@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "config/line_speed.h"
 #include "config/mouse_settings.h"
+#include "config/program_profiles.h"
 #include "config/setting_defaults.h"
+#include "core/key_masks.h"
+#include "core/profile.h"
 #include "core/protocol_modes.h"
-#include "decoding/key_masks.h"
 #include "inkslab/named_levels.h"
 #include "inkslab/setting_values.h"
 #include "platform/port_names.h"
@@ -106,8 +109,11 @@ SettingVerdict CheckWord(const char* name, const std::string& value, EValueForm 
 }
 
 SettingVerdict CheckCompatibility(const char* name, const std::string& value, EValueForm form) {
-    return CheckWord(name, value, form, {"classic", "standard", "auto"},
-                     "classic, standard or auto");
+    constexpr char kWords[] = "classic, standard or auto";
+    if (form != EValueForm::Text) return NotAsNumber(name, kWords);
+    if (const std::optional<ECompatibility> c = ParseProfileWord(value))
+        return Store(CompatibilityName(*c));
+    return Refuse(Quoted(value) + " is no " + name + ": " + kWords);
 }
 
 SettingVerdict CheckPadService(const char* name, const std::string& value, EValueForm form) {
@@ -198,10 +204,9 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 }
 
 SettingVerdict UnknownName(const std::string& name) {
-    for (const SettingDefault* d = SettingDefaults; d->name; ++d)
-        if (SameName(name, d->name))
-            return Refuse("the driver does not read " + std::string(d->name) +
-                          " (it has a default, but nothing uses it)");
+    if (const SettingDefault* d = FindSettingDefault(name, ELetterCase::kAny))
+        return Refuse("the driver does not read " + std::string(d->name) +
+                      " (it has a default, but nothing uses it)");
     const SettingRule* closest = nullptr;
     std::size_t best = 3;  // a slip of a letter or two
     for (const SettingRule& r : kRules)
@@ -214,9 +219,14 @@ SettingVerdict UnknownName(const std::string& name) {
                            : " (inkslab config --help lists the settings)"));
 }
 
-bool IsProgramSetting(const std::string& name) {
-    constexpr char kPrefix[] = "applications\\";
-    return Lower(name.substr(0, sizeof kPrefix - 1)) == kPrefix;
+// A value's name is one name under the settings key: a backslash in it
+// names no subkey (a program's own key, Applications\NAME), only a value
+// that nothing reads.
+SettingVerdict BackslashName(const std::string& name) {
+    return Refuse("a value name holds no backslash: " + Quoted(name) +
+                  " would be one value of that name under the settings key, which the driver "
+                  "never reads; a program's own profile is set with inkslab config app NAME "
+                  "PROFILE");
 }
 
 }  // namespace
@@ -244,21 +254,18 @@ const SettingRule* FindSettingRule(const std::string& name) {
 }
 
 bool ReadInMode(const SettingRule& rule, int mode) {
-    bool inAFamily = false;
-    for (int m = 0; m <= 3; ++m) {
-        const SettingsFamily* f = ProtocolModeOf(m).settings;
-        if (f == nullptr) continue;
-        for (const char* n : {f->pressureThreshold, f->sumLen, f->portName, f->portSpeed}) {
-            if (std::strcmp(n, rule.name) != 0) continue;
-            if (m == mode) return true;
-            inAFamily = true;
-        }
-    }
-    return !inAFamily;
+    if (!FamilySettingOf(rule.name)) return true;
+    const SettingsFamily* family = ProtocolModeOf(mode).settings;
+    return family != nullptr && family->SettingNamed(rule.name).has_value();
+}
+
+bool PadServiceReads(const SettingRule& rule) {
+    return FamilySettingOf(rule.name) || std::strcmp(rule.name, "protocolMode") == 0 ||
+           IsMouseSetting(rule.name);
 }
 
 SettingVerdict CheckSetting(const std::string& name, const std::string& value, EValueForm form) {
-    if (IsProgramSetting(name)) return Store(value);
+    if (name.find('\\') != std::string::npos) return BackslashName(name);
     const SettingRule* rule = FindSettingRule(name);
     if (rule == nullptr) return UnknownName(name);
     return rule->check(rule->name, value, form);

@@ -49,6 +49,10 @@ const SettingRule* FindSettingRule(const std::string& name);
 // only in the modes of its family, every other in every mode.
 bool ReadInMode(const SettingRule& rule, int mode);
 
-// The verdict on storing the value under the name. Names under
-// Applications\ (the per-program settings) are not checked here.
+// Whether the pad service reads the setting for every application: the
+// protocol mode, each family's settings, and mouse mode's two.
+bool PadServiceReads(const SettingRule& rule);
+
+// The verdict on storing the value under the name. A name with a backslash
+// is refused: the per-program keys are set with inkslab config app.
 SettingVerdict CheckSetting(const std::string& name, const std::string& value, EValueForm form);

@@ -3,13 +3,12 @@
 // the driver. The DLLs start it when they need the pad; it ends a few
 // seconds after its last client.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "common/command_line.h"
 #include "common/mouse_mode_report.h"
 #include "common/pad_service_report.h"
 #include "core/protocol_modes.h"
@@ -22,31 +21,39 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
 constexpr int kExitFailed = 1;
 
-const char kHelp[] =
-    "usage: inkslab-pad [OPTIONS]\n"
-    "\n"
-    "The inkSlab pad service: one process per user session reads the pad and\n"
-    "routes each stroke to one context of the applications that use the\n"
-    "driver. The driver starts it; it ends a few seconds after its last client.\n"
-    "\n"
-    "  --address A        listen at A (default: this session's address)\n"
-    "  --idle-exit-ms N   end N ms after the last client has gone (default 3000)\n"
-    "  --linger-ms N      keep reading N ms after the last context is disabled\n"
-    "                     (default 2000)\n"
-    "  --script FILE      play the steps of FILE instead of reading the pad\n"
-    "  --query            say whether a service runs at the address, and what it\n"
-    "                     holds, then end (status 0: one runs, 1: none)\n"
-    "  --version, --help\n";
+struct Options {
+    PadServerSettings settings;
+    std::string scriptPath;
+    bool query = false;
+    bool version = false;
+};
 
-bool ParseMs(const char* text, std::uint32_t* out) {
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || text[0] == '-' || v > 3600000ul) return false;
-    *out = static_cast<std::uint32_t>(v);
-    return true;
+// -1 when the line is good, else the exit status.
+int ParseOptions(int argc, const char* const* argv, Options* o) {
+    tools::CCommandLine line("inkslab-pad", "inkslab-pad [OPTIONS]",
+                             "The inkSlab pad service: one process per user session reads the "
+                             "pad and\n"
+                             "routes each stroke to one context of the applications that use "
+                             "the\n"
+                             "driver. The driver starts it; it ends a few seconds after its last "
+                             "client.",
+                             21);
+    line.Text("--address", &o->settings.address, "A",
+              "listen at A (default: this session's address)");
+    line.Whole("--idle-exit-ms", &o->settings.idleExitMs, 0, 3600000, "N",
+               "end N ms after the last client has gone (default 3000)");
+    line.Whole("--linger-ms", &o->settings.hub.lingerMs, 0, 3600000, "N",
+               "keep reading N ms after the last context is disabled\n"
+               "(default 2000)");
+    line.Text("--script", &o->scriptPath, "FILE",
+              "play the steps of FILE instead of reading the pad");
+    line.Flag("--query", &o->query,
+              "say whether a service runs at the address, and what it\n"
+              "holds, then end (status 0: one runs, 1: none)");
+    line.Flag("--version", &o->version, "print the version");
+    return line.Parse(argc, argv);
 }
 
 bool ReadText(const std::string& path, std::string* text) {
@@ -69,33 +76,14 @@ int Query(const std::string& address) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    PadServerSettings settings;
-    std::string scriptPath;
-    bool query = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--help") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (arg == "--version") {
-            std::printf("inkslab-pad %s\n", INKSLAB_VERSION_TEXT);
-            return 0;
-        } else if (arg == "--address" && hasValue) {
-            settings.address = argv[++i];
-        } else if ((arg == "--idle-exit-ms" || arg == "--linger-ms") && hasValue &&
-                   ParseMs(argv[i + 1], arg == "--idle-exit-ms" ? &settings.idleExitMs
-                                                                : &settings.hub.lingerMs)) {
-            ++i;
-        } else if (arg == "--script" && hasValue) {
-            scriptPath = argv[++i];
-        } else if (arg == "--query") {
-            query = true;
-        } else {
-            std::fprintf(stderr, "inkslab-pad: bad argument: %s\n%s", arg.c_str(), kHelp);
-            return kExitUsage;
-        }
+    Options options;
+    if (const int rc = ParseOptions(argc, argv, &options); rc >= 0) return rc;
+    if (options.version) {
+        std::printf("inkslab-pad %s\n", INKSLAB_VERSION_TEXT);
+        return 0;
     }
+    PadServerSettings& settings = options.settings;
+    const std::string& scriptPath = options.scriptPath;
     if (settings.address.empty()) {
         char address[platform::kAddressChars];
         if (!platform::PadServiceAddress(address, sizeof address)) {
@@ -104,7 +92,7 @@ int main(int argc, char** argv) {
         }
         settings.address = address;
     }
-    if (query) return Query(settings.address);
+    if (options.query) return Query(settings.address);
     settings.hub.serviceProcessId = platform::CurrentProcessId();
     // The pad as the settings describe it, or a script in its place.
     std::unique_ptr<CPadAcquisition> acquisition;
@@ -133,7 +121,7 @@ int main(int argc, char** argv) {
         }
         if (!ParseScript(text, &steps, &error)) {
             std::fprintf(stderr, "inkslab-pad: %s: %s\n", scriptPath.c_str(), error.c_str());
-            return kExitUsage;
+            return tools::kExitUsage;
         }
         scripted = std::make_unique<CScriptedSource>(std::move(steps));
         source = scripted.get();

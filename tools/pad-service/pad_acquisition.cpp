@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "config/device_key.h"
 #include "config/load_settings.h"
-#include "entry/device_key.h"
 #include "pad-service/settings_watch.h"
 
 struct CPadAcquisition::Reader {
@@ -34,7 +34,7 @@ std::shared_ptr<CPadAcquisition::Reader> CPadAcquisition::MakeReader(const Drive
     auto reader = std::make_shared<Reader>();
     reader->settings = settings;
     reader->worker = std::make_unique<CAcquisitionWorker>(reader->settings, deviceKey);
-    if (!reader->worker->CreateEvents()) return nullptr;
+    if (!reader->worker->HasEvents()) return nullptr;
     return reader;
 }
 

@@ -42,7 +42,7 @@ public:
 
 private:
     struct Reader;
-    std::shared_ptr<Reader> Current() const;
+    std::shared_ptr<Reader> Current() const EXCLUDES(m_readerLock);
     static std::shared_ptr<Reader> MakeReader(const DriverState& settings);
 
     // Start, Run, Stop, End and a move, one at a time; held while a reader
@@ -50,8 +50,8 @@ private:
     platform::Lock m_callerLock;
     // Only for handing the current reader over.
     platform::Lock m_readerLock;
-    std::shared_ptr<Reader> m_reader;
-    // What the reading was asked for (under m_callerLock).
-    IPointSink* m_sink = nullptr;
-    bool m_running = false;
+    std::shared_ptr<Reader> m_reader GUARDED_BY(m_readerLock);
+    // What the reading was asked for.
+    IPointSink* m_sink GUARDED_BY(m_callerLock) = nullptr;
+    bool m_running GUARDED_BY(m_callerLock) = false;
 };

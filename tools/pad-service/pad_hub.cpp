@@ -127,7 +127,10 @@ bool CPadHub::OnClientMessage(IHubClient* link, const padwire::Message& message)
             if (CPenBeyond* beyond = m_beyond.load()) beyond->Reload();
             ok = true;
         } else if (std::holds_alternative<padwire::SettingsChanged>(message)) {
+            // The pad's settings, and mouse mode's: `inkslab config set`
+            // tells this one message whichever it stored.
             m_followWanted = true;
+            if (CPenBeyond* beyond = m_beyond.load()) beyond->ReloadIfChanged();
             ok = true;
         }
         // Anything else is what only the service sends.
@@ -412,9 +415,9 @@ CPadHub::BeyondTarget CPadHub::DeliverPoint(std::unique_ptr<CLine> point, EStrok
     target.client = m_strokeClient;
     if (m_strokeClient != nullptr && m_strokeDelivery) {
         Client* client = m_strokeClient;
-        const CContextDelivery::Send send = [this, client](const padwire::Message& m) {
-            SendTo(client, m);
-        };
+        // Called within OnPoint, under the lock still.
+        const CContextDelivery::Send send = [this, client](const padwire::Message& m)
+                                                REQUIRES(m_lock) { SendTo(client, m); };
         // A client that broke its ring's rules is dropped.
         if (!m_strokeDelivery->OnPoint(std::move(point), where, send) && !client->broken) {
             client->broken = true;
@@ -454,8 +457,8 @@ void CPadHub::OnPenEvent(EPenEvent event) {
             // moves once the reading resumes.
             if (m_strokeClient != nullptr && m_strokeDelivery) {
                 Client* client = m_strokeClient;
-                m_strokeDelivery->OnCut(
-                    [this, client](const padwire::Message& m) { SendTo(client, m); });
+                m_strokeDelivery->OnCut([this, client](const padwire::Message& m)
+                                            REQUIRES(m_lock) { SendTo(client, m); });
             } else if (m_strokeClient != nullptr) {
                 SendTo(m_strokeClient, padwire::PenEvent{m_strokeContext, event});
             }

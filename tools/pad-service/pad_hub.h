@@ -106,26 +106,27 @@ private:
     struct Client;
     struct Context;
 
-    Client* FindClient(IHubClient* link);
-    std::size_t FindContext(const Client* owner, std::uint64_t context) const;
-    bool OnHello(Client& client, const padwire::Hello& hello);
+    // The clients, their contexts and what is sent to them: under m_lock.
+    Client* FindClient(IHubClient* link) REQUIRES(m_lock);
+    std::size_t FindContext(const Client* owner, std::uint64_t context) const REQUIRES(m_lock);
+    bool OnHello(Client& client, const padwire::Hello& hello) REQUIRES(m_lock);
     // A delivery for one of the client's contexts: its ring is taken
     // outside the lock, and kept for the context's open when it comes first.
-    bool OnDelivery(IHubClient* link, const padwire::ContextDelivery& delivery);
-    bool OnOpen(Client& client, const padwire::ContextRecord& record);
-    bool OnUpdate(Client& client, const padwire::ContextRecord& record);
-    void OnClose(Client& client, std::uint64_t context);
+    bool OnDelivery(IHubClient* link, const padwire::ContextDelivery& delivery) EXCLUDES(m_lock);
+    bool OnOpen(Client& client, const padwire::ContextRecord& record) REQUIRES(m_lock);
+    bool OnUpdate(Client& client, const padwire::ContextRecord& record) REQUIRES(m_lock);
+    void OnClose(Client& client, std::uint64_t context) REQUIRES(m_lock);
     // Whether the open goes beyond what the process or the service may hold;
     // a client that can hear it is told so.
-    bool Refuse(Client& client, const padwire::ContextRecord& record);
-    void MoveTo(std::size_t index, padwire::EOverlap where);
-    void EraseContextsOf(const Client* client);
+    bool Refuse(Client& client, const padwire::ContextRecord& record) REQUIRES(m_lock);
+    void MoveTo(std::size_t index, padwire::EOverlap where) REQUIRES(m_lock);
+    void EraseContextsOf(const Client* client) REQUIRES(m_lock);
     // Each context's status as the pen goes: the foreground process's
     // enabled contexts first, then the shared order; foreground 0: none.
-    void SendStatusChanges(std::uint32_t foreground);
-    void SendInfo(Client& client);
-    void SendTo(Client* client, const padwire::Message& message);
-    void BroadcastPadEvent(EPenEvent event);
+    void SendStatusChanges(std::uint32_t foreground) REQUIRES(m_lock);
+    void SendInfo(Client& client) REQUIRES(m_lock);
+    void SendTo(Client* client, const padwire::Message& message) REQUIRES(m_lock);
+    void BroadcastPadEvent(EPenEvent event) REQUIRES(m_lock);
     // The point to the context its stroke goes to; what the pen beyond the
     // contexts is told of it.
     struct BeyondTarget {
@@ -133,12 +134,12 @@ private:
         bool routed = false;           // the stroke began here, routed to record
         padwire::ContextRecord record;
     };
-    BeyondTarget DeliverPoint(std::unique_ptr<CLine> point, EStrokePoint where);
+    BeyondTarget DeliverPoint(std::unique_ptr<CLine> point, EStrokePoint where) EXCLUDES(m_lock);
     // The stroke's point to its client on the channel.
-    void SendPoint(const CLine& point, EStrokePoint where);
+    void SendPoint(const CLine& point, EStrokePoint where) REQUIRES(m_lock);
     // The source runs while any context is enabled: asked outside the lock,
     // since the source's thread may be waiting for it in a sink call.
-    void ApplyRunState();
+    void ApplyRunState() EXCLUDES(m_runLock, m_lock);
 
     IPointSource& m_source;
     // Set once; it has a lock of its own, taken after m_lock where both are.
@@ -147,18 +148,19 @@ private:
     std::function<std::uint32_t()> m_foreground;
     HubSettings m_settings;
     platform::Lock m_lock;
-    platform::Lock m_runLock;  // orders the Run and Stop calls
-    std::vector<std::unique_ptr<Client>> m_clients;
-    std::vector<Context> m_order;  // every context, top first
+    platform::Lock m_runLock;  // orders the Run and Stop calls; taken before m_lock
+    std::vector<std::unique_ptr<Client>> m_clients GUARDED_BY(m_lock);
+    std::vector<Context> m_order GUARDED_BY(m_lock);  // every context, top first
     // The stroke under way: its context, or none (a stroke that went to no
     // context, or whose context went, is not delivered).
-    Client* m_strokeClient = nullptr;
-    std::uint64_t m_strokeContext = 0;
-    std::shared_ptr<CContextDelivery> m_strokeDelivery;  // that context's, if it has one
-    bool m_padPresent = true;
-    bool m_wantRun = false;  // under m_lock
+    Client* m_strokeClient GUARDED_BY(m_lock) = nullptr;
+    std::uint64_t m_strokeContext GUARDED_BY(m_lock) = 0;
+    // That context's delivery, if it has one.
+    std::shared_ptr<CContextDelivery> m_strokeDelivery GUARDED_BY(m_lock);
+    bool m_padPresent GUARDED_BY(m_lock) = true;
+    bool m_wantRun GUARDED_BY(m_lock) = false;
     // A context was enabled, or a client said the settings changed, since
-    // the reading last followed the settings: under m_lock.
-    bool m_followWanted = false;
-    bool m_running = false;  // under m_runLock
+    // the reading last followed the settings.
+    bool m_followWanted GUARDED_BY(m_lock) = false;
+    bool m_running GUARDED_BY(m_runLock) = false;
 };

@@ -28,8 +28,12 @@ void CPadServer::Wake() {
 EServerOpen CPadServer::Open() {
     m_instance = platform::TakeInstanceLock(m_settings.address.c_str());
     if (m_instance == nullptr) return EServerOpen::kAnotherRuns;
-    m_listener = platform::ListenChannel(m_settings.address.c_str());
-    if (m_listener == nullptr || m_source.Start(&m_hub) == IPointSource::EStart::kFailed) {
+    platform::ChannelListener listener = platform::ListenChannel(m_settings.address.c_str());
+    {
+        platform::LockGuard guard(m_listenerLock);
+        m_listener = listener;
+    }
+    if (listener == nullptr || m_source.Start(&m_hub) == IPointSource::EStart::kFailed) {
         Close();
         return EServerOpen::kFailed;
     }
@@ -50,7 +54,7 @@ void CPadServer::Serve() {
             if (idle >= m_settings.idleExitMs) break;
             waitMs = m_settings.idleExitMs - idle;
         }
-        if (platform::Channel channel = platform::AcceptChannel(m_listener, waitMs)) {
+        if (platform::Channel channel = platform::AcceptChannel(Listener(), waitMs)) {
             auto session = std::make_unique<CClientSession>(m_hub, channel, [this] { Wake(); });
             if (session->Start()) m_sessions.push_back(std::move(session));
         }
@@ -62,6 +66,11 @@ void CPadServer::Serve() {
         hadDrivers = drivers;
     }
     Close();
+}
+
+platform::ChannelListener CPadServer::Listener() {
+    platform::LockGuard guard(m_listenerLock);
+    return m_listener;
 }
 
 // Sessions whose client has gone are ended and their channels closed.

@@ -10,6 +10,7 @@
 
 #include "pad-service/client_session.h"
 #include "pad-service/pad_hub.h"
+#include "platform/platform.h"
 
 struct PadServerSettings {
     std::string address;
@@ -43,16 +44,19 @@ public:
 
 private:
     void Reap();
-    void Close();
-    void Wake();
+    void Close() EXCLUDES(m_listenerLock);
+    void Wake() EXCLUDES(m_listenerLock);
+    // The listener as the serving thread, the one that replaces it, uses it.
+    platform::ChannelListener Listener() EXCLUDES(m_listenerLock);
 
     IPointSource& m_source;
     CPadHub m_hub;
     PadServerSettings m_settings;
     platform::InstanceLock m_instance = nullptr;
-    platform::ChannelListener m_listener = nullptr;
-    // Guards m_listener against a wake-up from another thread as it closes.
+    // Guards m_listener against a wake-up from another thread as it closes;
+    // only the serving thread replaces it.
     platform::Lock m_listenerLock;
+    platform::ChannelListener m_listener GUARDED_BY(m_listenerLock) = nullptr;
     std::vector<std::unique_ptr<CClientSession>> m_sessions;
     std::atomic<bool> m_endRequested{false};
 };

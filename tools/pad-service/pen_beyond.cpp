@@ -10,6 +10,12 @@ namespace {
 
 constexpr int kMaxMonitors = 32;
 
+bool SameMouseSettings(const MouseSettings& a, const MouseSettings& b) {
+    const platform::ScreenRect &r = a.area.rect, &q = b.area.rect;
+    return a.on == b.on && a.area.kind == b.area.kind && a.area.monitor == b.area.monitor &&
+           r.x == q.x && r.y == q.y && r.width == q.width && r.height == q.height;
+}
+
 }  // namespace
 
 CPenBeyond::CPenBeyond(LONG xLines, LONG yLines, std::uint32_t padPressureMax, Sources sources)
@@ -37,6 +43,7 @@ void CPenBeyond::Start() {
     platform::LockGuard guard(m_lock);
     LoseStroke();
     const MouseSettings settings = m_sources.settings();
+    m_read = settings;
     if (!settings.modeProblem.empty())
         TraceLine("mouse mode: %s; read as off", settings.modeProblem.c_str());
     if (!settings.areaProblem.empty())
@@ -57,6 +64,14 @@ void CPenBeyond::Start() {
     TraceLine("mouse mode: on, drives %s over %d,%d,%d,%d%s", PointerPathName(path), rect.x, rect.y,
               rect.width, rect.height,
               path == EPointerPath::kMouse ? " (the system has no synthetic pen input)" : "");
+}
+
+void CPenBeyond::ReloadIfChanged() {
+    {
+        platform::LockGuard guard(m_lock);
+        if (SameMouseSettings(m_sources.settings(), m_read)) return;
+    }
+    Start();
 }
 
 padwire::MouseReport CPenBeyond::Report() {

@@ -16,6 +16,7 @@
 #include "core/mouse_mode.h"
 #include "core/point_source.h"
 #include "core/system_cursor.h"
+#include "platform/platform.h"
 #include "service/wire_format.h"
 
 class CPenBeyond {
@@ -37,6 +38,10 @@ public:
     void Start();
     // The settings again (the settings window changed them).
     void Reload() { Start(); }
+    // The settings again when they differ from the ones it goes by (new
+    // settings were stored, maybe not these): a stroke under way goes on
+    // when they did not change.
+    void ReloadIfChanged();
     // Mouse mode is on: the pad is read with no context enabled.
     bool WantsPad();
     padwire::MouseReport Report();
@@ -61,21 +66,22 @@ private:
         const void* client;
         padwire::ContextCursor cursor;
     };
-    EStroke Decide(const void* client, const padwire::ContextRecord* record);
-    // The same as the public calls, m_lock held.
-    void ForgetLocked(const void* client, std::uint64_t context);
-    void LoseStroke();
+    EStroke Decide(const void* client, const padwire::ContextRecord* record) REQUIRES(m_lock);
+    // The same as the public call.
+    void ForgetLocked(const void* client, std::uint64_t context) REQUIRES(m_lock);
+    void LoseStroke() REQUIRES(m_lock);
 
     LONG m_xLines;
     LONG m_yLines;
     std::uint32_t m_padPressureMax;
     Sources m_sources;
     platform::Lock m_lock;
-    bool m_on = false;
-    std::unique_ptr<CMouseMode> m_mouse;
-    CSystemCursor m_cursor;
-    std::vector<KeptCursor> m_cursors;
-    EStroke m_stroke = EStroke::kNone;
-    SystemMapping m_mapping;
-    EPointerButton m_button = EPointerButton::kNone;
+    bool m_on GUARDED_BY(m_lock) = false;
+    MouseSettings m_read GUARDED_BY(m_lock);  // as Start read them
+    std::unique_ptr<CMouseMode> m_mouse GUARDED_BY(m_lock);
+    CSystemCursor m_cursor GUARDED_BY(m_lock);
+    std::vector<KeptCursor> m_cursors GUARDED_BY(m_lock);
+    EStroke m_stroke GUARDED_BY(m_lock) = EStroke::kNone;
+    SystemMapping m_mapping GUARDED_BY(m_lock);
+    EPointerButton m_button GUARDED_BY(m_lock) = EPointerButton::kNone;
 };

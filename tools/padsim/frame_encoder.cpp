@@ -1,8 +1,9 @@
 #include "frame_encoder.h"
 
+#include <cstddef>
 #include <cstring>
 
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 
 namespace padsim {
 namespace {
@@ -118,7 +119,7 @@ bool CFrameEncoder::PlainLongFrame(const Sample& s, std::uint32_t number, std::u
     PutCoordinate(&f, s.y);
     // Bit 7 of the coordinate bytes is not read by the decoder, so it can be
     // chosen to cancel the key's bit 7 and keep the wire byte a data byte.
-    for (int i = 1; i <= 4; ++i) f[i] |= key[i - 1] & 0x80;
+    for (std::size_t i = 1; i <= 4; ++i) f[i] |= key[i - 1] & 0x80;
     const std::uint8_t pressure = static_cast<std::uint8_t>(s.pressure);
     if ((pressure ^ key[4]) & 0x80) {
         *error = "pressure " + std::to_string(s.pressure) +
@@ -139,7 +140,7 @@ bool CFrameEncoder::EncodeLong(const Sample& s, std::uint32_t number, bool valid
     if (!PlainLongFrame(s, number, m_aux, scrambled ? m_key : kZeroKey, valid, f, error))
         return false;
     if (scrambled)
-        for (int i = 1; i <= 5; ++i) (*f)[i] ^= m_key[i - 1];
+        for (std::size_t i = 1; i <= 5; ++i) (*f)[i] ^= m_key[i - 1];
     return true;
 }
 
@@ -153,7 +154,7 @@ bool CFrameEncoder::EncodeKey(std::uint32_t number, bool valid, Bytes* f,
     Bytes plain{Header(valid, true)};
     for (int i = 0; i < kKeyLength; ++i) plain.push_back(m_key[i]);
     PutNumberAuxChecksum(&plain, number, m_aux);
-    for (int i = 1; i <= 5; ++i) {
+    for (std::size_t i = 1; i <= 5; ++i) {
         plain[i] ^= kLearningMask[i - 1];
         if (plain[i] & 0x80) {
             *error = "key byte " + std::to_string(i - 1) +

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/key_hex.h"
 #include "common/whole_file.h"
 #include "expectation.h"
@@ -29,67 +30,20 @@ namespace {
 
 using namespace padsim;
 
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = tools::kExitUsage;
 volatile sig_atomic_t g_stop = 0;
-
-const char kHelp[] =
-    "usage: padsim [OPTIONS]\n"
-    "\n"
-    "A simulated inkSlab signature pad: draws strokes as the pad's frames and\n"
-    "streams them to a new pseudo-terminal (its path is printed on the first\n"
-    "line of standard output) or to a file.\n"
-    "\n"
-    "frames:\n"
-    "  --mode N          protocol mode: 0 scrambled long frames, 1 plain long\n"
-    "                    frames, 2 short frames, 3 key frames (default 1)\n"
-    "  --frames KIND     short, long, scrambled or key (overrides the mode's kind)\n"
-    "  --key HEX         the unmasked 5-byte device key, 10 hex digits (mode 0, 3)\n"
-    "  --key-file FILE   the same, read from FILE (keeps it off the command line)\n"
-    "  --first-frame N   number of the first long frame (default 1)\n"
-    "  --aux N           auxiliary byte of long frames, 0..127 (default 0)\n"
-    "  --fault F@I       inject fault F into frame I (0-based; repeatable):\n"
-    "                    checksum, skip, resync, missing, invalid, noise\n"
-    "strokes:\n"
-    "  --signature       the built-in signature (default)\n"
-    "  --shape NAME      line, square, circle or zigzag\n"
-    "                    (drawn strokes lie inside the mode's pad: mode 2's\n"
-    "                    1200 x 600 lines, x -600..600, y -300..300; the\n"
-    "                    others' 4075 x 2415)\n"
-    "  --csv FILE        samples 'x,y,pressure' in decoded device units\n"
-    "                    (x, y -2047..2048; pressure 0 = pen lifted)\n"
-    "  --spacing D       device units between samples (default 20 with long\n"
-    "                    frames, 80 with short ones; on mode 2's smaller pad both\n"
-    "                    shrink with the drawing, which fills the same share of it)\n"
-    "  --pressure P      peak pressure of drawn strokes (default 100)\n"
-    "  --repeat N        send the strokes N times (default 1)\n"
-    "pacing:\n"
-    "  --rate HZ         frames per second (default 400; 100 in mode 2)\n"
-    "  --fast            as fast as the line speed allows (10 bits per byte)\n"
-    "  --baud B          line speed for --fast (default 115200; 9600 in mode 2)\n"
-    "  --usb             deliver the bytes as a USB serial adapter does: in\n"
-    "                    packets of up to 62 bytes, when one is full or when the\n"
-    "                    adapter's latency timer runs out, now and then a short one\n"
-    "  --latency MS      the adapter's latency timer, 1..255 (default 16; --usb)\n"
-    "output:\n"
-    "  --out FILE        write the byte stream to FILE, unpaced unless --rate\n"
-    "                    or --fast is given\n"
-    "  --symlink PATH    also make PATH a symbolic link to the pty's slave\n"
-    "  --wait-file PATH  start streaming once PATH exists (pty only) ...\n"
-    "  --delay MS        ... and MS milliseconds later (default 0)\n"
-    "  --hold MS         keep the pty open MS ms after the stream (default 2000)\n"
-    "  --emit FILE       write the samples the driver's decoder should give, as\n"
-    "                    CSV (index,x,y,pressure,frame,aux,fault,status), before\n"
-    "                    smoothing; status is ok or why the frame is dropped\n"
-    "  --help            this text\n";
 
 struct Options {
     int mode = 1;
-    bool kindGiven = false;
+    std::string frames;  // empty: the mode's kind
     EFrameKind kind = EFrameKind::LongPlain;
     std::uint8_t key[kKeyLength] = {};
+    std::string keyText;      // --key's digits
+    std::string keyFileText;  // --key-file's
     std::uint32_t firstFrame = 1;
     std::uint8_t aux = 0;
     std::vector<std::pair<std::size_t, EFault>> faults;
+    bool signature = false;
     std::string shape;
     std::string csv;
     double spacing = 0;
@@ -108,147 +62,150 @@ struct Options {
     long latencyMs = 0;
 };
 
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "padsim: %s (see padsim --help)\n", message.c_str());
-    return kExitUsage;
+std::string TakeKeyFile(const std::string& path, Options* o) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    char text[64] = {};
+    const bool ok = f && std::fgets(text, sizeof text, f);
+    if (f) std::fclose(f);
+    if (!ok) return "cannot read the key from " + path;
+    text[std::strcspn(text, " \t\r\n")] = '\0';
+    if (!tools::ParseKey(text, o->key)) return "the key file must hold 10 hex digits";
+    o->keyFileText = text;
+    return "";
 }
 
-bool ParseLong(const char* s, long lo, long hi, long* v) {
-    char* end = nullptr;
-    errno = 0;
-    long r = std::strtol(s, &end, 10);
-    if (errno || end == s || *end || r < lo || r > hi) return false;
-    *v = r;
-    return true;
+std::string TakeFault(const std::string& text, Options* o) {
+    const std::size_t at = text.find('@');
+    EFault f;
+    long n = 0;
+    if (at == std::string::npos || !ParseFault(text.substr(0, at), &f) ||
+        !tools::ParseWhole(text.substr(at + 1), 0, 100000000, &n))
+        return "--fault takes NAME@INDEX, e.g. checksum@10";
+    o->faults.push_back({static_cast<std::size_t>(n), f});
+    return "";
+}
+
+void DeclareFrames(tools::CCommandLine& line, Options* o) {
+    line.Group("frames:");
+    line.Whole("--mode", &o->mode, 0, 255, "N",
+               "protocol mode: 0 scrambled long frames, 1 plain long\n"
+               "frames, 2 short frames, 3 key frames (default 1)");
+    line.Word("--frames", &o->frames, {"short", "long", "scrambled", "key"}, "KIND",
+              "short, long, scrambled or key (overrides the mode's kind)");
+    line.Value("--key", "HEX", "the unmasked 5-byte device key, 10 hex digits (mode 0, 3)",
+               [o](const std::string& v) {
+                   if (!tools::ParseKey(v.c_str(), o->key)) return "--key takes 10 hex digits";
+                   o->keyText = v;
+                   return "";
+               });
+    line.Value("--key-file", "FILE", "the same, read from FILE (keeps it off the command line)",
+               [o](const std::string& v) { return TakeKeyFile(v, o); });
+    line.Whole("--first-frame", &o->firstFrame, 0, kMaxFrameNumber, "N",
+               "number of the first long frame (default 1)");
+    line.Whole("--aux", &o->aux, 0, 127, "N", "auxiliary byte of long frames, 0..127 (default 0)");
+    line.Value("--fault", "F@I",
+               "inject fault F into frame I (0-based; repeatable):\n"
+               "checksum, skip, resync, missing, invalid, noise",
+               [o](const std::string& v) { return TakeFault(v, o); });
+}
+
+void DeclareStrokes(tools::CCommandLine& line, Options* o) {
+    line.Group("strokes:");
+    line.Flag("--signature", &o->signature, "the built-in signature (default)");
+    line.Value("--shape", "NAME",
+               "line, square, circle or zigzag\n"
+               "(drawn strokes lie inside the mode's pad: mode 2's\n"
+               "1200 x 600 lines, x -600..600, y -300..300; the\n"
+               "others' 4075 x 2415)",
+               [o](const std::string& v) {
+                   std::vector<Stroke> probe;
+                   if (!Shape(v, &probe)) return "unknown shape '" + v + "'";
+                   o->shape = v;
+                   return std::string();
+               });
+    line.Text("--csv", &o->csv, "FILE",
+              "samples 'x,y,pressure' in decoded device units\n"
+              "(x, y -2047..2048; pressure 0 = pen lifted)");
+    line.Number("--spacing", &o->spacing, 1, 1000, "D",
+                "device units between samples (default 20 with long\n"
+                "frames, 80 with short ones; on mode 2's smaller pad both\n"
+                "shrink with the drawing, which fills the same share of it)");
+    line.Whole("--pressure", &o->pressure, 1, 255, "P",
+               "peak pressure of drawn strokes (default 100)");
+    line.Whole("--repeat", &o->repeat, 1, 100000, "N", "send the strokes N times (default 1)");
+}
+
+void DeclarePacing(tools::CCommandLine& line, Options* o) {
+    line.Group("pacing:");
+    line.Whole("--rate", &o->rate, 1, 100000, "HZ",
+               "frames per second (default 400; 100 in mode 2)");
+    line.Flag("--fast", &o->fast, "as fast as the line speed allows (10 bits per byte)");
+    line.Whole("--baud", &o->baud, 50, 4000000, "B",
+               "line speed for --fast (default 115200; 9600 in mode 2)");
+    line.Flag("--usb", &o->usb,
+              "deliver the bytes as a USB serial adapter does: in\n"
+              "packets of up to 62 bytes, when one is full or when the\n"
+              "adapter's latency timer runs out, now and then a short one");
+    line.Whole("--latency", &o->latencyMs, 1, 255, "MS",
+               "the adapter's latency timer, 1..255 (default 16; --usb)");
+}
+
+void DeclareOutput(tools::CCommandLine& line, Options* o) {
+    line.Group("output:");
+    line.Text("--out", &o->out, "FILE",
+              "write the byte stream to FILE, unpaced unless --rate\n"
+              "or --fast is given");
+    line.Text("--symlink", &o->symlinkPath, "PATH",
+              "also make PATH a symbolic link to the pty's slave");
+    line.Text("--wait-file", &o->waitFile, "PATH",
+              "start streaming once PATH exists (pty only) ...");
+    line.Whole("--delay", &o->delayMs, 0, 3600000, "MS",
+               "... and MS milliseconds later (default 0)");
+    line.Whole("--hold", &o->holdMs, 0, 3600000, "MS",
+               "keep the pty open MS ms after the stream (default 2000)");
+    line.Text("--emit", &o->emit, "FILE",
+              "write the samples the driver's decoder should give, as\n"
+              "CSV (index,x,y,pressure,frame,aux,fault,status), before\n"
+              "smoothing; status is ok or why the frame is dropped");
+}
+
+EFrameKind KindOf(const Options& o) {
+    if (o.frames == "short") return EFrameKind::Short;
+    if (o.frames == "long") return EFrameKind::LongPlain;
+    if (o.frames == "scrambled") return EFrameKind::LongScrambled;
+    if (o.frames == "key") return EFrameKind::Key;
+    return o.mode == 0   ? EFrameKind::LongScrambled
+           : o.mode == 1 ? EFrameKind::LongPlain
+           : o.mode == 3 ? EFrameKind::Key
+                         : EFrameKind::Short;
 }
 
 // Returns -1 when the options are good, else the exit code.
 int ParseOptions(int argc, char** argv, Options* o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char** v) {
-            if (i + 1 >= argc) return false;
-            *v = argv[++i];
-            return true;
-        };
-        const char* v = nullptr;
-        long n = 0;
-        if (a == "--help" || a == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (a == "--signature") {
-            o->shape.clear();
-            o->csv.clear();
-        } else if (a == "--fast") {
-            o->fast = true;
-        } else if (a == "--usb") {
-            o->usb = true;
-        } else if (a == "--mode" || a == "--frames" || a == "--key" || a == "--key-file" ||
-                   a == "--first-frame" || a == "--aux" || a == "--fault" || a == "--shape" ||
-                   a == "--csv" || a == "--spacing" || a == "--pressure" || a == "--repeat" ||
-                   a == "--rate" || a == "--baud" || a == "--out" || a == "--symlink" ||
-                   a == "--wait-file" || a == "--delay" || a == "--hold" || a == "--emit" ||
-                   a == "--latency") {
-            if (!value(&v)) return Usage(a + " needs a value");
-            if (a == "--mode") {
-                if (!ParseLong(v, 0, 255, &n)) return Usage("--mode takes 0..255");
-                o->mode = static_cast<int>(n);
-            } else if (a == "--frames") {
-                std::string k = v;
-                o->kindGiven = true;
-                if (k == "short")
-                    o->kind = EFrameKind::Short;
-                else if (k == "long")
-                    o->kind = EFrameKind::LongPlain;
-                else if (k == "scrambled")
-                    o->kind = EFrameKind::LongScrambled;
-                else if (k == "key")
-                    o->kind = EFrameKind::Key;
-                else
-                    return Usage("unknown frame kind '" + k + "'");
-            } else if (a == "--key") {
-                if (!tools::ParseKey(v, o->key)) return Usage("--key takes 10 hex digits");
-            } else if (a == "--key-file") {
-                std::FILE* f = std::fopen(v, "r");
-                char text[64] = {};
-                bool ok = f && std::fgets(text, sizeof text, f);
-                if (f) std::fclose(f);
-                if (!ok) return Usage(std::string("cannot read the key from ") + v);
-                text[std::strcspn(text, " \t\r\n")] = '\0';
-                if (!tools::ParseKey(text, o->key))
-                    return Usage("the key file must hold 10 hex digits");
-            } else if (a == "--first-frame") {
-                if (!ParseLong(v, 0, kMaxFrameNumber, &n))
-                    return Usage("--first-frame takes 0..16383");
-                o->firstFrame = static_cast<std::uint32_t>(n);
-            } else if (a == "--aux") {
-                if (!ParseLong(v, 0, 127, &n)) return Usage("--aux takes 0..127");
-                o->aux = static_cast<std::uint8_t>(n);
-            } else if (a == "--fault") {
-                std::string s = v;
-                std::size_t at = s.find('@');
-                EFault f;
-                if (at == std::string::npos || !ParseFault(s.substr(0, at), &f) ||
-                    !ParseLong(s.c_str() + at + 1, 0, 100000000, &n))
-                    return Usage("--fault takes NAME@INDEX, e.g. checksum@10");
-                o->faults.push_back({static_cast<std::size_t>(n), f});
-            } else if (a == "--shape") {
-                std::vector<Stroke> probe;
-                if (!Shape(v, &probe)) return Usage(std::string("unknown shape '") + v + "'");
-                o->shape = v;
-                o->csv.clear();
-            } else if (a == "--csv") {
-                o->csv = v;
-                o->shape.clear();
-            } else if (a == "--spacing") {
-                char* end = nullptr;
-                o->spacing = std::strtod(v, &end);
-                if (end == v || *end || !(o->spacing >= 1 && o->spacing <= 1000))
-                    return Usage("--spacing takes 1..1000");
-            } else if (a == "--pressure") {
-                if (!ParseLong(v, 1, 255, &n)) return Usage("--pressure takes 1..255");
-                o->pressure = static_cast<std::uint32_t>(n);
-            } else if (a == "--repeat") {
-                if (!ParseLong(v, 1, 100000, &n)) return Usage("--repeat takes 1..100000");
-                o->repeat = static_cast<int>(n);
-            } else if (a == "--rate") {
-                if (!ParseLong(v, 1, 100000, &n)) return Usage("--rate takes 1..100000");
-                o->rate = static_cast<double>(n);
-            } else if (a == "--baud") {
-                if (!ParseLong(v, 50, 4000000, &n)) return Usage("--baud takes 50..4000000");
-                o->baud = static_cast<std::uint32_t>(n);
-            } else if (a == "--out") {
-                o->out = v;
-            } else if (a == "--symlink") {
-                o->symlinkPath = v;
-            } else if (a == "--wait-file") {
-                o->waitFile = v;
-            } else if (a == "--delay") {
-                if (!ParseLong(v, 0, 3600000, &n)) return Usage("--delay takes 0..3600000 ms");
-                o->delayMs = n;
-            } else if (a == "--hold") {
-                if (!ParseLong(v, 0, 3600000, &n)) return Usage("--hold takes 0..3600000 ms");
-                o->holdMs = n;
-            } else if (a == "--emit") {
-                o->emit = v;
-            } else if (a == "--latency") {
-                if (!ParseLong(v, 1, 255, &n)) return Usage("--latency takes 1..255 ms");
-                o->latencyMs = n;
-            }
-        } else {
-            return Usage("unknown option '" + a + "'");
-        }
-    }
-    if (!o->kindGiven) {
-        o->kind = o->mode == 0   ? EFrameKind::LongScrambled
-                  : o->mode == 1 ? EFrameKind::LongPlain
-                  : o->mode == 3 ? EFrameKind::Key
-                                 : EFrameKind::Short;
-    }
+    tools::CCommandLine line("padsim", "padsim [OPTIONS]",
+                             "A simulated inkSlab signature pad: draws strokes as the pad's "
+                             "frames and\n"
+                             "streams them to a new pseudo-terminal (its path is printed on the "
+                             "first\n"
+                             "line of standard output) or to a file.");
+    DeclareFrames(line, o);
+    DeclareStrokes(line, o);
+    DeclarePacing(line, o);
+    DeclareOutput(line, o);
+    if (const int rc = line.Parse(argc, argv); rc >= 0) return rc;
+    // Of --signature, --shape and --csv the last one given draws.
+    const std::string drawing = line.LastGiven({"--signature", "--shape", "--csv"});
+    if (drawing != "--shape") o->shape.clear();
+    if (drawing != "--csv") o->csv.clear();
+    // Of --key and --key-file, the last one given.
+    const std::string key =
+        line.LastGiven({"--key", "--key-file"}) == "--key" ? o->keyText : o->keyFileText;
+    if (!key.empty()) tools::ParseKey(key.c_str(), o->key);
+    o->kind = KindOf(*o);
     if (!o->out.empty() && (!o->symlinkPath.empty() || !o->waitFile.empty()))
-        return Usage("--symlink and --wait-file belong to pty output, not --out");
-    if (o->fast && o->rate > 0) return Usage("--fast and --rate exclude each other");
-    if (o->latencyMs && !o->usb) return Usage("--latency belongs to --usb");
+        return line.Usage("--symlink and --wait-file belong to pty output, not --out");
+    if (o->fast && o->rate > 0) return line.Usage("--fast and --rate exclude each other");
+    if (o->latencyMs && !o->usb) return line.Usage("--latency belongs to --usb");
     return -1;
 }
 

@@ -22,6 +22,7 @@ constexpr ECompatibility kChoiceProfiles[] = {ECompatibility::Auto, ECompatibili
 
 struct Page {
     HWND window = nullptr;
+    HWND focus = nullptr;                  // the control that had the focus, while inactive
     std::vector<ProgramProfile> programs;  // by list item
 };
 
@@ -33,7 +34,8 @@ HWND Item(int id) { return GetDlgItem(g_page->window, id); }
 
 std::wstring LineOf(const ProgramProfile& p) {
     std::wstring line = Widen(p.program) + L": ";
-    line += p.profile.empty() ? L"not used yet" : Widen(p.profile) + L" at " + Widen(p.lastUse);
+    line += p.profile.empty() ? L"not used yet" : Widen(p.profile);
+    if (!p.profile.empty() && !p.lastUse.empty()) line += L" at " + Widen(p.lastUse);
     line += L", own: " + (p.compatibility.empty() ? std::wstring(L"none") : Widen(p.compatibility));
     if (!p.reason.empty()) line += L" (" + Widen(p.reason) + L")";
     return line;
@@ -141,7 +143,27 @@ void Create(HINSTANCE instance) {
 LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!g_page) return DefWindowProcW(window, msg, wParam, lParam);
     switch (msg) {
+        case WM_NCCREATE:
+            // Known from the start: the layout at creation's WM_SIZE reads its DPI.
+            g_page->window = window;
+            return DefWindowProcW(window, msg, wParam, lParam);
         case WM_SIZE: Layout(); return 0;
+        case WM_ACTIVATE:
+            // As a dialog does: the focus goes back to the control that had
+            // it (at first the list), not to the page itself.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus && IsChild(window, focus)) g_page->focus = focus;
+            } else {
+                SetFocus(g_page->focus ? g_page->focus : Item(IDC_PANEL_APPS_LIST));
+            }
+            return 0;
+        case WM_DPICHANGED: {
+            const RECT* r = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_COMMAND:
             if (LOWORD(wParam) == IDC_PANEL_APPS_LIST && HIWORD(wParam) == LBN_SELCHANGE)
                 ShowChoice();
@@ -160,6 +182,8 @@ LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+bool IsPageMessage(MSG* msg) { return g_page && IsDialogMessageW(g_page->window, msg); }
+
 void Show(HWND owner, HINSTANCE instance) {
     if (g_page) {
         SetForegroundWindow(g_page->window);
@@ -176,10 +200,11 @@ void Show(HWND owner, HINSTANCE instance) {
         registered = RegisterClassW(&wc) != 0;
     }
     g_page = new Page;
-    g_page->window = CreateWindowExW(0, kApplicationsWindowClass, L"inkSlab Pad: Applications",
-                                     WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 720, 420,
-                                     owner, nullptr, instance, nullptr);
-    if (!g_page->window) {
+    const int dpi = static_cast<int>(GetDpiForWindow(owner));
+    if (!CreateWindowExW(WS_EX_CONTROLPARENT, kApplicationsWindowClass,
+                         L"inkSlab Pad: Applications", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                         CW_USEDEFAULT, MulDiv(720, dpi, 96), MulDiv(420, dpi, 96), owner, nullptr,
+                         instance, nullptr)) {
         delete g_page;
         g_page = nullptr;
         return;

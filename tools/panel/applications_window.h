@@ -13,4 +13,8 @@ namespace applications_page {
 // Opens the page above the owner, or brings the open one forward.
 void Show(HWND owner, HINSTANCE instance);
 
+// The keyboard of a dialog for the open page (Tab, the underlined letters,
+// Enter, Esc): true when the message was the page's and is handled.
+bool IsPageMessage(MSG* msg);
+
 }  // namespace applications_page

@@ -11,6 +11,7 @@
 
 #include "config/load_settings.h"
 #include "inkslab/tool_registry.h"
+#include "panel/applications_window.h"
 #include "panel/panel_window.h"
 #include "panel/wide_text.h"
 
@@ -69,8 +70,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     }
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        // Tab, the arrow keys, the labels' letters, Enter and Esc, as in a dialog.
-        if (IsDialogMessageW(window.Handle(), &msg)) continue;
+        // Tab, the arrow keys, the labels' letters, Enter and Esc, as in a
+        // dialog, in the window and in its Applications page.
+        if (applications_page::IsPageMessage(&msg) || IsDialogMessageW(window.Handle(), &msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

@@ -19,8 +19,8 @@ MouseModeState LoadMouseMode() {
     CKey key;
     MouseModeState state;
     std::string reason;
-    if (!ParseMouseMode(key.ReadStringSetting("MouseMode"), &state.on, &reason)) state.on = false;
-    state.area = key.ReadStringSetting("MouseArea");
+    if (!ParseMouseMode(key.ReadTextSetting("MouseMode"), &state.on, &reason)) state.on = false;
+    state.area = key.ReadTextSetting("MouseArea");
     return state;
 }
 

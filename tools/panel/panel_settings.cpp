@@ -2,7 +2,7 @@
 
 #include "config/key.h"
 #include "config/line_speed.h"
-#include "config/load_settings.h"
+#include "config/program_profiles.h"
 #include "core/protocol_modes.h"
 #include "inkslab/tool_registry.h"
 #include "platform/platform.h"
@@ -67,7 +67,7 @@ void CPanelSettings::Load() {
     // driver will make of the stored values (defaults and level rules).
     CKey key;
     m_mode = key.ReadIntSetting("protocolMode");
-    m_compatibility = CompatibilityName(ParseCompatibility(key.ReadStringSetting("Compatibility")));
+    m_compatibility = CompatibilityName(ParseCompatibility(key.ReadTextSetting("Compatibility")));
     for (int mode = 0; mode < kPanelModeCount; ++mode) {
         Family& f = m_families[mode];
         f = Family{};
@@ -76,7 +76,7 @@ void CPanelSettings::Load() {
         f.threshold = key.ReadIntSetting(names->pressureThreshold);
         f.smoothing = key.ReadIntSetting(names->sumLen);
         f.speed = static_cast<std::uint32_t>(key.ReadIntSetting(names->portSpeed));
-        f.port = key.ReadStringSetting(names->portName);
+        f.port = key.ReadTextSetting(names->portName);
     }
 }
 

@@ -253,8 +253,9 @@ void CPanelWindow::OnCreate() {
     AddControl(WC_STATICW, L"Mouse ar&ea:", SS_LEFT, Note(kLabelMouseArea));
     AddControl(WC_EDITW, L"", ES_AUTOHSCROLL | WS_TABSTOP, IDC_PANEL_MOUSE_AREA, WS_EX_CLIENTEDGE);
     AddControl(WC_STATICW,
-               L"Applications pick new settings up when they next load the driver: restart "
-               L"them after a change.",
+               L"The pad service takes new pad settings at once, for every application it "
+               L"serves. Applications that read the pad themselves, and a new compatibility, "
+               L"take them at their next start.",
                label, IDC_PANEL_RELOAD);
     AddControl(WC_STATICW, L"", label, IDC_PANEL_MESSAGE);
     AddControl(WC_BUTTONW, L"Test", BS_GROUPBOX, Note(kGroupTest));
@@ -360,8 +361,8 @@ void CPanelWindow::Layout() {
     move(Note(kLabelMouseArea), x, y + Px(4), labelW, line);
     move(IDC_PANEL_MOUSE_AREA, cx, y, cw, Px(22));
     y += row + gap;
-    move(IDC_PANEL_RELOAD, x, y, full, 2 * line);
-    y += 2 * line + gap;
+    move(IDC_PANEL_RELOAD, x, y, full, 3 * line);
+    y += 3 * line + gap;
     move(IDC_PANEL_MESSAGE, x, y, full, std::max(gy + gh - Px(8) - y, line));
 
     const int rx = gx + gw + m, rw = W - m - rx;
@@ -561,10 +562,7 @@ void CPanelWindow::UpdateNotes() {
     note(kNoteSmoothing, s ? s->explanation : "");
     const SettingChoice* c = Selected(GetDlgItem(m_window, IDC_PANEL_COMPAT), m_compats);
     note(kNoteCompat, c ? c->explanation : "");
-    const std::uint32_t speed = mode ? DefaultSpeedOfMode(mode->value) : 0;
-    note(kNoteSpeed, speed ? "Pads of this mode send at " + std::to_string(speed) +
-                                 " bit/s, the mode's default."
-                           : "");
+    note(kNoteSpeed, mode ? SpeedNote(mode->value) : "");
 }
 
 void CPanelWindow::UpdateApply() {
@@ -638,14 +636,16 @@ bool CPanelWindow::Apply() {
     for (const PanelWrite& w : written)
         list += (list.empty() ? L"" : L", ") + Widen(w.name) + L" = " + Widen(w.text);
     ShowValues(m_settings.LoadedFor(m_settings.LoadedMode()));
-    Say(L"Stored " + list + L" in " + Widen(m_settings.Where()) +
-        L". Applications pick new settings up when they next load the driver; the test "
-        L"area has loaded it again." +
+    // A running pad service moves its reading to them at once, for every
+    // application it serves; the others, and each one's profile, take them
+    // when they next load the driver, as the test area does now.
+    const bool told = TellPadServiceOfNewSettings();
+    Say(L"Stored " + list + L" in " + Widen(m_settings.Where()) + L". " +
+        (told ? L"The pad service reads by them now, for every application it serves; one "
+                L"that reads the pad itself, and a new compatibility, at its next start."
+              : L"No pad service runs now: applications take them at their next start.") +
+        L" The test area has loaded the driver again." +
         (mouseSaid.empty() ? L"" : L" " + mouseSaid));
-    // The pad service reads them now, for every application (a new port at
-    // once). The test area is an application too: it reads the new
-    // settings at its next load of the driver.
-    TellPadServiceOfNewSettings();
     OpenSession();
     return true;
 }

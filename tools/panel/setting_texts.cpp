@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "config/program_profiles.h"
 #include "config/setting_defaults.h"
-#include "core/protocol_modes.h"
+#include "core/profile.h"
 #include "inkslab/named_levels.h"
 #include "panel/panel_settings.h"
 
@@ -30,9 +31,9 @@ const char* SmoothingLine(std::int32_t value) {
     }
 }
 
-std::vector<SettingChoice> LevelChoices(const char* valueName, const char* (*line)(std::int32_t)) {
+std::vector<SettingChoice> LevelChoices(const LevelSet& set, const char* (*line)(std::int32_t)) {
     std::vector<SettingChoice> out;
-    for (const NamedLevel* l = LevelSetOf(valueName)->levels; l->name; ++l)
+    for (const NamedLevel* l = set.levels; l->name; ++l)
         out.push_back(
             {LevelName(*l) + " (" + std::to_string(l->value) + ")", line(l->value), l->value});
     return out;
@@ -62,46 +63,47 @@ std::vector<SettingChoice> ModeChoices() {
 }
 
 std::vector<SettingChoice> ThresholdChoices() {
-    return LevelChoices("lPresureTreshold", ThresholdLine);
+    return LevelChoices(kPressureLevelSet, ThresholdLine);
 }
 
-std::vector<SettingChoice> SmoothingChoices() { return LevelChoices("SumLen", SmoothingLine); }
+std::vector<SettingChoice> SmoothingChoices() {
+    return LevelChoices(kAveragingLevelSet, SmoothingLine);
+}
 
 std::vector<SettingChoice> CompatibilityChoices() {
+    auto choice = [](ECompatibility c, const char* explanation) {
+        return SettingChoice{CompatibilityName(c), explanation, static_cast<std::int32_t>(c)};
+    };
     return {
-        {"auto",
-         "Classic until an application makes a call that only a Wintab 1.1+ "
-         "application makes, standard from then on (the default: every Wintab "
-         "application gets what it needs; see Applications).",
-         0},
-        {"classic", "Always the answers that applications written for this driver rely on.", 1},
-        {"standard", "Always Wintab 1.4 as other tablets give it.", 2},
+        choice(ECompatibility::Auto,
+               "Classic until an application makes a call that only a Wintab 1.1+ "
+               "application makes, standard from then on (the default: every Wintab "
+               "application gets what it needs; see Applications)."),
+        choice(ECompatibility::Classic,
+               "Always the answers that applications written for this driver rely on."),
+        choice(ECompatibility::Standard, "Always Wintab 1.4 as other tablets give it."),
     };
 }
 
 const char* CompatibilityWord(std::int32_t value) {
-    static const char* const kWords[] = {"auto", "classic", "standard"};
-    return value >= 1 && value <= 2 ? kWords[value] : kWords[0];
+    // Any value that is no profile's names auto, as CompatibilityName says.
+    return CompatibilityName(static_cast<ECompatibility>(value));
 }
 
 std::int32_t CompatibilityValue(const std::string& word) {
-    for (std::int32_t v = 0; v < 3; ++v)
-        if (word == CompatibilityWord(v)) return v;
-    return 0;
+    return static_cast<std::int32_t>(ParseCompatibility(word));
 }
 
-std::uint32_t DefaultSpeedOfMode(int mode) {
-    const SettingsFamily* family = PanelFamilyOf(mode);
-    for (const SettingDefault* d = SettingDefaults; family && d->name; ++d)
-        if (std::string(d->name) == family->portSpeed)
-            return static_cast<std::uint32_t>(d->intValue);
-    return 0;
+std::string SpeedNote(int mode) {
+    const std::uint32_t speed = DefaultPortSpeed(mode);
+    if (speed == 0) return {};
+    return "Pads of this mode send at " + std::to_string(speed) + " bit/s, the mode's default.";
 }
 
 std::vector<std::uint32_t> OfferedSpeeds() {
     std::vector<std::uint32_t> speeds = {9600, 19200, 38400, 57600, 115200};
     for (int mode = 0; mode < kPanelModeCount; ++mode) {
-        const std::uint32_t s = DefaultSpeedOfMode(mode);
+        const std::uint32_t s = DefaultPortSpeed(mode);
         if (s && std::find(speeds.begin(), speeds.end(), s) == speeds.end()) speeds.push_back(s);
     }
     std::sort(speeds.begin(), speeds.end());

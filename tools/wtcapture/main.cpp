@@ -9,6 +9,7 @@
 
 #include "common/capture_context.h"
 #include "common/capture_packet.h"
+#include "common/command_line.h"
 #include "common/signature_writer.h"
 #include "common/stroke_recorder.h"
 #include "message_window.h"
@@ -29,94 +30,41 @@ struct Options {
     bool quiet = false;
 };
 
-const char kUsage[] =
-    "usage: wtcapture [options]\n"
-    "Captures pen input through the Wintab library and writes it as SVG and CSV.\n"
-    "It stops after the time limit, after the number of strokes, after the pen\n"
-    "has rested for the idle time, or when a key is pressed, whichever comes first.\n"
-    "\n"
-    "  --svg FILE        SVG output, stroke width from pressure (default signature.svg)\n"
-    "  --csv FILE        CSV output: time,x,y,pressure,buttons per packet\n"
-    "                    (default signature.csv)\n"
-    "  --seconds S       time limit in seconds, 0 for none (default 30)\n"
-    "  --strokes N       stop after N strokes, 0 for no limit (default 0)\n"
-    "  --idle S          stop once the pen has been up for S seconds after at\n"
-    "                    least one stroke, 0 for never (default 0)\n"
-    "  --width W         width of the output rectangle; its height follows the\n"
-    "                    tablet's aspect ratio (default 2000)\n"
-    "  --dll PATH        Wintab library to load (default wintab32.dll, found by\n"
-    "                    the DLL search order: the program's folder first)\n"
-    "  --ready FILE      create FILE once the context is open (for scripts that\n"
-    "                    start the pen only then)\n"
-    "  --quiet           no live status line\n"
-    "  --help            this text\n"
-    "\n"
-    "Exit status: 0 captured and written, 1 the library, context or output\n"
-    "failed, 2 bad usage.\n";
-
-[[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "wtcapture: %s (see --help)\n", message.c_str());
-    std::exit(2);
-}
-
-double ParseNumber(const char* option, const char* text, double low, double high) {
-    char* end = nullptr;
-    double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(value >= low && value <= high)) {
-        UsageError(std::string(option) + " needs a number from " + std::to_string(long(low)) +
-                   " to " + std::to_string(long(high)) + ", not '" + text + "'");
-    }
-    return value;
-}
-
-Options ParseOptions(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        }
-        if (arg == "--quiet") {
-            o.quiet = true;
-            continue;
-        }
-        static const char* const kValueOptions[] = {"--svg",     "--csv",     "--dll",  "--ready",
-                                                    "--seconds", "--strokes", "--idle", "--width"};
-        bool known = false;
-        for (const char* name : kValueOptions) {
-            known = known || arg == name;
-        }
-        if (!known) {
-            UsageError((arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") +
-                       arg + "'");
-        }
-        if (i + 1 >= argc) {
-            UsageError(arg + " needs a value");
-        }
-        const char* value = argv[++i];
-        if (arg == "--svg") {
-            o.svgPath = value;
-        } else if (arg == "--csv") {
-            o.csvPath = value;
-        } else if (arg == "--dll") {
-            o.dllPath = value;
-        } else if (arg == "--ready") {
-            o.readyPath = value;
-        } else if (arg == "--seconds") {
-            o.seconds = ParseNumber("--seconds", value, 0, 86400);
-        } else if (arg == "--strokes") {
-            o.strokes = static_cast<long>(ParseNumber("--strokes", value, 0, 1000000));
-        } else if (arg == "--idle") {
-            o.idleSeconds = ParseNumber("--idle", value, 0, 86400);
-        } else if (arg == "--width") {
-            o.width = static_cast<long>(ParseNumber("--width", value, 16, 100000));
-        }
-    }
-    if (o.svgPath.empty() || o.csvPath.empty()) {
-        UsageError("--svg and --csv need a file name");
-    }
-    return o;
+// The options, each declared once with its check; --help is made from them.
+// -1 when the line is good, else the exit status.
+int ParseOptions(int argc, char** argv, Options* o) {
+    tools::CCommandLine line("wtcapture", "wtcapture [options]",
+                             "Captures pen input through the Wintab library and writes it as SVG "
+                             "and CSV.\n"
+                             "It stops after the time limit, after the number of strokes, after "
+                             "the pen\n"
+                             "has rested for the idle time, or when a key is pressed, whichever "
+                             "comes first.");
+    line.Text("--svg", &o->svgPath, "FILE",
+              "SVG output, stroke width from pressure (default signature.svg)");
+    line.Text("--csv", &o->csvPath, "FILE",
+              "CSV output: time,x,y,pressure,buttons per packet\n(default signature.csv)");
+    line.Number("--seconds", &o->seconds, 0, 86400, "S",
+                "time limit in seconds, 0 for none (default 30)");
+    line.Whole("--strokes", &o->strokes, 0, 1000000, "N",
+               "stop after N strokes, 0 for no limit (default 0)");
+    line.Number("--idle", &o->idleSeconds, 0, 86400, "S",
+                "stop once the pen has been up for S seconds after at\n"
+                "least one stroke, 0 for never (default 0)");
+    line.Whole("--width", &o->width, 16, 100000, "W",
+               "width of the output rectangle; its height follows the\n"
+               "tablet's aspect ratio (default 2000)");
+    line.Text("--dll", &o->dllPath, "PATH",
+              "Wintab library to load (default wintab32.dll, found by\n"
+              "the DLL search order: the program's folder first)");
+    line.Text("--ready", &o->readyPath, "FILE",
+              "create FILE once the context is open (for scripts that\n"
+              "start the pen only then)");
+    line.Flag("--quiet", &o->quiet, "no live status line");
+    line.Footer(
+        "Exit status: 0 captured and written, 1 the library, context or output\n"
+        "failed, 2 bad usage.");
+    return line.Parse(argc, argv);
 }
 
 int Fail(const std::string& message) {
@@ -127,7 +75,8 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = ParseOptions(argc, argv);
+    Options options;
+    if (const int rc = ParseOptions(argc, argv, &options); rc >= 0) return rc;
 
     CWintabLibrary wintab;
     if (!wintab.Load(options.dllPath)) {

@@ -251,11 +251,12 @@ void CloseThread(Thread t) {
 }
 
 Lock CreateLock() { return new (std::nothrow) LockObject; }
-void AcquireLock(Lock l) {
+// The lock's own implementation: the system's mutex is what holds it.
+void AcquireLock(Lock l) NO_THREAD_SAFETY_ANALYSIS {
     NoteLockTaken();
     pthread_mutex_lock(&l->m);
 }
-void ReleaseLock(Lock l) {
+void ReleaseLock(Lock l) NO_THREAD_SAFETY_ANALYSIS {
     pthread_mutex_unlock(&l->m);
     NoteLockReleased();
 }

@@ -128,8 +128,9 @@ Lock CreateLock() {
     if (l) InitializeCriticalSection(&l->cs);
     return l;
 }
-void AcquireLock(Lock l) { EnterCriticalSection(&l->cs); }
-void ReleaseLock(Lock l) { LeaveCriticalSection(&l->cs); }
+// The lock's own implementation: the critical section is what holds it.
+void AcquireLock(Lock l) NO_THREAD_SAFETY_ANALYSIS { EnterCriticalSection(&l->cs); }
+void ReleaseLock(Lock l) NO_THREAD_SAFETY_ANALYSIS { LeaveCriticalSection(&l->cs); }
 void DestroyLock(Lock l) {
     if (!l) return;
     DeleteCriticalSection(&l->cs);

@@ -21,7 +21,6 @@ DriverState Settings(ECompatibility compatibility) {
     DriverState s;
     s.nProtocolMode = 1;
     s.eCompatibility = compatibility;
-    SetupDeviceInfo(&s);
     return s;
 }
 

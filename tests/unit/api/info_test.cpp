@@ -17,14 +17,13 @@ namespace {
 
 constexpr std::uint8_t kSentinel = 0xA5;
 
-// A driver of the mode, its device block filled as a load fills it. The
+// A driver of the mode, its device block made as a load makes it. The
 // classic tables answer an explicit classic setting whatever is asked
 // (under auto a one-field context query is a newer client's).
 DriverState InMode(int mode) {
     DriverState s;
     s.nProtocolMode = mode;
     s.eCompatibility = ECompatibility::Classic;
-    SetupDeviceInfo(&s);
     return s;
 }
 
@@ -84,8 +83,9 @@ TEST_F(InfoFixture, DefaultContextIsRebuiltAndIgnoresIndex) {
     EXPECT_STREQ(a.lcName, "TmpCtx");
     EXPECT_EQ(a.lcInExtX, 4075);
     EXPECT_EQ(a.lcOutExtX, 0);
-    // The mode is read at each query, not frozen at load.
-    m_driver.Driver().SettingsForLoad().nProtocolMode = 2;
+    // Built from the driver's mode at each query: a driver of mode 2 gives
+    // its small pad.
+    CInstalledDriver small(InMode(2));
     EXPECT_EQ(WTInfoA(WTI_DEFSYSCTX, 0, &b), 172u);
     EXPECT_EQ(b.lcInExtX, 1200);
     EXPECT_EQ(b.lcPktRate, 100u);
@@ -106,20 +106,28 @@ TEST_F(InfoFixture, TracesItsNameFirst) {
     EXPECT_EQ(trace.Names(), (std::vector<std::string>{"WTInfo", "WTInfo"}));
 }
 
-TEST(DeviceInfoTest, FilledOnlyBySetup) {
-    CInstalledDriver driver;
-    DeviceInfo = {};
-    char name[40];
-    // Before set-up the block is zero: an empty name.
-    EXPECT_EQ(WTInfoA(WTI_DEVICES, DVC_NAME, name), 0u);
-    DriverState& settings = driver.Driver().SettingsForLoad();
-    settings.nProtocolMode = 2;
-    SetupDeviceInfo(&settings);
-    settings.nProtocolMode = 0;  // a later change does not reach the block
+// The device block is the driver's own, made from its mode as it is made:
+// a driver given none answers an empty name, and each driver its own
+// mode's pad.
+TEST(DeviceInfoTest, TheBlockIsTheDriversOwn) {
+    {
+        CDriver bare(InMode(2));
+        SetLoadedDriver(&bare);
+        char name[40];
+        EXPECT_EQ(WTInfoA(WTI_DEVICES, DVC_NAME, name), 0u);
+        SetLoadedDriver(nullptr);
+    }
+    CInstalledDriver large(InMode(0));
     AXIS x{};
+    {
+        CInstalledDriver small(InMode(2));
+        EXPECT_EQ(WTInfoA(WTI_DEVICES, DVC_X, &x), 16u);
+        EXPECT_EQ(x.axMax, 1200);
+        EXPECT_EQ(x.axResolution, 0x012C0011u);
+    }
+    SetLoadedDriver(&large.Driver());
     EXPECT_EQ(WTInfoA(WTI_DEVICES, DVC_X, &x), 16u);
-    EXPECT_EQ(x.axMax, 1200);
-    EXPECT_EQ(x.axResolution, 0x012C0011u);
+    EXPECT_EQ(x.axMax, 4075);
 }
 
 }  // namespace

@@ -16,13 +16,12 @@ namespace {
 
 using Bytes32 = std::array<BYTE, 32>;
 
-// A driver of the mode and profile, its device blocks filled as a load
-// fills them.
+// A driver of the mode and profile (CInstalledDriver makes its device
+// blocks as a load does).
 DriverState Settings(int mode, ECompatibility compatibility) {
     DriverState s;
     s.nProtocolMode = mode;
     s.eCompatibility = compatibility;
-    SetupDeviceInfo(&s);
     return s;
 }
 

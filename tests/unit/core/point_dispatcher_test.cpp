@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/classic_policy.h"
 #include "core/profile_policy.h"
 #include "support/recording_pointer.h"
 

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 #include "support/pad_frames.h"
 #include "support/scratch_dir.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "unit/decoding/drive.h"
 

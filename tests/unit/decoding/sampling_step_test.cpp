@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/key_masks.h"
 #include "core/line.h"
 #include "decoding/frame_decoder.h"
-#include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
 #include "decoding/sampling_step.h"
 #include "support/pad_frames.h"

@@ -122,7 +122,11 @@ TEST_F(ConstantEntryPointsTest, ExtGetAndExtSetFailInBothProfilesAndWriteNothing
 
 #if !defined(_WIN32)  // on Windows the .def makes the alias; the DLL smoke test checks it
 TEST_F(ConstantEntryPointsTest, ExtSetIsExtGetsBody) {
-    EXPECT_EQ(reinterpret_cast<void*>(&WTExtSet), reinterpret_cast<void*>(&WTExtGet));
+    // Read back at run time: clang takes two declared functions for two
+    // addresses and would fold the comparison to false.
+    void* volatile set = reinterpret_cast<void*>(&WTExtSet);
+    void* volatile get = reinterpret_cast<void*>(&WTExtGet);
+    EXPECT_EQ(set, get);
 }
 #endif
 

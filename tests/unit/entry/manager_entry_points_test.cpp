@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/standard_policy.h"
+#include "core/profile_policy.h"
 #include "support/api_trace_record.h"
 #include "support/installed_driver.h"
 #include "wintab/wintab_api.h"

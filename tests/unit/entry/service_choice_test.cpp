@@ -54,6 +54,7 @@ public:
     void Run() override {}
     void Stop(std::uint32_t) override {}
     void End() override { m_started = false; }
+    IContextMirror* Mirror() override { return this; }
     void MirrorContexts(const std::vector<ContextView>& topFirst) override { m_last = topFirst; }
     void MirrorOverlap(HCTX, bool) override {}
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 
 namespace {
 

@@ -30,6 +30,21 @@ printf '0a1b2c3d4e\n' >"$tmp/key"
 cmp -s "$tmp/viafile.bin" "$tmp/stream.bin" || fail "--key-file gives the same stream as --key"
 "$padsim" --key-file "$tmp/nokey" --out "$tmp/x" 2>/dev/null; [ $? -eq 2 ] || fail "missing key file"
 
+# Of --signature, --shape and --csv the last one given draws; of --key and
+# --key-file, the last one given is the key.
+"$padsim" --out "$tmp/signature.bin" || fail "the built-in signature"
+"$padsim" --shape circle --signature --out "$tmp/last.bin" || fail "--signature last"
+cmp -s "$tmp/last.bin" "$tmp/signature.bin" || fail "--signature given last draws the signature"
+"$padsim" --shape line --out "$tmp/line.bin" || fail "--shape line"
+"$padsim" --signature --csv "$tmp/bad.csv" --shape line --out "$tmp/last.bin" || fail "--shape last"
+cmp -s "$tmp/last.bin" "$tmp/line.bin" || fail "--shape given last draws the shape"
+"$padsim" --mode 0 --key-file "$tmp/key" --key 0000000000 --shape circle --out "$tmp/last.bin" ||
+    fail "--key last"
+cmp -s "$tmp/last.bin" "$tmp/viafile.bin" && fail "--key given last is the key"
+"$padsim" --mode 0 --key 0000000000 --key-file "$tmp/key" --shape circle --fault checksum@5 \
+    --out "$tmp/last.bin" || fail "--key-file last"
+cmp -s "$tmp/last.bin" "$tmp/viafile.bin" || fail "--key-file given last is the key"
+
 # The same stream through a pty, fast, once the wait file exists.
 "$padsim" --mode 0 --key 0a1b2c3d4e --shape circle --fault checksum@5 --fast \
     --symlink "$tmp/com" --wait-file "$tmp/go" --delay 100 --hold 3000 >"$tmp/path" &

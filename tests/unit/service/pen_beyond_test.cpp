@@ -225,4 +225,36 @@ TEST_F(PenBeyondTest, TheQuerySaysMouseModeAndAReloadReadsTheSettingsAgain) {
     EXPECT_FALSE(m_hub->StaysForSession());
 }
 
+// `inkslab config set` tells the service one message for whatever it stored:
+// mouse mode's settings are read again, and only a change of them starts
+// mouse mode anew (a stroke under way goes on when another setting changed).
+TEST_F(PenBeyondTest, NewSettingsReadMouseModeAgainOnlyWhenItsSettingsChanged) {
+    Begin(false);
+    CRecordingClient a;
+    Connect(a);
+    m_settings.on = true;
+    ASSERT_TRUE(Send(a, padwire::SettingsChanged{}));
+    EXPECT_EQ(m_source.m_runs, 1);
+    // Half a stroke, new settings that leave mouse mode's as they were, the
+    // other half: one whole drag.
+    m_hub->OnPoint(std::make_unique<CLine>(500 - kXLines / 2, 0, 90), EStrokePoint::kStrokeStart);
+    m_hub->OnPoint(std::make_unique<CLine>(600 - kXLines / 2, 0, 90), EStrokePoint::kStrokeMove);
+    ASSERT_TRUE(Send(a, padwire::SettingsChanged{}));
+    m_hub->OnPoint(std::make_unique<CLine>(700 - kXLines / 2, 0, 90), EStrokePoint::kStrokeMove);
+    m_hub->OnPoint(std::make_unique<CLine>(700 - kXLines / 2, 0, 0), EStrokePoint::kStrokeEnd);
+    EXPECT_EQ(MouseEvents(), kDrag);
+    // A new area is taken.
+    m_settings.area.kind = MouseArea::EKind::kRect;
+    m_settings.area.rect = {10, 20, 400, 300};
+    ASSERT_TRUE(Send(a, padwire::SettingsChanged{}));
+    ASSERT_TRUE(Send(a, padwire::InfoQuery{}));
+    const padwire::MouseReport r = a.All<padwire::MouseReport>().back();
+    EXPECT_EQ(std::vector<std::int32_t>({r.x, r.y, r.width, r.height}),
+              std::vector<std::int32_t>({10, 20, 400, 300}));
+    // Off: the pad is let go.
+    m_settings.on = false;
+    ASSERT_TRUE(Send(a, padwire::SettingsChanged{}));
+    EXPECT_EQ(m_source.m_stops, 1);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "acquisition/acquisition_worker.h"
+#include "config/key.h"
 #include "core/driver.h"
 #include "entry/module.h"
 #include "entry/service_choice.h"
@@ -111,7 +112,7 @@ TEST(ServiceDriver, EveryContextButAnExplicitlyClassicOneUsesTheServiceWithTheSe
         LOGCONTEXTA ctx = CLoadedDriver::MakeContext(WT_DEFBASE);
         HCTX h = WTOpenA(window.Handle(), &ctx, 0);
         ASSERT_NE(h, nullptr) << name;
-        auto* either = dynamic_cast<CServiceOrLocalSource*>(LoadedDriver()->Source());
+        CServiceOrLocalSource* either = ServiceSource();
         EXPECT_EQ(either != nullptr && either->UsingService(), c.service) << name;
         WTClose(h);
         DriverUnload();
@@ -129,12 +130,12 @@ TEST(ServiceDriver, TheEffectiveCompatibilityDecides) {
     };
     for (const Case c : {Case{ECompatibility::Auto, true}, Case{ECompatibility::Standard, true},
                          Case{ECompatibility::Classic, false}}) {
-        CDriver driver;
-        driver.SettingsForLoad().eCompatibility = c.effective;
+        DriverState effective;
+        effective.eCompatibility = c.effective;
         const BYTE key[kKeyLength] = {};
-        driver.InstallSource(std::make_unique<CAcquisitionWorker>(driver.Settings(), key));
-        ChooseServiceSource(driver);
-        EXPECT_EQ(dynamic_cast<CServiceOrLocalSource*>(driver.Source()) != nullptr, c.service)
+        CDriver driver(effective, {}, std::make_unique<CAcquisitionWorker>(effective, key));
+        CKey settingsKey;
+        EXPECT_EQ(ChooseServiceSource(driver, settingsKey) != nullptr, c.service)
             << static_cast<int>(c.effective);
     }
 }
@@ -158,7 +159,7 @@ TEST(ServiceDriver, AClassicContextThroughTheServiceKeepsItsOwnAnswers) {
     ctx.lcInExtY = 10;
     HCTX h = WTOpenA(window.Handle(), &ctx, 1);
     ASSERT_NE(h, nullptr);
-    auto* either = dynamic_cast<CServiceOrLocalSource*>(LoadedDriver()->Source());
+    CServiceOrLocalSource* either = ServiceSource();
     ASSERT_NE(either, nullptr);
     EXPECT_TRUE(either->UsingService());
     padwire::Info info;
@@ -326,7 +327,7 @@ TEST(ServiceDriver, ThePointsComeThroughTheServiceThatHoldsThePort) {
     CPtyPad pad(kPort, "/tmp/inkslab-service-com" + std::to_string(::getpid()));
     ASSERT_TRUE(pad.Plug());
     ASSERT_TRUE(DriverLoad());
-    auto* either = dynamic_cast<CServiceOrLocalSource*>(LoadedDriver()->Source());
+    CServiceOrLocalSource* either = ServiceSource();
     ASSERT_NE(either, nullptr);
     CRecordingWindow window;
     // Standard contexts number their messages from their own base.

@@ -14,9 +14,10 @@ own point source) and inkslab-pad playing a scripted pad.
   tools          inkslab info and detect (natively, --padsim and --inkslab): with
                  no service they say so and detect finds the pad; with the
                  service reading it they name its process, clients, contexts
-                 and the port it holds, which detect leaves alone; once the
-                 last context has gone the port is closed and detect finds
-                 the pad again
+                 and the port it holds, which detect leaves alone; inkslab
+                 config set tells it a new port and mouse mode at once; once
+                 the last context has gone the port is closed and detect
+                 finds the pad again
 
 With --wine PREFIX the programs are Windows ones, run under Wine in that
 prefix (the address a pipe); --probe32 adds a 32-bit client beside the
@@ -303,6 +304,29 @@ def port_free(path):
         os.close(fd)
 
 
+def service_says(args):
+    r = subprocess.run([args.service, "--address", args.address, "--query"],
+                       capture_output=True, text=True, timeout=30)
+    return r.stdout
+
+
+def settings_told(args, client):
+    """inkslab config set and unset tell the running service: by the time
+    they end it reads a new port, and mouse mode is on or off; the pad's own
+    port again, the client gets points again."""
+    for argv, want in ((["set", "bsPortNumber", "COM6"], "  port: COM6, "),
+                       (["set", "MouseMode", "on"], "  mouse mode: on, drives "),
+                       (["unset", "MouseMode"], "  mouse mode: off"),
+                       (["set", "bsPortNumber", "COM5"], "  port: COM5, ")):
+        code, out, err = inkslab(args, "config", *argv)
+        said = service_says(args)
+        if code != 0 or out or err or not any(l.startswith(want) for l in said.splitlines()):
+            raise Failure("config %s: %d %r %r; the service says %r"
+                          % (" ".join(argv), code, out, err, said))
+    before = len(client.points())
+    wait_for(lambda: len(client.points()) > before, "points from COM5 again")
+
+
 def tools(args):
     if args.wine or not args.padsim or not args.inkslab:
         raise Failure("the tools scenario runs natively, with --padsim and --inkslab")
@@ -342,6 +366,7 @@ def tools(args):
         time.sleep(0.5)
         if len(client.points()) <= before:
             raise Failure("the client got no points after detect ran")
+        settings_told(args, client)
         client.finish()
 
         # No context left: the service keeps the port a moment (5 s here),

@@ -1,7 +1,8 @@
 #!/bin/sh
 # inkslab apps, config app and info --app: a program's own profile is set,
-# listed, named with its reason and cleared; bad names and profiles are
-# refused with exit 2 and a reason, and change nothing.
+# listed, named with its reason and cleared; bad names and profiles, and a
+# per-program value given to config set, are refused with exit 2 and a
+# reason, and change nothing.
 set -u
 bin=$1
 work=$(mktemp -d)
@@ -34,6 +35,11 @@ an unknown profile|paint.exe sometimes|'sometimes' is no profile: classic, stand
 no profile|paint.exe|usage: app NAME
 too many words|paint.exe classic standard|usage: app NAME
 CASES
+# A per-program value set by its path is refused too: it would be a value
+# with backslashes in its name under the settings key.
+run 2 "config set of a per-program value" config --registry "$reg" set \
+    'Applications\paint.exe\Compatibility' standard
+expect "$work/err" "config set: the reason" "holds no backslash.*inkslab config app NAME PROFILE"
 if grep -q Applications "$reg"; then echo "FAIL refused calls stored something"; failed=1; fi
 
 run 0 "set standard" config --registry "$reg" app paint.exe standard

@@ -106,6 +106,19 @@ TEST_F(PanelSettingsTest, ShowsWhatALoadReads) {
     EXPECT_EQ(settings.LoadedFor(3).smoothing, 19);
 }
 
+// The window reads by value: the load's shared answer stays as it was.
+TEST_F(PanelSettingsTest, LoadingLeavesTheLoadsSharedAnswerAlone) {
+    Seed("Marker", "kept");
+    Seed("PortNr", "COM6");
+    CKey key;
+    const std::string& shared = key.ReadStringSetting("Marker");
+    CPanelSettings settings(m_store);
+    settings.Load();
+    EXPECT_EQ(settings.LoadedFor(0).port, "COM6");
+    EXPECT_EQ(settings.LoadedCompatibility(), "auto");
+    EXPECT_EQ(shared, "kept");
+}
+
 TEST_F(PanelSettingsTest, UnchangedValuesAreNotWritten) {
     Seed("protocolMode", "1");
     Seed("bslPresureTreshold", "10");
@@ -202,6 +215,27 @@ TEST(PanelSpeedTest, OnlyWholeLineSpeedsRead) {
     }
 }
 
+// Each choice is its list's index and stands for its stored word.
+TEST(PanelTextsTest, CompatibilityChoicesAndTheirWords) {
+    const auto choices = CompatibilityChoices();
+    const char* words[] = {"auto", "classic", "standard"};
+    ASSERT_EQ(choices.size(), std::size(words));
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        EXPECT_EQ(choices[i].value, static_cast<std::int32_t>(i));
+        EXPECT_EQ(choices[i].label, words[i]);
+        EXPECT_STREQ(CompatibilityWord(choices[i].value), words[i]);
+        EXPECT_EQ(CompatibilityValue(words[i]), choices[i].value);
+    }
+    EXPECT_EQ(CompatibilityValue("Standard"), 2);
+    EXPECT_EQ(CompatibilityValue("whatever"), 0);
+    EXPECT_STREQ(CompatibilityWord(7), "auto");
+}
+
+TEST(PanelTextsTest, TheSpeedNoteNamesTheModesDefault) {
+    EXPECT_EQ(SpeedNote(2), "Pads of this mode send at 9600 bit/s, the mode's default.");
+    EXPECT_EQ(SpeedNote(5), "");
+}
+
 TEST(PanelTextsTest, LevelsShowTheirStoredNamesAndValues) {
     const auto thresholds = ThresholdChoices();
     ASSERT_EQ(thresholds.size(), 4u);
@@ -216,8 +250,6 @@ TEST(PanelTextsTest, LevelsShowTheirStoredNamesAndValues) {
             EXPECT_FALSE(c.explanation.empty()) << c.label;
         }
     }
-    EXPECT_EQ(DefaultSpeedOfMode(2), 9600u);
-    EXPECT_EQ(DefaultSpeedOfMode(5), 0u);
 }
 
 }  // namespace

@@ -34,8 +34,11 @@ const std::vector<Case> kCases = {
     {"Frobnicate", "1", kText, EKind::Refuse, "", "reads no setting 'Frobnicate'"},
     {"autoZoom", "1", kText, EKind::Refuse, "", "does not read autoZoom"},
     {"bsSpeedTreshold", "4000", kText, EKind::Refuse, "", "nothing uses it"},
-    // The per-program settings are not checked here.
-    {"Applications\\app.exe\\Compatibility", "whatever", kText, EKind::Store, "whatever", ""},
+    // A backslash names no subkey: the per-program keys have a command of
+    // their own.
+    {"Applications\\app.exe\\Compatibility", "standard", kText, EKind::Refuse, "",
+     "inkslab config app NAME PROFILE"},
+    {"Sub\\PortNr", "COM3", kText, EKind::Refuse, "", "holds no backslash"},
     // protocolMode: 0..3, as text or dword; any other number only by force.
     {"protocolMode", "2", kText, EKind::Store, "2", ""},
     {"PROTOCOLMODE", "3", kDword, EKind::Store, "3", ""},

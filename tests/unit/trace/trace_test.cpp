@@ -6,8 +6,10 @@
 // the log begins a new file and keeps every line whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -15,6 +17,8 @@
 
 #include "config/load_settings.h"
 #include "core/api_trace.h"
+#include "support/api_trace_record.h"
+#include "support/ext_set_entry.h"
 #include "support/loaded_driver.h"
 #include "support/pad_frames.h"
 #include "support/scratch_dir.h"
@@ -329,6 +333,48 @@ TEST_F(TraceTest, AStrokeThatNoContextHoldsIsLoggedOnce) {
     const std::size_t routed = Find(texts, "stroke at 1500,1500 routed to no context");
     EXPECT_LT(routed, texts.size());
     EXPECT_EQ(Find(texts, "stroke at ", routed + 1), texts.size());
+}
+
+// An entry point's trace is one object: the hook's short name (the one the
+// observer sees) first, then, as the call returns, the line under its own
+// name; both from its row of the names, where they differ too.
+TEST_F(TraceTest, EachCallTracesTheTwoNamesOfItsRow) {
+    struct Case {
+        const char* traced;
+        const char* line;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"WTOpen", "WTOpenA(hWnd ", [] { WTOpenA(nullptr, nullptr, 0); }},
+        {"WTOpenW", "WTOpenW(hWnd ", [] { WTOpenW(nullptr, nullptr, 0); }},
+        {"WTInfo", "WTInfoA(wCategory ", [] { WTInfoA(0, 0, nullptr); }},
+        {"WTPacketGets", "WTPacketsGet(hCtx ", [] { WTPacketsGet(nullptr, 1, nullptr); }},
+        // One body with WTExtGet, and so its names.
+        {"WTExtGet", "WTExtGet(hCtx ", [] { kExtSetEntry(nullptr, 0, nullptr); }},
+        {"WTMgrPacketUnhook", "WTMgrPacketUnhook(hHook ", [] { WTMgrPacketUnhook(nullptr); }},
+    };
+    const std::string log = m_log.string();
+    DriverSettings s;
+    s.traceFile = log.c_str();
+    CLoadedDriver d(s);
+    ASSERT_TRUE(TraceOn());
+    CApiTraceRecord observed;
+    std::size_t seen = Texts(ReadLines(m_log)).size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        observed.Clear();
+        c.call();
+        EXPECT_EQ(observed.Names(), std::vector<std::string>{c.traced});
+        const std::vector<std::string> texts = Texts(ReadLines(m_log));
+        const auto hookAt = std::find(texts.begin() + static_cast<std::ptrdiff_t>(seen),
+                                      texts.end(), std::string(c.traced));
+        ASSERT_NE(hookAt, texts.end()) << "no line of the hook";
+        const auto hook = static_cast<std::size_t>(hookAt - texts.begin());
+        const std::size_t line = Find(texts, c.line, hook + 1);
+        ASSERT_LT(line, texts.size());
+        EXPECT_EQ(texts[line].rfind(c.line, 0), 0u) << texts[line];
+        seen = texts.size();
+    }
 }
 
 TEST_F(TraceTest, APortThatDoesNotOpenIsLoggedWithTheSystemsReason) {

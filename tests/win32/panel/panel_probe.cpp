@@ -24,6 +24,9 @@
 //   apps-window S            the Applications page appears within S seconds; the
 //                            steps after it act on that window
 //   pick ID TEXT             picks the list box line that starts with TEXT
+//   background S             the window's own background colour is on the screen, within
+//                            S seconds, at every sampled point of its client area that no
+//                            control covers (read back from the screen, as a user sees it)
 #include <windows.h>
 
 #include <cstdio>
@@ -206,6 +209,58 @@ void Tab(int times) {
     }
 }
 
+// The sampled points of the window's client area, in screen coordinates,
+// where the window itself shows: no control of its own and no other window
+// lies over them.
+std::vector<POINT> BackgroundPoints(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    std::vector<POINT> points;
+    for (LONG y = 2; y < client.bottom - 2; y += 7) {
+        for (LONG x = 2; x < client.right - 2; x += 7) {
+            const POINT inside{x, y};
+            if (ChildWindowFromPointEx(window, inside, CWP_SKIPINVISIBLE) != window) continue;
+            POINT screen = inside;
+            ClientToScreen(window, &screen);
+            if (WindowFromPoint(screen) != window) continue;
+            points.push_back(screen);
+        }
+    }
+    return points;
+}
+
+void Background(HWND window, double seconds) {
+    const std::vector<POINT> points = BackgroundPoints(window);
+    if (points.size() < 100) Fail("too little of the window's background is in view");
+    // The colour the window's class paints its background with.
+    const COLORREF want = GetSysColor(COLOR_BTNFACE);
+    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+    for (;;) {
+        HDC screen = GetDC(nullptr);
+        std::size_t wrong = 0;
+        COLORREF seen = want;
+        for (const POINT& p : points) {
+            const COLORREF c = GetPixel(screen, p.x, p.y);
+            if (c != want) {
+                ++wrong;
+                seen = c;
+            }
+        }
+        ReleaseDC(nullptr, screen);
+        if (wrong == 0) return;
+        if (GetTickCount() > end) {
+            char why[160];
+            std::snprintf(why, sizeof why,
+                          "%zu of %zu points of the background are not its colour %06lx on the "
+                          "screen (one is %06lx)",
+                          wrong, points.size(), static_cast<unsigned long>(want),
+                          static_cast<unsigned long>(seen));
+            Fail(why);
+        }
+        Sleep(100);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,6 +367,9 @@ int main(int argc, char** argv) {
             SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
             Notify(list, LBN_SELCHANGE);
             i += 2;
+        } else if (step == "background") {
+            Background(Panel(), std::atof(arg(1)));
+            i += 1;
         } else if (step == "close") {
             HWND panel = Panel();
             PostMessageW(panel, WM_CLOSE, 0, 0);

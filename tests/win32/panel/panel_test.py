@@ -6,11 +6,16 @@ Tab reaches every control; controls set through their messages and Apply
 store only the values that changed, in the stored forms inkslab config
 writes; a speed that does not read stores nothing and says why; the status
 line says the configured port does not exist.
+applications: the Applications page is on the screen, painted, and Tab goes
+round its controls; it lists the programs the driver recorded and the ones
+with a profile of their own, and a choice stores the program's own profile
+or removes it.
 ink: with padsim drawing the built-in signature on a COM port, the test area
 shows the ink where the signature is, upright (the underline below the
 name); "Save as SVG" writes the SVG that inkslab capture writes for the same
 stream; Clear empties the area. With --shots, screenshots of the window go
-there (ink: empty and with the signature; find: after Find my pad). Both
+there (ink: empty and with the signature; find: after Find my pad;
+applications: the page after a choice). Both
 run the window as the package installs it, its driver in the system folder.
 find: "Find my pad" with padsim on one listed COM port and nothing on the
 others selects that port, the mode and the speed, with detect's lines, the
@@ -245,8 +250,9 @@ def scenario_settings(h):
     expect("the Tab order", got, [ID[c] for c in order])
     # No COM4 in this prefix: the test area says so, from the driver's log.
     h.probe("wait-text", ID["status"], "No pad: COM4 does not exist", 30)
-    if "pick new settings up when they next load the driver" not in h.text("reload"):
-        raise Failure("the window does not say when applications read the settings")
+    if "The pad service takes new pad settings at once" not in h.text("reload"):
+        raise Failure("the window does not say when applications read the settings: %r"
+                      % h.text("reload"))
 
     # A speed that does not read: nothing is stored, the window says why.
     h.probe("type", ID["speed"], "fast", "click", ID["apply"])
@@ -260,7 +266,8 @@ def scenario_settings(h):
             "select", ID["compat"], "standard", "click", ID["apply"])
     message = h.text("message")
     if "Stored bsPortSpeed = 57600, bsSumLen = 8, Compatibility = standard in " \
-            "HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab" not in message:
+            "HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab. No pad service runs now: " \
+            "applications take them at their next start." not in message:
         raise Failure("Apply: %r" % message)
     want = dict(before)
     want.update({"bsPortSpeed": ("REG_SZ", "57600"), "bsSumLen": ("REG_SZ", "8"),
@@ -311,8 +318,14 @@ def scenario_applications(h):
            "the setting Compatibility=auto, and the evidence WTQueueSizeSet", "/f")
     h.wine("reg", "add", APPS_KEY + r"\sign.exe", "/v", "Compatibility", "/t", "REG_SZ", "/d",
            "classic", "/f")
-    h.start_panel()
+    h.start_panel(h.install_panel()[0])
     h.probe("click", ID["apps"], "apps-window", 30)
+    # The page is on the screen, painted: its background shows wherever no
+    # control covers it (read back from the screen).
+    h.probe("apps-window", 30, "background", 30)
+    # The keyboard goes round its controls, from the list it opens on.
+    got = [int(v) for v in h.probe("apps-window", 30, "tab", 3).split()]
+    expect("the page's Tab order", got, [ID["apps_profile"], ID["IDCANCEL"], ID["apps_list"]])
     lines = h.probe("apps-window", 30, "items", ID["apps_list"]).splitlines()
     paint = [l for l in lines if l.startswith("paint.exe: standard")]
     sign = [l for l in lines if l.startswith("sign.exe: not used yet, own: classic")]
@@ -323,6 +336,8 @@ def scenario_applications(h):
         raise Failure("the panel itself is not listed: %r" % lines)
     h.probe("apps-window", 30, "pick", ID["apps_list"], "paint.exe",
             "select", ID["apps_profile"], "classic")
+    if h.args.shots:
+        h.display.shot(os.path.join(h.args.shots, "panel-applications.png"), (0, 0) + DESKTOP)
     if "paint.exe gets classic from its next start" not in \
             h.probe("apps-window", 30, "text", ID["apps_message"]):
         raise Failure("no word of the change")
@@ -686,6 +701,12 @@ def scenario_service(h):
         expect("port found", h.selected("port"), port)
         # The test area went on reading through the service meanwhile.
         h.probe("wait-text", ID["status"], "Pad found on " + port, 10)
+        # Apply tells the running service, and says so.
+        h.probe("select", ID["smoothing"], "Mild", "click", ID["apply"])
+        message = h.text("message")
+        if "Stored bsSumLen = 8 in HKEY_CURRENT_USER\\Software\\Corvane\\inkSlab. The pad " \
+                "service reads by them now, for every application it serves" not in message:
+            raise Failure("Apply with the service: %r" % message)
         h.close_panel()
     finally:
         end_pad(h, pad, (h.args.com,))

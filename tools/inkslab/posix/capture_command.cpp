@@ -15,15 +15,14 @@
 #include <random>
 #include <string>
 
-#include "acquisition/acquisition_worker.h"
 #include "acquisition/serial_link.h"
 #include "common/capture_context.h"
 #include "common/capture_packet.h"
 #include "common/key_hex.h"
 #include "common/signature_writer.h"
 #include "common/stroke_recorder.h"
+#include "config/device_key.h"
 #include "core/driver.h"
-#include "decoding/long_frame_decoder.h"
 #include "entry/module.h"
 #include "inkslab/capture_options.h"
 #include "inkslab/capture_status.h"
@@ -129,7 +128,10 @@ int RunCapture(const CaptureOptions& o) {
         if (!startSignal.Ready()) return CaptureFail(status, "cannot make a temporary folder");
         SimulationOptions sim;
         sim.mode = mode;
-        sim.keyHex = tools::KeyHex(InProcessWorker()->LongDecoder().Key());
+        // The device key the load read, for the simulated pad to scramble with.
+        BYTE deviceKey[kKeyLength];
+        LoadDeviceKey(deviceKey);
+        sim.keyHex = tools::KeyHex(deviceKey);
         sim.samplesFile = o.samplesFile;
         sim.shape = o.shape;
         // The driver opens the port after WTOpenA has returned and discards

@@ -27,8 +27,8 @@ bool CInfoDriver::UseProfile(bool standard, std::string*) {
     // The library in this process: the profile is set as the setting would,
     // and the tool is no program to record (its profile is its option's).
     LoadedDriver()->SetProfileObserver(nullptr);
-    LoadedDriver()->SettingsForLoad().eCompatibility =
-        standard ? ECompatibility::Standard : ECompatibility::Classic;
+    LoadedDriver()->ChooseCompatibility(standard ? ECompatibility::Standard
+                                                 : ECompatibility::Classic);
     return true;
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-int RunSimulate(int, char**) {
+int RunSimulate(int, const char* const*) {
     std::fprintf(stderr,
                  "inkslab simulate: not available on Windows: the simulated pad runs on a "
                  "pseudo-terminal, which only the Linux tool has\n");

@@ -1,4 +1,4 @@
-#include "entry/device_key.h"
+#include "config/device_key.h"
 
 #include <cstring>
 #include <vector>
@@ -12,8 +12,12 @@ BOOL ReadKeySetting(CKey& key, BYTE* dest, int n) {
     return UnmaskStoredKey(stored.data(), static_cast<DWORD>(stored.size()), dest, n);
 }
 
-void LoadDeviceKey(BYTE dest[kKeyLength]) {
+void LoadDeviceKey(CKey& key, BYTE dest[kKeyLength]) {
     std::memset(dest, 0, kKeyLength);
-    CKey key;
     ReadKeySetting(key, dest, kKeyLength);
+}
+
+void LoadDeviceKey(BYTE dest[kKeyLength]) {
+    CKey key;
+    LoadDeviceKey(key, dest);
 }

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "acquisition/acquisition_worker.h"
+#include "config/device_key.h"
 #include "config/key.h"
+#include "core/key_masks.h"
 #include "decoding/decoder_selection.h"
-#include "decoding/key_masks.h"
 #include "decoding/long_frame_decoder.h"
-#include "entry/device_key.h"
 #include "support/fake_registry.h"
 #include "unit/decoding/drive.h"
 

@@ -1,4 +1,4 @@
-#include "decoding/key_masks.h"
+#include "core/key_masks.h"
 
 BOOL UnmaskStoredKey(const BYTE* stored, DWORD count, BYTE* dest, int n) {
     // The mask has kKeyLength bytes; a longer request cannot be unmasked.
