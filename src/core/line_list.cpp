@@ -19,7 +19,8 @@ bool CPacketQueue::Append(CLine* point, std::uint32_t* serial) {
         PullLocked();
         const bool bounded = m_bounded && m_bounded();
         if (!bounded || m_list.GetCount() < m_nSize) {
-            point->m_serial = m_nNextSerial++;
+            point->m_serial = m_ring ? m_ring->ClaimSerial() : m_nNextSerial;
+            m_nNextSerial = point->m_serial + 1;
             if (serial) *serial = point->m_serial;
             m_list.AddTail(point);
             RoomLocked();

@@ -110,6 +110,10 @@ bool CPointRingReader::TakeOverflow() { return Field(m_block, kOverflowAt).excha
 
 bool CPointRingReader::Delivered() const { return Load(m_block, kDeliveredAt) != 0; }
 
+std::uint32_t CPointRingReader::ClaimSerial() {
+    return Field(m_block, kNextSerialAt).fetch_add(1, std::memory_order_acq_rel);
+}
+
 std::uint32_t CPointRingReader::NextSerial() const {
     return Load(m_block, kNextSerialAt, std::memory_order_acquire);
 }
@@ -153,7 +157,6 @@ bool CPointRingWriter::Attach(void* block) {
     m_block = b;
     // A ring is written by one writer from its start on.
     m_written = Load(b, kWrittenAt);
-    m_nextSerial = Load(b, kNextSerialAt, std::memory_order_acquire);
     m_spoilt = false;
     return true;
 }
@@ -183,10 +186,11 @@ CPointRingWriter::EWrite CPointRingWriter::Write(const CLine& point, EStrokePoin
     Put<std::int32_t>(slot, kPointAux1At, point.m_aux1);
     Put<std::int32_t>(slot, kPointAux2At, point.m_aux2);
     Put<std::uint32_t>(slot, kPointTimeAt, point.m_time);
-    Put<std::uint32_t>(slot, kPointSerialAt, m_nextSerial);
+    // Claimed from the count both sides share: a point the reader's
+    // process queues itself meanwhile gets a serial of its own.
+    *serial = Field(m_block, kNextSerialAt).fetch_add(1, std::memory_order_acq_rel);
+    Put<std::uint32_t>(slot, kPointSerialAt, *serial);
     Put<std::uint8_t>(slot, kPointWhereAt, static_cast<std::uint8_t>(where));
-    *serial = m_nextSerial++;
-    Store(m_block, kNextSerialAt, m_nextSerial);
     Store(m_block, kWrittenAt, ++m_written, std::memory_order_release);
     return EWrite::kWritten;
 }

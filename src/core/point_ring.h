@@ -36,7 +36,7 @@ enum EHeaderField : std::uint32_t {
     kWrittenAt = 12,     // writer: points written so far, wrapping at 2^32
     kReadAt = 16,        // reader: points read so far
     kLimitAt = 20,       // reader: the written count may not reach past this
-    kNextSerialAt = 24,  // reader at first, then writer: the next point's serial
+    kNextSerialAt = 24,  // the next point's serial: set by the reader, then claimed by either
     kOverflowAt = 28,    // writer sets 1 when it drops a point; the reader takes it
     kDeliveredAt = 32,   // writer: 1 once anything (a point, a message) went to the context
     kStrokeAt = 36,      // writer: the EStrokeState of the stroke under way
@@ -104,6 +104,10 @@ public:
     // harm whatever they hold.
     bool Delivered() const;
     std::uint32_t NextSerial() const;
+    // The serial for a point this process queues itself while the ring is
+    // attached (one the service could not write there): taken from the
+    // count the writer takes its serials from, so that no two points share one.
+    std::uint32_t ClaimSerial();
     bool CursorTold() const;
     struct Stroke {
         pointring::EStrokeState state = pointring::EStrokeState::kNone;
@@ -165,7 +169,6 @@ private:
     std::uint8_t* m_block = nullptr;
     platform::SharedBlock m_shared = nullptr;
     std::uint32_t m_written = 0;
-    std::uint32_t m_nextSerial = 0;
     std::uint32_t m_rateCounted = 0;
     std::uint32_t m_rateSecondMs = 0;
     bool m_spoilt = false;
