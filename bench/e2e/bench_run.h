@@ -66,9 +66,9 @@ struct StreamOutcome {
 struct StreamFigures {
     bool valid = false;
     double p99Us = -1;
-    double clientsCpuMsPerS = -1;  // every client process, whole
-    double mainCpuMsPerS = -1;     // their main threads
-    double serviceCpuMsPerS = 0;   // the pad service's process (0: none ran)
+    double clientsCpuMsPerS = -1;   // every client process, whole
+    double mainCpuMsPerS = -1;      // their main threads
+    double serviceCpuMsPerS = 0;    // the pad service's process (0: none ran)
     double clientWakeupsPerS = -1;  // the measured client, whole
     double mainWakeupsPerS = -1;    // its main thread
 };

@@ -174,11 +174,10 @@ int main(int argc, char** argv) {
         wine.compatibility = s.compatibility;
         StreamPlan named = plan;
         named.name = std::string(s.name) == "stream-service-many" ? manyName : s.name;
-        StreamFigures* figures = std::string(s.name) == "stream-in-process"  ? &inProcess
-                                 : std::string(s.name) == "stream-service-1" ? &throughOne
-                                 : std::string(s.name) == "stream-service-many"
-                                     ? &throughMany
-                                     : nullptr;
+        StreamFigures* figures = std::string(s.name) == "stream-in-process"     ? &inProcess
+                                 : std::string(s.name) == "stream-service-1"    ? &throughOne
+                                 : std::string(s.name) == "stream-service-many" ? &throughMany
+                                                                                : nullptr;
         ok = ReportStream(named, frames, expected,
                           RunWineStream(wine, named, frames, expected.size()), figures) &&
              ok;

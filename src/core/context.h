@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/line_list.h"
-#include "core/stroke_delivery.h"
 #include "core/profile_policy.h"
+#include "core/stroke_delivery.h"
 #include "platform/platform.h"
 #include "wintab/wintab.h"
 

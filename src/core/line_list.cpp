@@ -155,7 +155,8 @@ void CPacketQueue::PullLocked() const {
         // The writer broke the ring's rules: what came before stays, nothing
         // more is read from it.
         if (TraceOn()) TraceLine("pad service: a shared queue's counts made no sense; left");
-        if (SerialNotAfter(m_nNextSerial, m_ring->NextSerial())) m_nNextSerial = m_ring->NextSerial();
+        if (SerialNotAfter(m_nNextSerial, m_ring->NextSerial()))
+            m_nNextSerial = m_ring->NextSerial();
         m_ring.reset();
         return;
     }
@@ -166,5 +167,7 @@ void CPacketQueue::RoomLocked() const {
     if (!m_ring) return;
     const bool bounded = m_bounded && m_bounded();
     const int left = m_nSize - m_list.GetCount();
-    m_ring->SetRoom(!bounded ? pointring::kSlots : left > 0 ? static_cast<std::uint32_t>(left) : 0u);
+    m_ring->SetRoom(!bounded   ? pointring::kSlots
+                    : left > 0 ? static_cast<std::uint32_t>(left)
+                               : 0u);
 }

@@ -53,7 +53,7 @@ enum EHeaderField : std::uint32_t {
 enum ESlotField : std::uint32_t {
     kPointXAt = 0,
     kPointYAt = 4,
-    kPointWidthAt = 8,  // 2 bytes
+    kPointWidthAt = 8,   // 2 bytes
     kPointSpeedAt = 10,  // 2 bytes
     kPointAux1At = 12,
     kPointAux2At = 16,
@@ -64,8 +64,8 @@ enum ESlotField : std::uint32_t {
 
 enum class EStrokeState : std::uint32_t {
     kNone = 0,
-    kUnderWay = 1,           // begun for the context and not ended
-    kUnderWayEntered = 2,    // the same, and its proximity enter posted
+    kUnderWay = 1,         // begun for the context and not ended
+    kUnderWayEntered = 2,  // the same, and its proximity enter posted
 };
 
 }  // namespace pointring
@@ -149,8 +149,8 @@ public:
 
     enum class EWrite : std::uint8_t {
         kWritten,
-        kFull,     // the reader left no room: the point is not written
-        kSpoilt,   // the reader's counts made no sense: nothing goes from now on
+        kFull,    // the reader left no room: the point is not written
+        kSpoilt,  // the reader's counts made no sense: nothing goes from now on
     };
     // Writes the point (its serial the ring's next: *serial gets it).
     EWrite Write(const CLine& point, EStrokePoint where, std::uint32_t* serial);
@@ -161,7 +161,8 @@ public:
     void MarkOverflow();
     void MarkDelivered();
     void MarkCursorTold();
-    void SetStroke(pointring::EStrokeState state, std::int32_t x, std::int32_t y, std::uint32_t time);
+    void SetStroke(pointring::EStrokeState state, std::int32_t x, std::int32_t y,
+                   std::uint32_t time);
     // One more point reached the context at nowMs.
     void CountPoint(std::uint32_t nowMs);
 

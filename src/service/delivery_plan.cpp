@@ -23,18 +23,18 @@ padwire::ContextDelivery PlanDelivery(const ContextView& view, const char* ringT
     d.cursorMessage = rules.cursorMessage;
     d.moveMask = rules.moveMask;
     d.pktData = rules.pktData;
-    d.flags = static_cast<std::uint16_t>(
-        Flag(rules.postsPackets, padwire::kPostsPackets) |
-        Flag(rules.serialInPacket, padwire::kSerialInPacket) |
-        Flag(rules.queuesBeforeEnter, padwire::kQueuesBeforeEnter) |
-        Flag(rules.entersResumedStroke, padwire::kEntersResumedStroke) |
-        Flag(rules.cursorMessages, padwire::kCursorMessages) |
-        Flag(rules.filtersMoves, padwire::kFiltersMoves) |
-        // Through the service a classic disable ends only this process's
-        // demand: the stroke under way ends there for the context.
-        Flag(policy.EnableMovesThePort(), padwire::kDisableCutsStroke) |
-        Flag(policy.BoundsQueues(), padwire::kBoundedQueue) |
-        Flag(cursorTold, padwire::kCursorTold));
+    d.flags =
+        static_cast<std::uint16_t>(Flag(rules.postsPackets, padwire::kPostsPackets) |
+                                   Flag(rules.serialInPacket, padwire::kSerialInPacket) |
+                                   Flag(rules.queuesBeforeEnter, padwire::kQueuesBeforeEnter) |
+                                   Flag(rules.entersResumedStroke, padwire::kEntersResumedStroke) |
+                                   Flag(rules.cursorMessages, padwire::kCursorMessages) |
+                                   Flag(rules.filtersMoves, padwire::kFiltersMoves) |
+                                   // Through the service a classic disable ends only this process's
+                                   // demand: the stroke under way ends there for the context.
+                                   Flag(policy.EnableMovesThePort(), padwire::kDisableCutsStroke) |
+                                   Flag(policy.BoundsQueues(), padwire::kBoundedQueue) |
+                                   Flag(cursorTold, padwire::kCursorTold));
     d.posting = posting;
     return d;
 }

@@ -97,7 +97,8 @@ void CServicePointSource::SendOpenLocked(Registration& r) {
     // The delivery first: the service routes to the context from its open on.
     if (r.view && m_version >= padwire::kDeliveryVersion && !r.ring) {
         const std::uint32_t service = platform::ChannelPeerProcess(m_channel);
-        padwire::ContextDelivery plan = PlanDelivery(*r.view, "", padwire::EPosting::kDirect, false);
+        padwire::ContextDelivery plan =
+            PlanDelivery(*r.view, "", padwire::EPosting::kDirect, false);
         const std::array<std::uint32_t, 3> messages = DeliveryMessages(plan);
         const platform::EPeerPosts posts = platform::PeerPosting().LetPeerPost(
             r.view->owner, service, messages.data(), static_cast<std::uint32_t>(messages.size()));
@@ -306,9 +307,10 @@ void CServicePointSource::CloseContext(std::uint64_t context) {
     // What the ring holds stays fetchable (a one-at-a-time context that
     // supersedes this one takes its queue over).
     if (r != nullptr && r->ring) r->view->queue->DetachRing(r->ring.get());
-    m_contexts.erase(std::remove_if(m_contexts.begin(), m_contexts.end(),
-                                    [context](const auto& c) { return c.record.context == context; }),
-                     m_contexts.end());
+    m_contexts.erase(
+        std::remove_if(m_contexts.begin(), m_contexts.end(),
+                       [context](const auto& c) { return c.record.context == context; }),
+        m_contexts.end());
     SendLocked(padwire::ContextClose{context});
 }
 

@@ -58,9 +58,10 @@ enum class EType : std::uint16_t {
     kPortState = 15,        // service -> client, right after the mouse report (version 4 on)
     kContextRefused = 16,   // service -> client: a context it does not take (version 4 on)
     kSettingsChanged = 17,  // client -> service: the pad's settings were stored anew (version 4 on)
-    kContextDelivery = 18,  // client -> service: how a context's points and messages go (version 5 on)
-    kWindowPost = 19,       // service -> client: a message to post to a context's owner (version 5 on)
-    kRingPull = 20,         // service -> client: a context's ring fills: read it (version 5 on)
+    kContextDelivery =
+        18,            // client -> service: how a context's points and messages go (version 5 on)
+    kWindowPost = 19,  // service -> client: a message to post to a context's owner (version 5 on)
+    kRingPull = 20,    // service -> client: a context's ring fills: read it (version 5 on)
 };
 
 struct Hello {
@@ -259,8 +260,7 @@ struct RingPull {
 using Message =
     std::variant<Hello, Welcome, ContextOpen, ContextUpdate, ContextClose, ContextStatus, Point,
                  PenEvent, InfoQuery, Info, RingOffer, ContextCursor, MouseReport, MouseReload,
-                 PortState, ContextRefused, SettingsChanged, ContextDelivery, WindowPost,
-                 RingPull>;
+                 PortState, ContextRefused, SettingsChanged, ContextDelivery, WindowPost, RingPull>;
 
 // Appends the message's frame to out.
 void Encode(const Message& message, std::vector<std::uint8_t>& out);

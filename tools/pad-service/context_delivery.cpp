@@ -107,8 +107,7 @@ bool CContextDelivery::TakeWindow(std::uint64_t window) {
     return true;
 }
 
-bool CContextDelivery::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where,
-                               const Send& send) {
+bool CContextDelivery::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where, const Send& send) {
     if (m_ring->Spoilt()) return false;
     CTarget target(*this, send);
     m_ring->MarkDelivered();
@@ -127,7 +126,7 @@ bool CContextDelivery::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where,
         m_stroke.Deliver(std::move(point), where, step, m_rules, target);
     }
     if (m_stroke.CursorTold()) m_ring->MarkCursorTold();
-    m_ring->SetStroke(!m_stroke.InStroke()  ? pointring::EStrokeState::kNone
+    m_ring->SetStroke(!m_stroke.InStroke() ? pointring::EStrokeState::kNone
                       : m_stroke.Entered() ? pointring::EStrokeState::kUnderWayEntered
                                            : pointring::EStrokeState::kUnderWay,
                       x, y, time);

@@ -196,7 +196,8 @@ bool CPadHub::OnDelivery(IHubClient* link, const padwire::ContextDelivery& deliv
         if (client == nullptr || !client->welcomed || client->version < padwire::kDeliveryVersion)
             return false;
         const std::size_t i = FindContext(client, delivery.context);
-        if (i != m_order.size() && m_order[i].delivery) return m_order[i].delivery->Update(delivery);
+        if (i != m_order.size() && m_order[i].delivery)
+            return m_order[i].delivery->Update(delivery);
         process = client->processId;
     }
     // Mapping the ring takes a while: the points do not wait behind it.

@@ -60,8 +60,8 @@ bool Digits(const char* text, unsigned long* out) {
 SharedBlock CreateSharedBlock(std::uint32_t bytes, char* token, std::uint32_t size) {
     const int fd = memfd_create("inkslab-points", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return nullptr;
-    const int w = std::snprintf(token, size, "%s%u-%d", kBlockPrefix,
-                                static_cast<unsigned>(getpid()), fd);
+    const int w =
+        std::snprintf(token, size, "%s%u-%d", kBlockPrefix, static_cast<unsigned>(getpid()), fd);
     if (w <= 0 || static_cast<std::uint32_t>(w) >= size || ftruncate(fd, bytes) != 0 ||
         fcntl(fd, F_ADD_SEALS, kSeals) != 0) {
         close(fd);
@@ -74,12 +74,10 @@ SharedBlock OpenSharedBlock(const char* token, std::uint32_t peerProcess, std::u
     // Only a name of the form the maker gives: the prefix, its process, a
     // dash and its descriptor.
     char expected[kBlockTokenChars];
-    const int w =
-        std::snprintf(expected, sizeof expected, "%s%u-", kBlockPrefix, peerProcess);
+    const int w = std::snprintf(expected, sizeof expected, "%s%u-", kBlockPrefix, peerProcess);
     unsigned long fd = 0;
     if (w <= 0 || strnlen(token, kBlockTokenChars) == kBlockTokenChars ||
-        std::strncmp(token, expected, static_cast<std::size_t>(w)) != 0 ||
-        !Digits(token + w, &fd))
+        std::strncmp(token, expected, static_cast<std::size_t>(w)) != 0 || !Digits(token + w, &fd))
         return nullptr;
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%u/fd/%lu", peerProcess, fd);

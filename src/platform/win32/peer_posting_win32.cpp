@@ -50,9 +50,10 @@ public:
         // is let through.
         if (own < 0 || (peer >= 0 && peer >= own)) return EPeerPosts::kDirect;
         HMODULE user32 = GetModuleHandleA("user32.dll");
-        auto change = user32 == nullptr ? nullptr
-                                        : reinterpret_cast<ChangeFilterFn>(reinterpret_cast<void*>(
-                                              GetProcAddress(user32, "ChangeWindowMessageFilterEx")));
+        auto change = user32 == nullptr
+                          ? nullptr
+                          : reinterpret_cast<ChangeFilterFn>(reinterpret_cast<void*>(
+                                GetProcAddress(user32, "ChangeWindowMessageFilterEx")));
         if (change == nullptr) return EPeerPosts::kBlocked;
         for (std::uint32_t i = 0; i < count; ++i)
             if (!change(w, messages[i], kFilterAllow, nullptr)) return EPeerPosts::kBlocked;

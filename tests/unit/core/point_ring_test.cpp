@@ -49,8 +49,7 @@ struct Ring {
     }
     CPointRingWriter::EWrite Write(std::int32_t x, std::uint32_t* serial = nullptr) {
         std::uint32_t s = 0;
-        const CPointRingWriter::EWrite w =
-            writer.Write(*PointAt(x), EStrokePoint::kStrokeMove, &s);
+        const CPointRingWriter::EWrite w = writer.Write(*PointAt(x), EStrokePoint::kStrokeMove, &s);
         if (serial != nullptr) *serial = s;
         return w;
     }
@@ -79,7 +78,8 @@ TEST(PointRing, TheBlockIsLaidOutAtFixedPlaces) {
     EXPECT_EQ(ring.block.At(slot + kPointAux2At), 5u);
     EXPECT_EQ(ring.block.At(slot + kPointTimeAt), 1300u);
     EXPECT_EQ(ring.block.At(slot + kPointSerialAt), 0x11223344u);
-    EXPECT_EQ(ring.block.At(slot + kPointWhereAt), static_cast<std::uint32_t>(EStrokePoint::kStrokeEnd));
+    EXPECT_EQ(ring.block.At(slot + kPointWhereAt),
+              static_cast<std::uint32_t>(EStrokePoint::kStrokeEnd));
 
     // A slot written by hand, as the other side would, reads back whole.
     ring.block.Set(slot + kSlotBytes + kPointXAt, 12);

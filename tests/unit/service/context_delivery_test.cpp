@@ -111,11 +111,13 @@ TEST(ContextDelivery, TheServicePostsWhatEachContextsPolicyAndRecordSay) {
           {WT_PROXIMITY, h, kLeave, 3}}},
         // Without CXO_MESSAGES the points are queued, and only the proximity
         // is posted.
-        {"standard without CXO_MESSAGES", ViewOf(StandardPolicy(), h, 0x5000, 0),
+        {"standard without CXO_MESSAGES",
+         ViewOf(StandardPolicy(), h, 0x5000, 0),
          {{0x5005, h, kEnter, 1}, {0x5005, h, kLeave, 3}}},
         // Classic: at the default numbering whatever the base, the enter
         // before the first point is queued, WT_PACKET's wParam 1.
-        {"classic", ViewOf(ClassicPolicy(), h, 0x5000, 0),
+        {"classic",
+         ViewOf(ClassicPolicy(), h, 0x5000, 0),
          {{WT_PROXIMITY, h, kEnter, 0},
           {WT_PACKET, 1, lp, 1},
           {WT_PACKET, 1, lp, 2},
