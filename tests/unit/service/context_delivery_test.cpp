@@ -132,6 +132,50 @@ TEST(ContextDelivery, TheServicePostsWhatEachContextsPolicyAndRecordSay) {
     }
 }
 
+// A ring the application does not read: a classic context's queue has no
+// bound, so the client is asked, once each time, to take the ring's points
+// into the queue well before the ring fills; a standard context's bounded
+// queue drops what does not fit and says so, as in-process.
+TEST(ContextDelivery, AFullRingDoesWhatAFullQueueDoes) {
+    struct Case {
+        const CProfilePolicy* policy;
+        int pulls;
+        bool overflow;
+    };
+    for (const Case& c : {Case{&ClassicPolicy(), 2, false}, Case{&StandardPolicy(), 0, true}}) {
+        SCOPED_TRACE(c.policy->Name());
+        std::shared_ptr<CPointRingReader> ring = CPointRingReader::MakeShared();
+        ASSERT_NE(ring, nullptr);
+        ring->Begin(1);
+        // What the client's queue gives: all the slots, or the bound's room.
+        ring->SetRoom(c.policy == &ClassicPolicy() ? pointring::kSlots : 500);
+        const ContextView view = ViewOf(*c.policy, 0x10020, WT_DEFBASE, CXO_MESSAGES);
+        std::unique_ptr<CContextDelivery> d = CContextDelivery::Open(
+            PlanDelivery(view, ring->Token(), padwire::EPosting::kThroughChannel, false),
+            platform::CurrentProcessId());
+        ASSERT_NE(d, nullptr);
+        int pulls = 0;
+        const CContextDelivery::Send send = [&](const padwire::Message& m) {
+            pulls += std::holds_alternative<padwire::RingPull>(m);
+        };
+        auto stroke = [&](int points) {
+            for (int i = 0; i < points; ++i)
+                d->OnPoint(std::make_unique<CLine>(i, i, 50),
+                           i == 0 ? EStrokePoint::kStrokeStart : EStrokePoint::kStrokeMove, send);
+            d->OnPoint(std::make_unique<CLine>(0, 0, 0), EStrokePoint::kStrokeEnd, send);
+        };
+        stroke(3000);
+        // The client takes what the ring holds, and the ring fills again.
+        CLine got;
+        EStrokePoint where{};
+        while (ring->Next(&got, &where)) continue;
+        ring->SetRoom(c.policy == &ClassicPolicy() ? pointring::kSlots : 500);
+        stroke(3000);
+        EXPECT_EQ(pulls, c.pulls);
+        EXPECT_EQ(ring->TakeOverflow(), c.overflow);
+    }
+}
+
 // The service takes no ring the client did not make, and no numbers of the
 // system's own; it posts only to a window of the process that asked.
 TEST(ContextDelivery, TheServiceRefusesWhatItMayNotPost) {
