@@ -11,6 +11,7 @@ static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free,
               "the fields are shared between processes: they must need no lock");
 static_assert((kSlots & (kSlots - 1)) == 0, "the slots wrap by a mask");
 
+// NOLINTNEXTLINE(readability-non-const-parameter): the field is written through the reference
 std::atomic_ref<std::uint32_t> Field(std::uint8_t* block, std::uint32_t at) {
     return std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(block + at));
 }
@@ -26,7 +27,7 @@ void Store(std::uint8_t* block, std::uint32_t at, std::uint32_t value,
 }
 
 std::uint8_t* SlotOf(std::uint8_t* block, std::uint32_t count) {
-    return block + kHeaderBytes + (count & (kSlots - 1)) * kSlotBytes;
+    return block + kHeaderBytes + std::size_t{count & (kSlots - 1)} * kSlotBytes;
 }
 
 // A slot's values, little-endian as the header's fields.
