@@ -60,6 +60,7 @@ struct StreamOutcome {
     // involuntary switches): the whole process, and its main thread.
     long long clientSwitches = -1;
     long long clientMainSwitches = -1;
+    long long clientMainCpuNs = -1;  // the measured client's main thread
 };
 
 // What a stream run's row said, for runs that set two rows side by side.
@@ -68,6 +69,7 @@ struct StreamFigures {
     double p99Us = -1;
     double clientsCpuMsPerS = -1;   // every client process, whole
     double mainCpuMsPerS = -1;      // their main threads
+    double measuredMainCpuMsPerS = -1;  // the measured client's main thread
     double serviceCpuMsPerS = 0;    // the pad service's process (0: none ran)
     double clientWakeupsPerS = -1;  // the measured client, whole
     double mainWakeupsPerS = -1;    // its main thread

@@ -178,6 +178,7 @@ bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame
         if (figures != nullptr) {
             figures->clientWakeupsPerS = all;
             figures->mainWakeupsPerS = main;
+            figures->measuredMainCpuMsPerS = static_cast<double>(o.clientMainCpuNs) / 1e6 / windowS;
         }
     }
     if (figures != nullptr) {

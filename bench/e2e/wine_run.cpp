@@ -439,6 +439,7 @@ StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
     if (client0.valid && client1.valid && main0.valid && main1.valid) {
         o.clientSwitches = static_cast<long long>(client1.Switches() - client0.Switches());
         o.clientMainSwitches = static_cast<long long>(main1.Switches() - main0.Switches());
+        o.clientMainCpuNs = static_cast<long long>(main1.cpuNs - main0.cpuNs);
     }
     run.Say("streamed");
     Record r;

@@ -20,8 +20,9 @@
 //                       stroke starts as soon as it is: it goes, whole, to it
 //   compare-1, compare-N
 //                       the service's runs beside the in-process one: CPU
-//                       of the service and the clients against the
-//                       in-process client's, p99 latency, and the wake-ups
+//                       of the service and the client (with the other
+//                       clients' DLL threads) against the in-process
+//                       client's, p99 latency, and the wake-ups
 //                       of the application's process beyond its main thread
 //   linger-*            a context enabled with the port silent, then
 //                       disabled: the time from the disable to the port's
@@ -73,15 +74,18 @@ const char* const kRuns[] = {"stream-in-process", "stream-service-1", "stream-se
 // p99 latency, and the wake-ups in the measured application's process
 // beyond its main thread (the DLL's threads: the in-process worker, or
 // what waits on the pipe).
+// The other clients' main threads are left out: they only wait for the
+// benchmark's handshake files, which no in-process run has beside it.
 void Compare(const std::string& name, const StreamFigures& local, const StreamFigures& service) {
-    if (!local.valid || !service.valid) return;
+    if (!local.valid || !service.valid || service.measuredMainCpuMsPerS < 0) return;
     const double localMs = local.clientsCpuMsPerS;
-    const double serviceMs = service.clientsCpuMsPerS + service.serviceCpuMsPerS;
+    const double peersMainMs = service.mainCpuMsPerS - service.measuredMainCpuMsPerS;
+    const double serviceMs = service.clientsCpuMsPerS - peersMainMs + service.serviceCpuMsPerS;
     const double localDll = local.clientsCpuMsPerS - local.mainCpuMsPerS;
     const double serviceDll =
         service.clientsCpuMsPerS - service.mainCpuMsPerS + service.serviceCpuMsPerS;
     std::printf(
-        "%-18s cpu_ratio=%.3f (service_and_clients_ms_per_s=%.2f in_process_client_ms_per_s=%.2f) "
+        "%-18s cpu_ratio=%.3f (service_and_client_ms_per_s=%.2f in_process_client_ms_per_s=%.2f) "
         "driver_cpu_ratio=%.3f (service_and_dll_threads=%.2f worker=%.2f) "
         "p99_delta_ms=%.3f (p99_in_process_ms=%.3f p99_service_ms=%.3f) "
         "app_dll_thread_wakeups_per_s in_process=%.0f service=%.0f "
