@@ -357,7 +357,8 @@ int RunInfo(int argc, const char* const* argv) {
               "classic (the default): the answers applications written\n"
               "for this driver see; standard: the answers Qt, GTK,\n"
               "Krita, Blender and Java applications see (Compatibility\n"
-              "standard, or auto once a wide entry point was called)");
+              "standard, or auto after a call only a Wintab 1.1+\n"
+              "client makes)");
     line.Text("--registry", &registry, "FILE",
               "(Linux) read the settings from this registry file instead of\n"
               "$INKSLAB_REGISTRY, else $XDG_CONFIG_HOME/inkslab/registry.reg,\n"

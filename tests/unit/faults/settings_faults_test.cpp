@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsFaultTest, ::testing::ValuesIn(kSettingC
 
 #if !defined(_WIN32)  // a pseudo-terminal, which only Linux has
 // A speed the terminal cannot take, on a real pseudo-terminal: the port is
-// closed again at once, the run request is dropped, nothing is read, and
-// the timer resolution is given back.
+// closed again at once, the open is retried while the run stands, nothing
+// is read, and the timer resolution is given back.
 TEST(SettingsFaults, SpeedThePortRefusesIsRetriedQuietly) {
     for (const char* speed : {"0", "12345", "-1", "115200"}) {
         SCOPED_TRACE(speed);

@@ -191,8 +191,8 @@ TEST_F(LoadTest, ThousandCyclesGiveBackDescriptorsThreadsAndHeap) {
         }
     }
     EXPECT_EQ(PacketQueue().Count(), 0);
-    // Context records stay until unload (old handles remain harmless): no
-    // more than one record's block per cycle may have been kept. The queue
+    // A closed context's record goes at its close; the bound still allows
+    // one record's block per cycle, far above what is kept. The queue
     // keeps the node blocks of its longest run until unload too (its list
     // takes nodes in blocks and reuses them, as the framework's list does);
     // the unpaced pad fills it fast while WTClose waits for the worker, so

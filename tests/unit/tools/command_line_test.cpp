@@ -60,9 +60,9 @@ struct Tool {
 
 TEST(CommandLine, TakesEachKindOfOptionAsWritten) {
     Tool t;
-    const Outcome o = Parse(t.line, {"--fast", "--registry", "r.reg", "--name=x y", "--kind", "c",
-                                     "--mode", "7", "--seconds", "2.5", "--key", "abcd", "w1",
-                                     "-1", "--", "--mode"});
+    const Outcome o =
+        Parse(t.line, {"--fast", "--registry", "r.reg", "--name=x y", "--kind", "c", "--mode", "7",
+                       "--seconds", "2.5", "--key", "abcd", "w1", "-1", "--", "--mode"});
     ASSERT_EQ(o.rc, -1) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_TRUE(t.fast);
@@ -207,7 +207,11 @@ TEST(CommandLine, CommandsTakeTheirOwnWordsAndOptions) {
         std::vector<std::string> taken;
     };
     const Case cases[] = {
-        {{"--registry", "r", "set", "a", "-1", "--type", "dword"}, "set", "r", "dword", {"a", "-1"}},
+        {{"--registry", "r", "set", "a", "-1", "--type", "dword"},
+         "set",
+         "r",
+         "dword",
+         {"a", "-1"}},
         {{"set", "a", "b", "--registry", "r"}, "set", "r", "sz", {"a", "b"}},
         {{"set", "show", "app"}, "set", "", "sz", {"show", "app"}},
         {{"show"}, "show", "", "sz", {}},
@@ -243,8 +247,8 @@ TEST(CommandLine, CommandsRefuseWhatIsNotTheirs) {
         Config t;
         const Outcome o = Parse(t.line, c.words);
         EXPECT_EQ(o.rc, tools::kExitUsage) << c.reason;
-        EXPECT_EQ(o.err, std::string("inkslab config: ") + c.reason +
-                             " (see inkslab config --help)\n");
+        EXPECT_EQ(o.err,
+                  std::string("inkslab config: ") + c.reason + " (see inkslab config --help)\n");
     }
 }
 
