@@ -67,12 +67,12 @@ struct StreamOutcome {
 struct StreamFigures {
     bool valid = false;
     double p99Us = -1;
-    double clientsCpuMsPerS = -1;   // every client process, whole
-    double mainCpuMsPerS = -1;      // their main threads
+    double clientsCpuMsPerS = -1;       // every client process, whole
+    double mainCpuMsPerS = -1;          // their main threads
     double measuredMainCpuMsPerS = -1;  // the measured client's main thread
-    double serviceCpuMsPerS = 0;    // the pad service's process (0: none ran)
-    double clientWakeupsPerS = -1;  // the measured client, whole
-    double mainWakeupsPerS = -1;    // its main thread
+    double serviceCpuMsPerS = 0;        // the pad service's process (0: none ran)
+    double clientWakeupsPerS = -1;      // the measured client, whole
+    double mainWakeupsPerS = -1;        // its main thread
 };
 
 struct IdleOutcome {
