@@ -56,6 +56,23 @@ struct StreamOutcome {
     // the DLL's threads (the worker in-process, else the receiving thread).
     long long clientsMainCpuNs = -1;
     long long serviceCpuNs = -1;
+    // The measured client's wake-ups over the window (voluntary and
+    // involuntary switches): the whole process, and its main thread.
+    long long clientSwitches = -1;
+    long long clientMainSwitches = -1;
+    long long clientMainCpuNs = -1;  // the measured client's main thread
+};
+
+// What a stream run's row said, for runs that set two rows side by side.
+struct StreamFigures {
+    bool valid = false;
+    double p99Us = -1;
+    double clientsCpuMsPerS = -1;       // every client process, whole
+    double mainCpuMsPerS = -1;          // their main threads
+    double measuredMainCpuMsPerS = -1;  // the measured client's main thread
+    double serviceCpuMsPerS = 0;        // the pad service's process (0: none ran)
+    double clientWakeupsPerS = -1;      // the measured client, whole
+    double mainWakeupsPerS = -1;        // its main thread
 };
 
 struct IdleOutcome {
@@ -118,7 +135,8 @@ std::vector<StreamPlan> StreamPlans(bool smoke, double seconds = 10.0);
 // Prints one row per run; false when a run failed or lost, doubled or
 // changed a packet.
 bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames,
-                  const std::vector<ExpectedPacket>& expected, const StreamOutcome& o);
+                  const std::vector<ExpectedPacket>& expected, const StreamOutcome& o,
+                  StreamFigures* figures = nullptr);
 bool ReportIdle(const IdleOutcome& o, const char* how);
 bool ReportCalls(const CallTimes& t);
 bool ReportDrain(const DrainOutcome& d);

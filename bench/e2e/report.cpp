@@ -67,7 +67,8 @@ void PrintHeader(const char* where) {
 }
 
 bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame>& frames,
-                  const std::vector<ExpectedPacket>& expected, const StreamOutcome& o) {
+                  const std::vector<ExpectedPacket>& expected, const StreamOutcome& o,
+                  StreamFigures* figures) {
     if (!o.error.empty()) {
         std::printf("%-18s error=\"%s\"\n", plan.name.c_str(), o.error.c_str());
         return false;
@@ -163,6 +164,26 @@ bool ReportStream(const StreamPlan& plan, const std::vector<padsim::EncodedFrame
             "", o.clients, clientsMs, mainMs, clientsMs - mainMs,
             o.serviceCpuNs >= 0 ? serviceMs : -1.0, (clientsMs + serviceMs) / 10.0,
             (clientsMs - mainMs + serviceMs) / 10.0);
+        if (figures != nullptr) {
+            figures->clientsCpuMsPerS = clientsMs;
+            figures->mainCpuMsPerS = mainMs;
+            figures->serviceCpuMsPerS = serviceMs;
+        }
+    }
+    if (o.clientSwitches >= 0 && o.clientMainSwitches >= 0 && windowS > 0) {
+        const double all = static_cast<double>(o.clientSwitches) / windowS;
+        const double main = static_cast<double>(o.clientMainSwitches) / windowS;
+        std::printf("%-18s client_wakeups_per_s=%.0f (main_thread=%.0f dll_threads=%.0f)\n", "",
+                    all, main, all - main);
+        if (figures != nullptr) {
+            figures->clientWakeupsPerS = all;
+            figures->mainWakeupsPerS = main;
+            figures->measuredMainCpuMsPerS = static_cast<double>(o.clientMainCpuNs) / 1e6 / windowS;
+        }
+    }
+    if (figures != nullptr) {
+        figures->p99Us = Percentile(latencyUs, 99);
+        figures->valid = lost == 0 && changed == 0 && figures->clientsCpuMsPerS >= 0;
     }
     std::fflush(stdout);
     return lost == 0 && changed == 0;

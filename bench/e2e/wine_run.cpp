@@ -436,6 +436,11 @@ StreamOutcome RunWineStream(const WineSetup& w, const StreamPlan& plan,
             static_cast<long long>(main1.cpuNs - main0.cpuNs + peersMain1.cpuNs - peersMain0.cpuNs);
     if (service0.valid && service1.valid)
         o.serviceCpuNs = static_cast<long long>(service1.cpuNs - service0.cpuNs);
+    if (client0.valid && client1.valid && main0.valid && main1.valid) {
+        o.clientSwitches = static_cast<long long>(client1.Switches() - client0.Switches());
+        o.clientMainSwitches = static_cast<long long>(main1.Switches() - main0.Switches());
+        o.clientMainCpuNs = static_cast<long long>(main1.cpuNs - main0.cpuNs);
+    }
     run.Say("streamed");
     Record r;
     if (!run.WaitExit(&o.error) || !ReadRecord(run.RecordPath(), &r, &o.error) ||

@@ -18,6 +18,12 @@
 //   routing             two clients: the top one gets a stroke, the other is
 //                       raised (disabled and enabled: on top) and the next
 //                       stroke starts as soon as it is: it goes, whole, to it
+//   compare-1, compare-N
+//                       the service's runs beside the in-process one: CPU
+//                       of the service and the client (with the other
+//                       clients' DLL threads) against the in-process
+//                       client's, p99 latency, and the wake-ups
+//                       of the application's process beyond its main thread
 //   linger-*            a context enabled with the port silent, then
 //                       disabled: the time from the disable to the port's
 //                       close, and the reader's wake-ups in each state
@@ -62,6 +68,36 @@ bool Number(const std::string& text, double low, double high, double* out) {
 const char* const kRuns[] = {"stream-in-process", "stream-service-1", "stream-service-many",
                              "stream-service-2",  "stream-a-only-2",  "routing",
                              "linger-in-process", "linger-service"};
+
+// The service's runs beside the in-process one of the same minutes: the CPU
+// of the service and every client against the in-process client's, the
+// p99 latency, and the wake-ups in the measured application's process
+// beyond its main thread (the DLL's threads: the in-process worker, or
+// what waits on the pipe).
+// The other clients' main threads are left out: they only wait for the
+// benchmark's handshake files, which no in-process run has beside it.
+void Compare(const std::string& name, const StreamFigures& local, const StreamFigures& service) {
+    if (!local.valid || !service.valid || service.measuredMainCpuMsPerS < 0) return;
+    const double localMs = local.clientsCpuMsPerS;
+    const double peersMainMs = service.mainCpuMsPerS - service.measuredMainCpuMsPerS;
+    const double serviceMs = service.clientsCpuMsPerS - peersMainMs + service.serviceCpuMsPerS;
+    const double localDll = local.clientsCpuMsPerS - local.mainCpuMsPerS;
+    const double serviceDll =
+        service.clientsCpuMsPerS - service.mainCpuMsPerS + service.serviceCpuMsPerS;
+    std::printf(
+        "%-18s cpu_ratio=%.3f (service_and_client_ms_per_s=%.2f in_process_client_ms_per_s=%.2f) "
+        "driver_cpu_ratio=%.3f (service_and_dll_threads=%.2f worker=%.2f) "
+        "p99_delta_ms=%.3f (p99_in_process_ms=%.3f p99_service_ms=%.3f) "
+        "app_dll_thread_wakeups_per_s in_process=%.0f service=%.0f "
+        "app_main_thread_wakeups_per_s in_process=%.0f service=%.0f\n",
+        name.c_str(), localMs > 0 ? serviceMs / localMs : -1, serviceMs, localMs,
+        localDll > 0 ? serviceDll / localDll : -1, serviceDll, localDll,
+        (service.p99Us - local.p99Us) / 1e3, local.p99Us / 1e3, service.p99Us / 1e3,
+        local.clientWakeupsPerS - local.mainWakeupsPerS,
+        service.clientWakeupsPerS - service.mainWakeupsPerS, local.mainWakeupsPerS,
+        service.mainWakeupsPerS);
+    std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -122,6 +158,7 @@ int main(int argc, char** argv) {
     const auto frames = FramesFor(plan);
     const auto expected = ExpectedFor(plan, frames);
     bool ok = true;
+    StreamFigures inProcess, throughOne, throughMany;
     struct Stream {
         const char* name;
         bool service;
@@ -141,10 +178,16 @@ int main(int argc, char** argv) {
         wine.compatibility = s.compatibility;
         StreamPlan named = plan;
         named.name = std::string(s.name) == "stream-service-many" ? manyName : s.name;
+        StreamFigures* figures = std::string(s.name) == "stream-in-process"     ? &inProcess
+                                 : std::string(s.name) == "stream-service-1"    ? &throughOne
+                                 : std::string(s.name) == "stream-service-many" ? &throughMany
+                                                                                : nullptr;
         ok = ReportStream(named, frames, expected,
-                          RunWineStream(wine, named, frames, expected.size())) &&
+                          RunWineStream(wine, named, frames, expected.size()), figures) &&
              ok;
     }
+    Compare("compare-1", inProcess, throughOne);
+    Compare("compare-" + std::to_string(many), inProcess, throughMany);
     wine.clients = 1;
     wine.compatibility = "standard";
     if (wanted("routing")) {

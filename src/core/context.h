@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/line_list.h"
-#include "core/move_mask.h"
 #include "core/profile_policy.h"
+#include "core/stroke_delivery.h"
 #include "platform/platform.h"
 #include "wintab/wintab.h"
 
@@ -57,11 +57,9 @@ public:
     // a callback.
     void QueueLockHeldByCaller() const ASSERT_CAPABILITY(m_queue->CallbackLock()) {}
 
-    // The reader thread's: the cursor was announced.
-    bool m_bCursorAnnounced = false;
-    // The reader thread's: the last point queued, as lcMoveMask compares
-    // a move with it.
-    MoveBaseline m_lastQueued;
+    // The reader thread's: the stroke under way for it, the cursor
+    // announced, the last point queued (as lcMoveMask compares a move).
+    CStrokeDelivery m_delivery;
 
 private:
     friend class CContextTable;

@@ -167,6 +167,7 @@ void CContextTable::ViewLocked(const CContext& context, ContextView* view) const
     view->enabled = context.m_bEnabled;
     view->open = context.m_bOpen;
     view->status = StatusLocked(context);
+    view->queue = context.SharedQueue();
 }
 
 bool CContextTable::ViewForDelivery(const ContextRef& context, ContextView* view) {
@@ -183,7 +184,8 @@ bool CContextTable::MoveToStandard(const ContextRef& context, const CProfilePoli
     platform::LockGuard guard(m_lock);
     context->TableLockHeld(m_lock);
     if (!context->m_bOpen || context->m_bDelivered || context->Policy().SeveralContexts() ||
-        context->m_record.lcMsgBase != 0 || context->Queue().Count() != 0)
+        context->m_record.lcMsgBase != 0 || context->Queue().Count() != 0 ||
+        context->Queue().DeliveredThroughRing())
         return false;
     context->m_record.lcMsgBase = WT_DEFBASE;
     context->TakePolicy(policy);

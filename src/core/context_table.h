@@ -38,6 +38,9 @@ struct ContextView {
     // CXS_ONTOP for the top context, CXS_OBSCURED for an enabled one below
     // it (in the order across every process, when the pad service said).
     UINT status = 0;
+    // Its queue, which a source that writes into it from another process
+    // (the pad service, through a ring) hands a ring to.
+    std::shared_ptr<CPacketQueue> queue;
 };
 
 class CContextTable {

@@ -101,9 +101,13 @@ void CDriver::Observe() {
 void CDriver::Status(DWORD out[8]) {
     DWORD contexts = 0, system = 0, pointing = 0;
     WTPKT pktData = 0;
+    // Points the pad service delivered through the contexts' rings count too.
+    DWORD rate = m_dispatcher.PacketRate();
+    const std::uint32_t nowMs = platform::Clock().NowMs();
     for (const ContextRef& context : m_contexts.InOverlapOrder()) {
         ContextView view;
         if (!m_contexts.View(context, &view) || !view.open) continue;
+        rate += context->Queue().RingPacketRate(nowMs);
         ++contexts;
         if (view.record.lcOptions & CXO_SYSTEM) ++system;
         // Its strokes move the system cursor.
@@ -112,7 +116,7 @@ void CDriver::Status(DWORD out[8]) {
     }
     out[0] = contexts;
     out[1] = system;
-    out[2] = m_dispatcher.PacketRate();
+    out[2] = rate;
     out[3] = pktData;
     out[4] = 0;  // the driver offers no manager
     out[5] = pointing;

@@ -3,12 +3,20 @@
 // them and flush. One lock guards every list operation; it is held for that
 // operation only, and the callbacks that see points under it must not take
 // a lock or post a message.
+//
+// Through the pad service the points may come through a ring shared with
+// the service (CPointRingReader), which writes them with their serials:
+// every operation first takes what the ring holds into the list, so the
+// application's own thread reads them as it asks, and tells the ring how
+// much room the bound leaves.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/line.h"
+#include "core/point_ring.h"
 #include "framework/object_list.h"
 #include "platform/platform.h"
 
@@ -46,11 +54,13 @@ public:
     template <class Use>
     bool ConsumeHead(Use&& use) {
         platform::LockGuard guard(m_lock);
+        PullLocked();
         if (m_list.IsEmpty()) return false;
         CLine* head = static_cast<CLine*>(m_list.GetHead());
         if (head) use(static_cast<const CLine&>(*head));
         delete head;
         m_list.RemoveHead();
+        RoomLocked();
         return true;
     }
 
@@ -60,14 +70,17 @@ public:
     template <class Use>
     bool ConsumeThrough(std::uint32_t serial, Use&& use) {
         platform::LockGuard guard(m_lock);
+        PullLocked();
         if (!HoldsSerial(serial)) return false;
         for (;;) {
             CLine* head = static_cast<CLine*>(m_list.RemoveHead());
             const bool found = head->m_serial == serial;
             if (found) use(static_cast<const CLine&>(*head));
             delete head;
-            if (found) return true;
+            if (found) break;
         }
+        RoomLocked();
+        return true;
     }
 
     // Hands up to max of the oldest points to use(const CLine&), oldest
@@ -75,6 +88,7 @@ public:
     template <class Use>
     int PeekHead(int max, Use&& use) const {
         platform::LockGuard guard(m_lock);
+        PullLocked();
         int count = 0;
         for (POSITION pos = m_list.GetHeadPosition(); pos && count < max; ++count)
             use(static_cast<const CLine&>(*static_cast<CLine*>(m_list.GetNext(pos))));
@@ -89,6 +103,7 @@ public:
     template <class Use>
     int VisitRange(std::uint32_t first, std::uint32_t last, int max, bool take, Use&& use) {
         platform::LockGuard guard(m_lock);
+        PullLocked();
         if (!SerialNotAfter(first, last)) return 0;
         const std::uint32_t span = last - first;
         int found = 0;
@@ -104,6 +119,7 @@ public:
             delete point;
             m_list.RemoveAt(at);
         }
+        if (take) RoomLocked();
         return found;
     }
 
@@ -134,6 +150,22 @@ public:
     // leaves the flag).
     bool Overflowed() const;
 
+    // The points come through the ring too from now on, the first of them
+    // with the queue's next serial; the ring is told the room the bound
+    // leaves whenever that changes.
+    void AttachRing(std::shared_ptr<CPointRingReader> ring);
+    // The ring's points are taken into the queue and the ring is let go of
+    // (when it is the one attached); the serials go on after the ring's.
+    // Returns the ring, to read what its writer said last.
+    std::shared_ptr<CPointRingReader> DetachRing(const CPointRingReader* ring);
+    // Takes what the ring holds into the queue now (the ring fills while
+    // the application fetches nothing).
+    void TakeFromRing();
+    // What the ring's writer says: something was delivered to the context
+    // through it; the points a second it delivered.
+    bool DeliveredThroughRing();
+    std::uint32_t RingPacketRate(std::uint32_t nowMs);
+
 private:
     // Serial order: a comes no later than b, across the wrap of the
     // counter (the two are less than half its range apart).
@@ -142,12 +174,18 @@ private:
     }
     bool HoldsSerial(std::uint32_t serial) const REQUIRES(m_lock);
     int DeleteHead(int max) REQUIRES(m_lock);
+    // Takes what the ring holds into the list: where the points are kept
+    // changes, not which the queue holds, so a look at the queue may do it.
+    void PullLocked() const REQUIRES(m_lock);
+    // Tells the ring how many more points the bound lets it hold.
+    void RoomLocked() const REQUIRES(m_lock);
 
     platform::Lock m_lock;
     BoundRule m_bounded GUARDED_BY(m_lock);
-    CLineList m_list GUARDED_BY(m_lock);
+    mutable CLineList m_list GUARDED_BY(m_lock);  // mutable: see PullLocked
     int m_nSize GUARDED_BY(m_lock) = kDefaultSize;
-    std::uint32_t m_nNextSerial GUARDED_BY(m_lock);
+    mutable std::uint32_t m_nNextSerial GUARDED_BY(m_lock);
     // Set under the lock, taken by the packet calls while they may hold it.
-    std::atomic<bool> m_bOverflow{false};
+    mutable std::atomic<bool> m_bOverflow{false};
+    mutable std::shared_ptr<CPointRingReader> m_ring GUARDED_BY(m_lock);
 };

@@ -10,61 +10,42 @@
 #include "core/protocol_modes.h"
 #include "platform/platform.h"
 
-namespace {
+// A stroke's points go to the context's queue, its messages to its owner.
+class CPointDispatcher::CWindowTarget final : public IDeliveryTarget {
+public:
+    CWindowTarget(CPointDispatcher& dispatcher, CContext& context, HWND owner)
+        : m_dispatcher(dispatcher), m_context(context), m_owner(owner) {}
+    std::optional<std::uint32_t> Queue(std::unique_ptr<CLine> point) override {
+        m_dispatcher.CountDelivered();
+        // The queue owns the point from here on.
+        std::uint32_t serial = 0;
+        if (!m_context.Queue().Append(point.release(), &serial)) return std::nullopt;
+        return serial;
+    }
+    void Post(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        platform::PostToWindow(m_owner, msg, wParam, lParam);
+    }
 
-// The classic WT_PACKET's wParam, and WT_CSRCHANGE's: a constant, not a
-// packet serial number.
-constexpr WPARAM kPacketWParam = 1;
-
-WPARAM AsWParam(HCTX handle) { return reinterpret_cast<WPARAM>(handle); }
-LPARAM AsLParam(HCTX handle) { return reinterpret_cast<LPARAM>(handle); }
-
-}  // namespace
+private:
+    CPointDispatcher& m_dispatcher;
+    CContext& m_context;
+    HWND m_owner;
+};
 
 void CPointDispatcher::Post(const ContextView& view, UINT offset, WPARAM wParam, LPARAM lParam) {
     platform::PostToWindow(view.owner, view.policy->ReaderMessage(view.record.lcMsgBase, offset),
                            wParam, lParam);
 }
 
-void CPointDispatcher::PostPacket(const ContextView& view, std::uint32_t serial) {
-    if (!view.policy->PacketMessages(view.record.lcOptions)) return;
-    // A standard packet's message carries its serial.
-    const WPARAM wParam =
-        view.policy->PacketFill() == EPacketFill::kStandard ? WPARAM{serial} : kPacketWParam;
-    Post(view, kOffsetPacket, wParam, AsLParam(view.handle));
-}
-
-void CPointDispatcher::PostEnter(const ContextView& view) {
-    Post(view, kOffsetProximity, AsWParam(view.handle), kProximityEnter);
-    m_bProximityPosted = true;
-    // A context that asks for cursor messages hears once, as the pen first
-    // enters it, that the pen is the cursor now.
-    if (!m_target->m_bCursorAnnounced && view.policy->CursorChangeMessage(view.record.lcOptions)) {
-        m_target->m_bCursorAnnounced = true;
-        Post(view, kOffsetCsrChange, kPacketWParam, AsLParam(view.handle));
-    }
-}
-
-void CPointDispatcher::PostLeave(const ContextView& view) {
-    Post(view, kOffsetProximity, AsWParam(view.handle), kProximityLeave);
-    m_bProximityPosted = false;
-}
-
 bool CPointDispatcher::LiveView(ContextView* view) {
     if (!m_target->Policy().SeveralContexts()) {
         ContextRef current = m_contexts.Current();
-        if (current) m_target = current;
+        if (current && current != m_target) {
+            current->m_delivery.TakeOver(m_target->m_delivery.Entered());
+            m_target = current;
+        }
     }
     return m_contexts.ViewForDelivery(m_target, view) && view->open;
-}
-
-std::optional<std::uint32_t> CPointDispatcher::Queue(std::unique_ptr<CLine> point) {
-    CountDelivered();
-    m_target->m_lastQueued = MoveBaselineOf(*point);
-    // The queue owns the point from here on.
-    std::uint32_t serial = 0;
-    if (!m_target->Queue().Append(point.release(), &serial)) return std::nullopt;
-    return serial;
 }
 
 void CPointDispatcher::CountDelivered() {
@@ -96,7 +77,6 @@ void CPointDispatcher::EndStroke() {
     if (m_bCursorFollows) m_cursor.Release();
     m_bCursorFollows = false;
     m_target.reset();
-    m_bProximityPosted = false;
 }
 
 ContextRef CPointDispatcher::ChooseTarget(const CLine& point, std::uint64_t routedTo) const {
@@ -111,11 +91,7 @@ ContextRef CPointDispatcher::ChooseTarget(const CLine& point, std::uint64_t rout
 
 void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) {
     const std::uint64_t routedTo = std::exchange(m_routedTo, 0);
-    bool enter = false;
-    bool newStroke = false;
     if (!m_target) {
-        // A stroke that began while the reading was stopped (the pen was
-        // down across it) is routed from the point it resumes at.
         ContextRef target = ChooseTarget(*point, routedTo);
         // A stroke that finds no context is tried again at each of its
         // points: said once, at its start.
@@ -126,17 +102,7 @@ void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where)
             TraceLine("stroke at %d,%d routed to no context", static_cast<int>(point->m_x),
                       static_cast<int>(point->m_y));
         if (!target) return;
-        const bool resumes = where != EStrokePoint::kStrokeStart;
-        if (resumes && target->Policy().EntersResumedStroke()) {
-            // Announced as a stroke of its own, unless all that is left of
-            // it is its end.
-            if (where == EStrokePoint::kStrokeEnd) return;
-            enter = true;
-        } else {
-            enter = !resumes;
-        }
         m_target = target;
-        newStroke = true;
     }
     ContextView view;
     if (!LiveView(&view)) {
@@ -146,11 +112,20 @@ void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where)
         if (where == EStrokePoint::kStrokeEnd) EndStroke();
         return;
     }
+    CStrokeDelivery& delivery = m_target->m_delivery;
+    const DeliveryRules rules = RulesFor(*view.policy, view.handle, view.record);
+    CWindowTarget target(*this, *m_target, view.owner);
     // Through the pad service, disabling a context whose enable moves the
     // port (a classic one) ends only this process's demand: the rest of the
     // stroke under way is cut here, as closing the port cuts it in-process.
     if (routedTo != 0 && !view.enabled && view.policy->EnableMovesThePort()) {
-        if (m_bProximityPosted) PostLeave(view);
+        delivery.Cut(rules, target);
+        EndStroke();
+        return;
+    }
+    const bool newStroke = !delivery.InStroke();
+    const CStrokeDelivery::EStep step = delivery.Take(where, rules);
+    if (step == CStrokeDelivery::EStep::kDrop) {
         EndStroke();
         return;
     }
@@ -158,26 +133,15 @@ void CPointDispatcher::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where)
     if (newStroke)
         m_bCursorFollows = routedTo == 0 && view.policy->MovesSystemCursor(view.record.lcOptions);
     if (m_bCursorFollows) FollowCursor(view, *point, where);
-    // A move that changes nothing the context watches makes no packet.
-    if (!enter && where == EStrokePoint::kStrokeMove && view.policy->FiltersMoves() &&
-        !MakesMovePacket(*point, m_target->m_lastQueued, view.record.lcMoveMask,
-                         view.record.lcPktData))
-        return;
-    if (enter) {
-        if (view.policy->QueuesBeforeEnter()) {
-            const std::optional<std::uint32_t> queued = Queue(std::move(point));
-            PostEnter(view);
-            if (queued) PostPacket(view, *queued);
-            return;
-        }
-        PostEnter(view);
-    }
-    if (const std::optional<std::uint32_t> queued = Queue(std::move(point)))
-        PostPacket(view, *queued);
-    if (where == EStrokePoint::kStrokeEnd) {
-        PostLeave(view);
-        EndStroke();
-    }
+    delivery.Deliver(std::move(point), where, step, rules, target);
+    if (!delivery.InStroke()) EndStroke();
+}
+
+void CPointDispatcher::OnStrokeUnderWay(std::uint64_t context, bool entered) {
+    ContextRef target = m_contexts.Find(HandleOfValue(context));
+    if (!target) return;
+    target->m_delivery.TakeOver(entered);
+    m_target = std::move(target);
 }
 
 void CPointDispatcher::OnPenEvent(EPenEvent event) {
@@ -187,7 +151,10 @@ void CPointDispatcher::OnPenEvent(EPenEvent event) {
             // what follows of the stroke is routed afresh.
             if (!m_target) return;
             ContextView view;
-            if (LiveView(&view) && m_bProximityPosted) PostLeave(view);
+            if (LiveView(&view)) {
+                CWindowTarget target(*this, *m_target, view.owner);
+                m_target->m_delivery.Cut(RulesFor(*view.policy, view.handle, view.record), target);
+            }
             EndStroke();
             return;
         }

@@ -1,18 +1,18 @@
 // CPointDispatcher: the sink of the point source. Each stroke goes whole to
 // one context (chosen at its first point); its points are queued there and
 // announced to the context's owner as the context's policy says (packet,
-// proximity, cursor-change and information-change messages). Runs on the
-// source's thread only.
+// proximity and cursor-change messages: the context's CStrokeDelivery), and
+// the pad's comings and goings too. Runs on the source's thread only.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "core/context_table.h"
 #include "core/driver_state.h"
 #include "core/point_source.h"
+#include "core/stroke_delivery.h"
 #include "core/system_cursor.h"
 
 class CPointDispatcher final : public IPointSink {
@@ -23,25 +23,22 @@ public:
     void OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) override;
     void OnPenEvent(EPenEvent event) override;
     void OnRoutedTo(std::uint64_t context) override { m_routedTo = context; }
+    void OnStrokeUnderWay(std::uint64_t context, bool entered) override;
 
     // Points a second that reached a context, over the last whole second
     // (0 once none came for two seconds). From any thread.
     std::uint32_t PacketRate() const;
 
 private:
-    // Queues the point in the target's queue: its serial, or none when a
-    // full queue dropped it.
-    std::optional<std::uint32_t> Queue(std::unique_ptr<CLine> point);
+    class CWindowTarget;
+
     void Post(const ContextView& view, UINT offset, WPARAM wParam, LPARAM lParam);
-    void PostPacket(const ContextView& view, std::uint32_t serial);
-    void PostEnter(const ContextView& view);
-    void PostLeave(const ContextView& view);
     void EndStroke();
     // The system cursor follows the point (a system context's stroke).
     void FollowCursor(const ContextView& view, const CLine& point, EStrokePoint where);
     // The view of the stroke's context as it stands: a one-at-a-time
-    // context is followed to the one that superseded it. false when there
-    // is no open context to deliver to.
+    // context is followed to the one that superseded it, which carries the
+    // stroke on. false when there is no open context to deliver to.
     bool LiveView(ContextView* view);
 
     void CountDelivered();
@@ -58,8 +55,6 @@ private:
     // does it (the service moves it for the strokes it routes).
     bool m_bCursorFollows = false;
     CSystemCursor m_cursor;
-    // An enter was posted for the stroke and its leave not yet.
-    bool m_bProximityPosted = false;
     // The rate: points counted since the second began, and the last rate.
     std::uint32_t m_nCounted = 0;
     std::atomic<std::uint32_t> m_nSecondStartMs{0};

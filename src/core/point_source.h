@@ -47,6 +47,14 @@ public:
     // stroke was routed to; the sink goes by it when a stroke begins. Other
     // sources never call it, and the sink routes by itself.
     virtual void OnRoutedTo(std::uint64_t context) { (void)context; }
+    // The stroke under way in the context (its handle value), whose points
+    // so far went to it by another hand (the pad service wrote them into
+    // the context's queue and posted their messages), goes on through this
+    // sink from the next point; its proximity enter was posted or not.
+    virtual void OnStrokeUnderWay(std::uint64_t context, bool entered) {
+        (void)context;
+        (void)entered;
+    }
 };
 
 // The asking end. Every operation may be called from any thread, in any

@@ -405,6 +405,50 @@ void StartChannelRing(Channel channel);
 // token names no ring of ours.
 bool JoinChannelRing(Channel channel, const char* token);
 
+// ---- memory shared with another process of the user (the pad service's
+// queues of points) -----------------------------------------------------------
+using SharedBlock = struct SharedBlockObject*;
+constexpr std::uint32_t kBlockTokenChars = 56;  // room for any token, with its end
+
+// A new block of bytes, zero-filled, that only this user can take, named for
+// the other process by *token; nullptr when none can be made.
+SharedBlock CreateSharedBlock(std::uint32_t bytes, char* token, std::uint32_t size);
+// The block that peerProcess made and named by the token, mapped here;
+// nullptr when the token names no block of ours made by that process, or one
+// of another size or user. The maker cannot take it away or resize it while
+// it is mapped.
+SharedBlock OpenSharedBlock(const char* token, std::uint32_t peerProcess, std::uint32_t bytes);
+void* SharedBlockMemory(SharedBlock block);
+void CloseSharedBlock(SharedBlock block);  // nullptr does nothing
+
+// ---- messages another process posts to this process's windows ---------------
+// How the messages that the pad service posts for a context reach its owner.
+enum class EPeerPosts : std::uint8_t {
+    kDirect,          // the service posts them to the window itself
+    kThroughChannel,  // a window is this process's own object (POSIX): the
+                      // service says what to post and this process posts it
+    kBlocked,         // the system would drop the service's posts: the window's
+                      // process runs at a higher integrity level than the
+                      // service's, and the window's filter cannot be opened
+};
+
+class IPeerPosting {
+public:
+    virtual ~IPeerPosting() = default;
+    // Lets the peer's posts of these message numbers through to the window
+    // where the system filters them (ChangeWindowMessageFilterEx, looked up
+    // at run time), and says how they will reach it.
+    virtual EPeerPosts LetPeerPost(Window w, std::uint32_t peerProcess,
+                                   const std::uint32_t* messages, std::uint32_t count) = 0;
+};
+
+IPeerPosting& PeerPosting();
+void InstallPeerPosting(IPeerPosting* posting);  // nullptr restores the real one
+
+// The process that owns the window; 0 when it names none. On POSIX a window
+// is an object of this process: this process, for any window but null.
+std::uint32_t WindowProcessId(Window w);
+
 // The process of the foreground window; 0 where there is none (Linux).
 std::uint32_t ForegroundProcessId();
 // Starts the program with the arguments (argv[0] is the path), detached:

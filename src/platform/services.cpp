@@ -1,5 +1,5 @@
-// Which clock, line and registry the driver talks to: the real ones unless a
-// test installed its own.
+// Which clock, line, registry, pointer input and peer posting the driver
+// talks to: the real ones unless a test installed its own.
 #include <atomic>
 
 #include "platform/services.h"
@@ -10,6 +10,7 @@ std::atomic<IClock*> g_clock{nullptr};
 std::atomic<ISerial*> g_serial{nullptr};
 std::atomic<IRegistry*> g_registry{nullptr};
 std::atomic<IPointerInput*> g_pointerInput{nullptr};
+std::atomic<IPeerPosting*> g_peerPosting{nullptr};
 std::atomic<int> g_eventFailCountdown{0};
 }  // namespace
 
@@ -37,6 +38,14 @@ IPointerInput& PointerInput() {
 }
 void InstallPointerInput(IPointerInput* input) {
     g_pointerInput.store(input, std::memory_order_release);
+}
+
+IPeerPosting& PeerPosting() {
+    IPeerPosting* p = g_peerPosting.load(std::memory_order_acquire);
+    return p ? *p : RealPeerPosting();
+}
+void InstallPeerPosting(IPeerPosting* posting) {
+    g_peerPosting.store(posting, std::memory_order_release);
 }
 
 void FailNthEventCreation(int n) { g_eventFailCountdown.store(n > 0 ? n : 0); }

@@ -7,6 +7,7 @@ IClock& RealClock();
 ISerial& RealSerial();
 IRegistry& RealRegistry();
 IPointerInput& RealPointerInput();
+IPeerPosting& RealPeerPosting();
 
 // Tests only: the n-th event creation from now fails, as it would on a
 // system out of handles; 0 turns it off. It fires once.

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "core/api_trace.h"
+#include "core/line_list.h"
 #include "core/profile_policy.h"
 #include "platform/services.h"
+#include "service/delivery_plan.h"
 #include "service/frame_reader.h"
 #include "service/service_handshake.h"
 
@@ -61,18 +63,88 @@ void CServicePointSource::End() {
     platform::CloseThread(m_thread);
     m_thread = nullptr;
     Disconnect();
+    // The thread let its rings go as it ended; one it never got to is let
+    // go without a word to the sink.
+    RetireRings(false);
     platform::CloseEvent(m_endEvent);
     m_endEvent = nullptr;
     m_inStroke = false;
 }
 
 void CServicePointSource::OpenContext(const padwire::ContextRecord& record) {
+    OpenRegistered(record, nullptr);
+}
+
+void CServicePointSource::OpenRegistered(const padwire::ContextRecord& record,
+                                         const ContextView* view) {
     platform::LockGuard guard(m_lock);
-    padwire::ContextRecord opened = record;
-    opened.overlap = padwire::EOverlap::kKeep;
-    opened.raisedAtMs = RaisedNow();
-    m_contexts.push_back(opened);
-    SendLocked(padwire::ContextOpen{opened});
+    Registration r;
+    r.record = record;
+    r.record.overlap = padwire::EOverlap::kKeep;
+    r.record.raisedAtMs = RaisedNow();
+    if (view != nullptr && view->policy != nullptr && view->queue) r.view = *view;
+    m_contexts.push_back(std::move(r));
+    if (m_channel != nullptr) SendOpenLocked(m_contexts.back());
+}
+
+CServicePointSource::Registration* CServicePointSource::FindLocked(std::uint64_t context) {
+    for (Registration& r : m_contexts)
+        if (r.record.context == context) return &r;
+    return nullptr;
+}
+
+void CServicePointSource::SendOpenLocked(Registration& r) {
+    // The delivery first: the service routes to the context from its open on.
+    if (r.view && m_version >= padwire::kDeliveryVersion && !r.ring) {
+        const std::uint32_t service = platform::ChannelPeerProcess(m_channel);
+        padwire::ContextDelivery plan =
+            PlanDelivery(*r.view, "", padwire::EPosting::kDirect, false);
+        const std::array<std::uint32_t, 3> messages = DeliveryMessages(plan);
+        const platform::EPeerPosts posts = platform::PeerPosting().LetPeerPost(
+            r.view->owner, service, messages.data(), static_cast<std::uint32_t>(messages.size()));
+        std::shared_ptr<CPointRingReader> ring =
+            posts == platform::EPeerPosts::kBlocked ? nullptr : CPointRingReader::MakeShared();
+        if (ring) {
+            r.view->queue->AttachRing(ring);
+            r.ring = std::move(ring);
+            r.delivery = PlanDelivery(*r.view, r.ring->Token(),
+                                      posts == platform::EPeerPosts::kDirect
+                                          ? padwire::EPosting::kDirect
+                                          : padwire::EPosting::kThroughChannel,
+                                      r.cursorTold);
+            SendLocked(r.delivery);
+        }
+        if (TraceOn())
+            TraceLine("pad service: context %p: %s", static_cast<void*>(r.view->handle),
+                      r.ring ? "its points through memory shared with the service, its messages "
+                               "from the service"
+                      : posts == platform::EPeerPosts::kBlocked
+                          ? "its points on the channel: the service's messages would not reach "
+                            "its window"
+                          : "its points on the channel: no memory could be shared");
+    }
+    SendLocked(padwire::ContextOpen{r.record});
+}
+
+void CServicePointSource::SendDeliveryLocked(Registration& r) {
+    if (!r.ring || !r.view || m_channel == nullptr) return;
+    const padwire::ContextDelivery now =
+        PlanDelivery(*r.view, r.ring->Token(), r.delivery.posting, r.cursorTold);
+    std::vector<std::uint8_t> was;
+    std::vector<std::uint8_t> is;
+    padwire::Encode(r.delivery, was);
+    padwire::Encode(now, is);
+    if (was == is) return;
+    // New numbers are let through too; the way the posts go stays as it
+    // was found at the open.
+    if (DeliveryMessages(now) != DeliveryMessages(r.delivery)) {
+        const std::array<std::uint32_t, 3> messages = DeliveryMessages(now);
+        platform::PeerPosting().LetPeerPost(r.view->owner, platform::ChannelPeerProcess(m_channel),
+                                            messages.data(),
+                                            static_cast<std::uint32_t>(messages.size()));
+    }
+    r.delivery = now;
+    SendLocked(r.delivery);
 }
 
 // Never 0, which stands for the bottom.
@@ -83,8 +155,9 @@ std::uint32_t CServicePointSource::RaisedNow() {
 
 void CServicePointSource::UpdateContext(const padwire::ContextRecord& record) {
     platform::LockGuard guard(m_lock);
-    const auto kept = std::find_if(m_contexts.begin(), m_contexts.end(),
-                                   [&](const auto& c) { return c.context == record.context; });
+    const auto kept = std::find_if(m_contexts.begin(), m_contexts.end(), [&](const auto& c) {
+        return c.record.context == record.context;
+    });
     if (kept == m_contexts.end()) return;
     // The kept list runs bottom to top, as registering it again rebuilds
     // the order: a move is sent once, and the list records where the
@@ -92,14 +165,14 @@ void CServicePointSource::UpdateContext(const padwire::ContextRecord& record) {
     padwire::ContextRecord now = record;
     now.overlap = padwire::EOverlap::kKeep;
     const bool toTop =
-        record.overlap == padwire::EOverlap::kTop || (record.enabled && !kept->enabled);
+        record.overlap == padwire::EOverlap::kTop || (record.enabled && !kept->record.enabled);
     const bool toBottom = !toTop && record.overlap == padwire::EOverlap::kBottom;
-    now.raisedAtMs = toTop ? RaisedNow() : toBottom ? 0 : kept->raisedAtMs;
+    now.raisedAtMs = toTop ? RaisedNow() : toBottom ? 0 : kept->record.raisedAtMs;
+    kept->record = now;
     if (toTop || toBottom) {
+        Registration moved = std::move(*kept);
         m_contexts.erase(kept);
-        m_contexts.insert(toTop ? m_contexts.end() : m_contexts.begin(), now);
-    } else {
-        *kept = now;
+        m_contexts.insert(toTop ? m_contexts.end() : m_contexts.begin(), std::move(moved));
     }
     padwire::ContextRecord sent = now;
     sent.overlap = record.overlap;
@@ -160,7 +233,7 @@ void CServicePointSource::MirrorContexts(const std::vector<ContextView>& topFirs
     std::vector<padwire::ContextRecord> known;
     {
         platform::LockGuard guard(m_lock);
-        known = m_contexts;
+        for (const Registration& r : m_contexts) known.push_back(r.record);
     }
     auto isKnown = [&known](std::uint64_t context) {
         return std::any_of(known.begin(), known.end(),
@@ -190,13 +263,22 @@ void CServicePointSource::MirrorContexts(const std::vector<ContextView>& topFirs
             UpdateContext(moved);
         }
     }
-    for (const padwire::ContextRecord& r : now) {
+    for (auto v = topFirst.rbegin(); v != topFirst.rend(); ++v) {
+        const padwire::ContextRecord r = RecordOf(*v);
         const auto k = std::find_if(known.begin(), known.end(),
                                     [&r](const auto& c) { return c.context == r.context; });
-        if (k == known.end())
-            OpenContext(r);
-        else if (!SameRecord(*k, r))
-            UpdateContext(r);
+        if (k == known.end()) {
+            OpenRegistered(r, &*v);
+            continue;
+        }
+        if (!SameRecord(*k, r)) UpdateContext(r);
+        // What the delivery says follows the context's policy and record.
+        platform::LockGuard guard(m_lock);
+        Registration* registered = FindLocked(r.context);
+        if (registered != nullptr && registered->view) {
+            registered->view = *v;
+            SendDeliveryLocked(*registered);
+        }
     }
     platform::LockGuard guard(m_lock);
     for (const padwire::ContextCursor& c : m_cursors.Update(topFirst)) SendCursorLocked(c);
@@ -211,11 +293,9 @@ void CServicePointSource::MirrorOverlap(HCTX handle, bool toTop) {
     padwire::ContextRecord moved;
     {
         platform::LockGuard guard(m_lock);
-        const auto kept =
-            std::find_if(m_contexts.begin(), m_contexts.end(),
-                         [handle](const auto& c) { return c.context == HandleValue(handle); });
-        if (kept == m_contexts.end()) return;
-        moved = *kept;
+        const Registration* kept = FindLocked(HandleValue(handle));
+        if (kept == nullptr) return;
+        moved = kept->record;
     }
     moved.overlap = toTop ? padwire::EOverlap::kTop : padwire::EOverlap::kBottom;
     UpdateContext(moved);
@@ -223,15 +303,23 @@ void CServicePointSource::MirrorOverlap(HCTX handle, bool toTop) {
 
 void CServicePointSource::CloseContext(std::uint64_t context) {
     platform::LockGuard guard(m_lock);
-    m_contexts.erase(std::remove_if(m_contexts.begin(), m_contexts.end(),
-                                    [context](const auto& c) { return c.context == context; }),
-                     m_contexts.end());
+    Registration* r = FindLocked(context);
+    // What the ring holds stays fetchable (a one-at-a-time context that
+    // supersedes this one takes its queue over).
+    if (r != nullptr && r->ring) r->view->queue->DetachRing(r->ring.get());
+    m_contexts.erase(
+        std::remove_if(m_contexts.begin(), m_contexts.end(),
+                       [context](const auto& c) { return c.record.context == context; }),
+        m_contexts.end());
     SendLocked(padwire::ContextClose{context});
 }
 
 void CServicePointSource::ForgetContexts() {
     platform::LockGuard guard(m_lock);
-    if (m_channel == nullptr) m_contexts.clear();
+    if (m_channel != nullptr) return;
+    for (Registration& r : m_contexts)
+        if (r.ring) r.view->queue->DetachRing(r.ring.get());
+    m_contexts.clear();
 }
 
 void CServicePointSource::SendLocked(const padwire::Message& message) {
@@ -248,8 +336,7 @@ bool CServicePointSource::TryConnectOnce() {
     platform::LockGuard guard(m_lock);
     m_channel = channel;
     m_version = version;
-    for (const padwire::ContextRecord& record : m_contexts)
-        SendLocked(padwire::ContextOpen{record});
+    for (Registration& r : m_contexts) SendOpenLocked(r);
     for (const padwire::ContextCursor& cursor : m_cursors.All()) SendCursorLocked(cursor);
     m_connected = true;
     ++m_connections;
@@ -301,6 +388,7 @@ void CServicePointSource::ReceiveLoop() {
             // after the first waits, so a service that stays away costs
             // one attempt a pause.
             EndStrokeUnderWay();
+            RetireRings(true);
             reader.Clear();
             if (!Connect(EReach::kStartingIt) &&
                 platform::WaitEitherFor(m_endEvent, nullptr, m_settings.retryMs) == 0)
@@ -324,6 +412,8 @@ void CServicePointSource::ReceiveLoop() {
         if (broken) Disconnect();
     }
     EndStrokeUnderWay();
+    Disconnect();
+    RetireRings(true);
 }
 
 void CServicePointSource::Deliver(const padwire::Message& message) {
@@ -343,6 +433,10 @@ void CServicePointSource::Deliver(const padwire::Message& message) {
         m_inStroke = p->where != EStrokePoint::kStrokeEnd;
         m_sink->OnRoutedTo(p->context);
         m_sink->OnPoint(std::move(point), p->where);
+    } else if (const auto* post = std::get_if<padwire::WindowPost>(&message)) {
+        PostForService(*post);
+    } else if (const auto* pull = std::get_if<padwire::RingPull>(&message)) {
+        PullRing(pull->context);
     } else if (const auto* e = std::get_if<padwire::PenEvent>(&message)) {
         m_sink->OnPenEvent(e->event);
     } else if (const auto* s = std::get_if<padwire::ContextStatus>(&message)) {
@@ -366,4 +460,64 @@ void CServicePointSource::EndStrokeUnderWay() {
     auto end = std::make_unique<CLine>(m_lastPoint.m_x, m_lastPoint.m_y, 0);
     end->m_time = m_lastPoint.m_time + 1;
     m_sink->OnPoint(std::move(end), EStrokePoint::kStrokeEnd);
+}
+
+void CServicePointSource::RetireRings(bool endStrokes) {
+    struct UnderWay {
+        std::uint64_t context;
+        CPointRingReader::Stroke stroke;
+    };
+    std::vector<UnderWay> ended;
+    {
+        platform::LockGuard guard(m_lock);
+        for (Registration& r : m_contexts) {
+            if (!r.ring) continue;
+            r.view->queue->DetachRing(r.ring.get());
+            r.cursorTold = r.cursorTold || r.ring->CursorTold();
+            const CPointRingReader::Stroke stroke = r.ring->StrokeUnderWay();
+            if (stroke.state != pointring::EStrokeState::kNone)
+                ended.push_back({r.record.context, stroke});
+            r.ring.reset();
+            r.delivery = {};
+        }
+    }
+    if (!endStrokes) return;
+    // The service can no longer finish them: each ends here, at its last
+    // position, without pressure, as a stroke on the channel ends.
+    for (const UnderWay& u : ended) {
+        m_sink->OnStrokeUnderWay(u.context,
+                                 u.stroke.state == pointring::EStrokeState::kUnderWayEntered);
+        auto end = std::make_unique<CLine>(u.stroke.x, u.stroke.y, 0);
+        end->m_time = u.stroke.time + 1;
+        m_sink->OnRoutedTo(u.context);
+        m_sink->OnPoint(std::move(end), EStrokePoint::kStrokeEnd);
+    }
+}
+
+void CServicePointSource::PostForService(const padwire::WindowPost& post) {
+    platform::Window window = nullptr;
+    {
+        platform::LockGuard guard(m_lock);
+        const Registration* r = FindLocked(post.context);
+        // Only a message the delivery of one of this process's contexts
+        // posts, and only to that context's owner.
+        if (r == nullptr || !r->ring || r->delivery.posting != padwire::EPosting::kThroughChannel)
+            return;
+        const std::array<std::uint32_t, 3> messages = DeliveryMessages(r->delivery);
+        if (std::find(messages.begin(), messages.end(), post.message) == messages.end()) return;
+        window = r->view->owner;
+    }
+    platform::PostToWindow(window, post.message, static_cast<std::uintptr_t>(post.wParam),
+                           static_cast<std::intptr_t>(post.lParam));
+}
+
+void CServicePointSource::PullRing(std::uint64_t context) {
+    std::shared_ptr<CPacketQueue> queue;
+    {
+        platform::LockGuard guard(m_lock);
+        const Registration* r = FindLocked(context);
+        if (r == nullptr || !r->ring) return;
+        queue = r->view->queue;
+    }
+    queue->TakeFromRing();
 }

@@ -1,9 +1,17 @@
 // The DLL's point source when a pad service runs: a connection to
-// inkslab-pad. It registers the process's contexts with the service and
-// hands the sink the strokes the service routes to them. A broken connection
+// inkslab-pad. It registers the process's contexts with the service. A
+// context of the driver's table gets a ring of points shared with the
+// service (CPointRingReader, attached to its queue): the service writes the
+// strokes routed to it there and posts its messages to its owner itself, so
+// no thread of this process wakes for a point; the application's packet
+// calls read the ring. Where the service's posts cannot reach the window
+// (the integrity levels), or the service is older, the context's points come
+// on the channel and are handed to the sink, as before. A broken connection
 // ends the stroke under way (its end point, so the pen leaves), and the
 // source connects again, starting the service when none answers, within
-// about a second; it waits on an event meanwhile, never spinning.
+// about a second; it waits on an event meanwhile, never spinning. What the
+// receiving thread still does: the service's going, the contexts' status,
+// the pad's comings and goings, and a ring that fills unread.
 //
 // The service reads the pad while any context of any process is enabled, so
 // Run and Stop only note what the caller wants: the contexts' enabled flags,
@@ -13,10 +21,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/context_mirror.h"
+#include "core/point_ring.h"
 #include "core/point_source.h"
 #include "platform/platform.h"
 #include "service/context_cursors.h"
@@ -56,7 +67,8 @@ public:
     IContextMirror* Mirror() override { return this; }
 
     // The process's contexts, as the service is to route to them; kept and
-    // sent again after a reconnection. A handle value names each.
+    // sent again after a reconnection. A handle value names each. A context
+    // opened by its record alone gets its points on the channel.
     void OpenContext(const padwire::ContextRecord& record);
     void UpdateContext(const padwire::ContextRecord& record);
     void CloseContext(std::uint64_t context);
@@ -83,6 +95,18 @@ public:
     bool RunWanted() const { return m_runWanted.load(); }
 
 private:
+    // A context as registered with the service, bottom to top.
+    struct Registration {
+        padwire::ContextRecord record;
+        // The context as the driver's table last had it (its queue among
+        // it), for a delivery through a ring; none for one opened by record.
+        std::optional<ContextView> view;
+        // This connection's ring and the delivery sent for it.
+        std::shared_ptr<CPointRingReader> ring;
+        padwire::ContextDelivery delivery;
+        bool cursorTold = false;  // WT_CSRCHANGE was posted to it
+    };
+
     static unsigned ThreadMain(void* self);
     static std::uint32_t RaisedNow();
     void ReceiveLoop();
@@ -97,6 +121,18 @@ private:
     platform::Channel ChannelOfReader() const NO_THREAD_SAFETY_ANALYSIS { return m_channel; }
     // Sends on the open channel, if any.
     void SendLocked(const padwire::Message& message) REQUIRES(m_lock);
+    void OpenRegistered(const padwire::ContextRecord& record, const ContextView* view);
+    Registration* FindLocked(std::uint64_t context) REQUIRES(m_lock);
+    // Connected: the context's open, after the delivery through a new ring
+    // where it can have one.
+    void SendOpenLocked(Registration& r) REQUIRES(m_lock);
+    void SendDeliveryLocked(Registration& r) REQUIRES(m_lock);
+    // The rings of the connection that has ended: what they hold goes into
+    // the queues, and a stroke under way in one is ended through the sink
+    // (when told to: on the receiving thread).
+    void RetireRings(bool endStrokes);
+    void PostForService(const padwire::WindowPost& post);
+    void PullRing(std::uint64_t context);
     void SendCursorLocked(const padwire::ContextCursor& cursor) REQUIRES(m_lock);
     void Deliver(const padwire::Message& message);
     void EndStrokeUnderWay();
@@ -108,9 +144,9 @@ private:
     // The same, looked at once a message without a call to the system: under
     // Wine a look at an event is a round trip to the server, and a yield.
     std::atomic<bool> m_ending{false};
-    platform::Lock m_lock = nullptr;
+    platform::Lock m_lock = nullptr;  // the channel and the contexts
     platform::Channel m_channel GUARDED_BY(m_lock) = nullptr;
-    std::vector<padwire::ContextRecord> m_contexts GUARDED_BY(m_lock);
+    std::vector<Registration> m_contexts GUARDED_BY(m_lock);
     CContextCursors m_cursors GUARDED_BY(m_lock);
     std::uint16_t m_version GUARDED_BY(m_lock) = 0;  // the connection's
     std::function<void(std::uint64_t, std::uint32_t)> m_statusListener;

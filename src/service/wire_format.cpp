@@ -142,6 +142,33 @@ void Fields(A& a, ContextRefused& m) {
 }
 template <typename A>
 void Fields(A&, SettingsChanged&) {}
+template <typename A>
+void Fields(A& a, ContextDelivery& m) {
+    a.U64(m.context);
+    a.Text(m.ring);
+    a.U32(m.packetMessage);
+    a.U32(m.proximityMessage);
+    a.U32(m.cursorMessage);
+    a.U32(m.moveMask);
+    a.U32(m.pktData);
+    a.Bits16(m.flags, kDeliveryFlags);
+    a.Posting(m.posting);
+    std::uint8_t reserved = 0;
+    a.Zero8(reserved);
+}
+template <typename A>
+void Fields(A& a, WindowPost& m) {
+    a.U64(m.context);
+    a.U32(m.message);
+    std::uint32_t reserved = 0;
+    a.Zero32(reserved);
+    a.U64(m.wParam);
+    a.I64(m.lParam);
+}
+template <typename A>
+void Fields(A& a, RingPull& m) {
+    a.U64(m.context);
+}
 
 // Writes fields little-endian.
 class CWriter {
@@ -159,6 +186,10 @@ public:
     void State(EPortState v) { Bytes(static_cast<std::uint8_t>(v), 1); }
     void Refusal(ERefusal v) { Bytes(static_cast<std::uint8_t>(v), 1); }
     void Zero8(std::uint8_t) { Bytes(0, 1); }
+    void Zero32(std::uint32_t) { Bytes(0, 4); }
+    void I64(std::int64_t v) { Bytes(static_cast<std::uint64_t>(v), 8); }
+    void Bits16(std::uint16_t v, std::uint16_t) { Bytes(v, 2); }
+    void Posting(EPosting v) { Bytes(static_cast<std::uint8_t>(v), 1); }
     void Byte(std::uint8_t v, std::uint8_t) { Bytes(v, 1); }
     template <std::size_t N>
     void Text(const std::array<char, N>& v) {
@@ -187,6 +218,10 @@ public:
     void State(EPortState) { m_size += 1; }
     void Refusal(ERefusal) { m_size += 1; }
     void Zero8(std::uint8_t) { m_size += 1; }
+    void Zero32(std::uint32_t) { m_size += 4; }
+    void I64(std::int64_t) { m_size += 8; }
+    void Bits16(std::uint16_t, std::uint16_t) { m_size += 2; }
+    void Posting(EPosting) { m_size += 1; }
     void Byte(std::uint8_t, std::uint8_t) { m_size += 1; }
     template <std::size_t N>
     void Text(const std::array<char, N>&) {
@@ -239,6 +274,18 @@ public:
         v = static_cast<ERefusal>(b);
     }
     void Zero8(std::uint8_t&) { m_bad |= Bytes(1) != 0; }
+    void Zero32(std::uint32_t&) { m_bad |= Bytes(4) != 0; }
+    void I64(std::int64_t& v) { v = static_cast<std::int64_t>(Bytes(8)); }
+    // Only the bits that mean something may be set.
+    void Bits16(std::uint16_t& v, std::uint16_t allowed) {
+        v = static_cast<std::uint16_t>(Bytes(2));
+        m_bad |= (v & ~allowed) != 0;
+    }
+    void Posting(EPosting& v) {
+        const std::uint64_t b = Bytes(1);
+        m_bad |= b > static_cast<std::uint64_t>(EPosting::kThroughChannel);
+        v = static_cast<EPosting>(b);
+    }
     void Byte(std::uint8_t& v, std::uint8_t max) {
         v = static_cast<std::uint8_t>(Bytes(1));
         m_bad |= v > max;
@@ -291,6 +338,7 @@ static_assert(TypeOf<RingOffer>() == static_cast<std::uint16_t>(EType::kRingOffe
 static_assert(TypeOf<MouseReload>() == static_cast<std::uint16_t>(EType::kMouseReload));
 static_assert(TypeOf<PortState>() == static_cast<std::uint16_t>(EType::kPortState));
 static_assert(TypeOf<SettingsChanged>() == static_cast<std::uint16_t>(EType::kSettingsChanged));
+static_assert(TypeOf<RingPull>() == static_cast<std::uint16_t>(EType::kRingPull));
 
 template <std::size_t I>
 EDecode DecodeAs(std::uint16_t type, const std::uint8_t* body, std::size_t size, Message* message) {

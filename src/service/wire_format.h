@@ -28,13 +28,17 @@ constexpr std::uint16_t kVersionMin = 1;
 // cursor of a context, the mouse mode report after the info, and the
 // mouse mode reload; version 4 the port's state after the mouse mode
 // report, the refusal of a context, and the word that the pad's settings
-// changed. A peer of an older version is sent none of a newer one's.
-constexpr std::uint16_t kVersionMax = 4;
+// changed; version 5 the delivery of a context through a ring of points
+// shared with its process, the messages the service posts through the
+// channel where it cannot post them itself, and the word to read a ring
+// that fills. A peer of an older version is sent none of a newer one's.
+constexpr std::uint16_t kVersionMax = 5;
 constexpr std::uint16_t kRingVersion = 2;
 constexpr std::uint16_t kPointerVersion = 3;
 constexpr std::uint16_t kPortStateVersion = 4;
+constexpr std::uint16_t kDeliveryVersion = 5;
 constexpr std::size_t kHeaderBytes = 8;
-constexpr std::size_t kMaxBodyBytes = 64;
+constexpr std::size_t kMaxBodyBytes = 96;
 
 enum class EType : std::uint16_t {
     kHello = 1,             // client -> service, first
@@ -54,6 +58,10 @@ enum class EType : std::uint16_t {
     kPortState = 15,        // service -> client, right after the mouse report (version 4 on)
     kContextRefused = 16,   // service -> client: a context it does not take (version 4 on)
     kSettingsChanged = 17,  // client -> service: the pad's settings were stored anew (version 4 on)
+    kContextDelivery =
+        18,            // client -> service: how a context's points and messages go (version 5 on)
+    kWindowPost = 19,  // service -> client: a message to post to a context's owner (version 5 on)
+    kRingPull = 20,    // service -> client: a context's ring fills: read it (version 5 on)
 };
 
 struct Hello {
@@ -199,10 +207,60 @@ struct ContextRefused {
 // service reads them now, and moves to a new port at once.
 struct SettingsChanged {};
 
+// How the points of a context go once the service has it: written by the
+// service into the ring that the token names (shared with the client), each
+// with the serial it gives it, and the context's messages posted by the
+// service itself as its policy says, with the numbers the client gives
+// here. Sent before the context's open, and again when what it says
+// changes; a context that has none, or whose ring or window the service
+// cannot take, gets its points on the channel as Point messages.
+enum class EPosting : std::uint8_t {
+    kDirect = 0,          // the service posts to the owner window itself
+    kThroughChannel = 1,  // it sends a WindowPost, which the client posts
+};
+// What the context's policy decides, as CStrokeDelivery goes by it.
+constexpr std::uint16_t kPostsPackets = 0x001;
+constexpr std::uint16_t kSerialInPacket = 0x002;
+constexpr std::uint16_t kQueuesBeforeEnter = 0x004;
+constexpr std::uint16_t kEntersResumedStroke = 0x008;
+constexpr std::uint16_t kCursorMessages = 0x010;
+constexpr std::uint16_t kFiltersMoves = 0x020;
+constexpr std::uint16_t kDisableCutsStroke = 0x040;  // a disabled context's stroke ends
+constexpr std::uint16_t kBoundedQueue = 0x080;       // a full ring drops points; else it is read
+constexpr std::uint16_t kCursorTold = 0x100;         // WT_CSRCHANGE was posted already
+constexpr std::uint16_t kDeliveryFlags = 0x1FF;
+struct ContextDelivery {
+    std::uint64_t context = 0;
+    std::array<char, kRingTokenBytes> ring{};  // ends at its first 0, as RingOffer's
+    std::uint32_t packetMessage = 0;
+    std::uint32_t proximityMessage = 0;
+    std::uint32_t cursorMessage = 0;
+    std::uint32_t moveMask = 0;
+    std::uint32_t pktData = 0;
+    std::uint16_t flags = 0;
+    EPosting posting = EPosting::kDirect;
+};
+
+// A message the service has for a context's owner, which the client posts
+// (EPosting::kThroughChannel).
+struct WindowPost {
+    std::uint64_t context = 0;
+    std::uint32_t message = 0;
+    std::uint64_t wParam = 0;
+    std::int64_t lParam = 0;
+};
+
+// The ring of a context whose queue has no bound is half full: the client
+// takes its points into the queue, so that none is lost while the
+// application does not fetch them.
+struct RingPull {
+    std::uint64_t context = 0;
+};
+
 using Message =
     std::variant<Hello, Welcome, ContextOpen, ContextUpdate, ContextClose, ContextStatus, Point,
                  PenEvent, InfoQuery, Info, RingOffer, ContextCursor, MouseReport, MouseReload,
-                 PortState, ContextRefused, SettingsChanged>;
+                 PortState, ContextRefused, SettingsChanged, ContextDelivery, WindowPost, RingPull>;
 
 // Appends the message's frame to out.
 void Encode(const Message& message, std::vector<std::uint8_t>& out);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/port_report.h"
+#include "pad-service/context_delivery.h"
 #include "pad-service/pen_beyond.h"
 #include "wintab/wintab.h"
 
@@ -15,6 +16,8 @@ struct CPadHub::Client {
     bool broken = false;
     // It has opened a context: a driver, not just a question.
     bool driver = false;
+    // Deliveries of contexts not opened yet.
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<CContextDelivery>>> pending;
 };
 
 struct CPadHub::Context {
@@ -22,6 +25,7 @@ struct CPadHub::Context {
     padwire::ContextRecord record;
     std::uint32_t status;  // as the owner last heard it
     bool statusSent;
+    std::shared_ptr<CContextDelivery> delivery;  // none: its points go on the channel
 };
 
 CPadHub::CPadHub(IPointSource& source, HubRouter router, std::function<std::uint32_t()> foreground,
@@ -65,7 +69,10 @@ void CPadHub::RemoveClient(IHubClient* link) {
         if (client == nullptr) return;
         EraseContextsOf(client);
         if (CPenBeyond* beyond = m_beyond.load()) beyond->ForgetClient(client);
-        if (m_strokeClient == client) m_strokeClient = nullptr;
+        if (m_strokeClient == client) {
+            m_strokeClient = nullptr;
+            m_strokeDelivery.reset();
+        }
         m_clients.erase(std::find_if(m_clients.begin(), m_clients.end(),
                                      [client](const auto& c) { return c.get() == client; }));
         SendStatusChanges(m_foreground());
@@ -90,6 +97,8 @@ std::size_t CPadHub::ContextCount() {
 }
 
 bool CPadHub::OnClientMessage(IHubClient* link, const padwire::Message& message) {
+    if (const auto* delivery = std::get_if<padwire::ContextDelivery>(&message))
+        return OnDelivery(link, *delivery);
     bool ok = false;
     {
         platform::LockGuard guard(m_lock);
@@ -179,6 +188,43 @@ bool CPadHub::OnHello(Client& client, const padwire::Hello& hello) {
     return true;
 }
 
+bool CPadHub::OnDelivery(IHubClient* link, const padwire::ContextDelivery& delivery) {
+    std::uint32_t process = 0;
+    {
+        platform::LockGuard guard(m_lock);
+        Client* client = FindClient(link);
+        if (client == nullptr || !client->welcomed || client->version < padwire::kDeliveryVersion)
+            return false;
+        const std::size_t i = FindContext(client, delivery.context);
+        if (i != m_order.size() && m_order[i].delivery)
+            return m_order[i].delivery->Update(delivery);
+        process = client->processId;
+    }
+    // Mapping the ring takes a while: the points do not wait behind it.
+    std::shared_ptr<CContextDelivery> opened = CContextDelivery::Open(delivery, process);
+    platform::LockGuard guard(m_lock);
+    Client* client = FindClient(link);
+    if (client == nullptr) return false;
+    // A ring that cannot be taken leaves the context's points on the channel.
+    if (!opened) return true;
+    const std::size_t i = FindContext(client, delivery.context);
+    if (i != m_order.size()) {
+        if (opened->TakeWindow(m_order[i].record.ownerWindow)) {
+            opened->SetEnabled(m_order[i].record.enabled);
+            m_order[i].delivery = std::move(opened);
+        }
+        return true;
+    }
+    auto& pending = client->pending;
+    pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                 [&](const auto& p) { return p.first == delivery.context; }),
+                  pending.end());
+    // No more waiting than the contexts a process may have.
+    if (pending.size() >= m_settings.maxContextsPerProcess) return false;
+    pending.emplace_back(delivery.context, std::move(opened));
+    return true;
+}
+
 // A process's contexts count together over all its connections (a process
 // the system cannot name counts per connection).
 bool CPadHub::Refuse(Client& client, const padwire::ContextRecord& record) {
@@ -211,8 +257,19 @@ bool CPadHub::OnOpen(Client& client, const padwire::ContextRecord& record) {
                 static_cast<std::int32_t>(record.raisedAtMs - c.record.raisedAtMs) >= 0);
     };
     const auto at = std::find_if(m_order.begin(), m_order.end(), newer);
-    const auto placed = m_order.insert(at, Context{&client, record, 0, false});
+    const auto placed = m_order.insert(at, Context{&client, record, 0, false, nullptr});
     placed->record.overlap = padwire::EOverlap::kKeep;
+    // The delivery its client gave before the open.
+    auto& pending = client.pending;
+    const auto given = std::find_if(pending.begin(), pending.end(),
+                                    [&](const auto& p) { return p.first == record.context; });
+    if (given != pending.end()) {
+        if (given->second->TakeWindow(record.ownerWindow)) {
+            given->second->SetEnabled(record.enabled);
+            placed->delivery = std::move(given->second);
+        }
+        pending.erase(given);
+    }
     return true;
 }
 
@@ -223,8 +280,16 @@ bool CPadHub::OnUpdate(Client& client, const padwire::ContextRecord& record) {
     if (i == m_order.size()) return client.version >= padwire::kPortStateVersion;
     const bool newlyEnabled = record.enabled && !m_order[i].record.enabled;
     m_followWanted = m_followWanted || newlyEnabled;
-    m_order[i].record = record;
-    m_order[i].record.overlap = padwire::EOverlap::kKeep;
+    Context& c = m_order[i];
+    // A window the service may not post to gets the points on the channel.
+    if (c.delivery && c.record.ownerWindow != record.ownerWindow &&
+        !c.delivery->TakeWindow(record.ownerWindow)) {
+        if (m_strokeDelivery == c.delivery) m_strokeDelivery.reset();
+        c.delivery.reset();
+    }
+    if (c.delivery) c.delivery->SetEnabled(record.enabled);
+    c.record = record;
+    c.record.overlap = padwire::EOverlap::kKeep;
     // A stroke stays with its context while that is disabled, as it does
     // in-process: an application that disables and enables again at each
     // focus change within itself loses none of it.
@@ -236,7 +301,10 @@ bool CPadHub::OnUpdate(Client& client, const padwire::ContextRecord& record) {
 void CPadHub::OnClose(Client& client, std::uint64_t context) {
     const std::size_t i = FindContext(&client, context);
     if (i == m_order.size()) return;
-    if (m_strokeClient == &client && m_strokeContext == context) m_strokeClient = nullptr;
+    if (m_strokeClient == &client && m_strokeContext == context) {
+        m_strokeClient = nullptr;
+        m_strokeDelivery.reset();
+    }
     if (CPenBeyond* beyond = m_beyond.load()) beyond->Forget(&client, context);
     m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(i));
 }
@@ -312,46 +380,72 @@ void CPadHub::ApplyRunState() {
 // injecting input takes a while, and neither the clients' messages nor the
 // packets are to wait behind it.
 void CPadHub::OnPoint(std::unique_ptr<CLine> point, EStrokePoint where) {
-    const BeyondTarget target = DeliverPoint(*point, where);
-    if (CPenBeyond* beyond = m_beyond.load())
-        beyond->OnPoint(*point, where, target.client, target.routed ? &target.record : nullptr);
+    CPenBeyond* beyond = m_beyond.load();
+    // What the pen beyond the contexts is told of the point, kept before the
+    // point goes to its context's ring.
+    CLine kept;
+    kept = *point;
+    kept.m_time = point->m_time;
+    const BeyondTarget target = DeliverPoint(std::move(point), where);
+    if (beyond != nullptr)
+        beyond->OnPoint(kept, where, target.client, target.routed ? &target.record : nullptr);
 }
 
-CPadHub::BeyondTarget CPadHub::DeliverPoint(const CLine& point, EStrokePoint where) {
+CPadHub::BeyondTarget CPadHub::DeliverPoint(std::unique_ptr<CLine> point, EStrokePoint where) {
     platform::LockGuard guard(m_lock);
     BeyondTarget target;
     if (where == EStrokePoint::kStrokeStart) {
         m_strokeClient = nullptr;
+        m_strokeDelivery.reset();
         // The foreground may have changed since the statuses were last told.
         const std::uint32_t foreground = m_foreground();
         SendStatusChanges(foreground);
         std::vector<HubCandidate> candidates;
         candidates.reserve(m_order.size());
         for (const Context& c : m_order) candidates.push_back({c.owner->processId, c.record});
-        const int chosen = candidates.empty() ? -1 : m_router(candidates, point, foreground);
+        const int chosen = candidates.empty() ? -1 : m_router(candidates, *point, foreground);
         if (chosen >= 0 && static_cast<std::size_t>(chosen) < m_order.size()) {
-            m_strokeClient = m_order[static_cast<std::size_t>(chosen)].owner;
-            m_strokeContext = m_order[static_cast<std::size_t>(chosen)].record.context;
-            target.record = m_order[static_cast<std::size_t>(chosen)].record;
+            const Context& c = m_order[static_cast<std::size_t>(chosen)];
+            m_strokeClient = c.owner;
+            m_strokeContext = c.record.context;
+            m_strokeDelivery = c.delivery;
+            target.record = c.record;
             target.routed = true;
         }
     }
     target.client = m_strokeClient;
-    if (m_strokeClient != nullptr) {
-        padwire::Point p;
-        p.context = m_strokeContext;
-        p.x = point.m_x;
-        p.y = point.m_y;
-        p.width = point.m_width;
-        p.speed = point.m_speed;
-        p.aux1 = point.m_aux1;
-        p.aux2 = point.m_aux2;
-        p.time = point.m_time;
-        p.where = where;
-        SendTo(m_strokeClient, p);
+    if (m_strokeClient != nullptr && m_strokeDelivery) {
+        Client* client = m_strokeClient;
+        // Called within OnPoint, under the lock still.
+        const CContextDelivery::Send send = [this, client](const padwire::Message& m)
+                                                REQUIRES(m_lock) { SendTo(client, m); };
+        // A client that broke its ring's rules is dropped.
+        if (!m_strokeDelivery->OnPoint(std::move(point), where, send) && !client->broken) {
+            client->broken = true;
+            client->link->Drop();
+        }
+    } else if (m_strokeClient != nullptr) {
+        SendPoint(*point, where);
     }
-    if (where == EStrokePoint::kStrokeEnd) m_strokeClient = nullptr;
+    if (where == EStrokePoint::kStrokeEnd) {
+        m_strokeClient = nullptr;
+        m_strokeDelivery.reset();
+    }
     return target;
+}
+
+void CPadHub::SendPoint(const CLine& point, EStrokePoint where) {
+    padwire::Point p;
+    p.context = m_strokeContext;
+    p.x = point.m_x;
+    p.y = point.m_y;
+    p.width = point.m_width;
+    p.speed = point.m_speed;
+    p.aux1 = point.m_aux1;
+    p.aux2 = point.m_aux2;
+    p.time = point.m_time;
+    p.where = where;
+    SendTo(m_strokeClient, p);
 }
 
 void CPadHub::OnPenEvent(EPenEvent event) {
@@ -362,13 +456,19 @@ void CPadHub::OnPenEvent(EPenEvent event) {
         case EPenEvent::kStrokeCut:
             // The stroke stays with its context: its further points come as
             // moves once the reading resumes.
-            if (m_strokeClient != nullptr)
+            if (m_strokeClient != nullptr && m_strokeDelivery) {
+                Client* client = m_strokeClient;
+                m_strokeDelivery->OnCut([this, client](const padwire::Message& m)
+                                            REQUIRES(m_lock) { SendTo(client, m); });
+            } else if (m_strokeClient != nullptr) {
                 SendTo(m_strokeClient, padwire::PenEvent{m_strokeContext, event});
+            }
             break;
         case EPenEvent::kPadGone:
         case EPenEvent::kPadBack:
             m_padPresent = event == EPenEvent::kPadBack;
             m_strokeClient = nullptr;
+            m_strokeDelivery.reset();
             BroadcastPadEvent(event);
             break;
     }

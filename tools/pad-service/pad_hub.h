@@ -1,7 +1,9 @@
 // The heart of inkslab-pad: the contexts of every client, in one overlap
 // order across all processes, and the strokes of the one point source, each
-// routed whole to one context. It speaks the wire format's messages; the
-// channels and threads around it are the server's.
+// routed whole to one context: written into the context's ring, its
+// messages posted by the hub (CContextDelivery), where the client gave it
+// a delivery, else sent to the client on the channel. It speaks the wire
+// format's messages; the channels and threads around it are the server's.
 #pragma once
 
 #include <atomic>
@@ -15,6 +17,7 @@
 #include "platform/platform.h"
 #include "service/wire_format.h"
 
+class CContextDelivery;
 class CPenBeyond;
 
 // One connected client as the hub sees it: where its messages go.
@@ -107,6 +110,9 @@ private:
     Client* FindClient(IHubClient* link) REQUIRES(m_lock);
     std::size_t FindContext(const Client* owner, std::uint64_t context) const REQUIRES(m_lock);
     bool OnHello(Client& client, const padwire::Hello& hello) REQUIRES(m_lock);
+    // A delivery for one of the client's contexts: its ring is taken
+    // outside the lock, and kept for the context's open when it comes first.
+    bool OnDelivery(IHubClient* link, const padwire::ContextDelivery& delivery) EXCLUDES(m_lock);
     bool OnOpen(Client& client, const padwire::ContextRecord& record) REQUIRES(m_lock);
     bool OnUpdate(Client& client, const padwire::ContextRecord& record) REQUIRES(m_lock);
     void OnClose(Client& client, std::uint64_t context) REQUIRES(m_lock);
@@ -128,7 +134,9 @@ private:
         bool routed = false;           // the stroke began here, routed to record
         padwire::ContextRecord record;
     };
-    BeyondTarget DeliverPoint(const CLine& point, EStrokePoint where) EXCLUDES(m_lock);
+    BeyondTarget DeliverPoint(std::unique_ptr<CLine> point, EStrokePoint where) EXCLUDES(m_lock);
+    // The stroke's point to its client on the channel.
+    void SendPoint(const CLine& point, EStrokePoint where) REQUIRES(m_lock);
     // The source runs while any context is enabled: asked outside the lock,
     // since the source's thread may be waiting for it in a sink call.
     void ApplyRunState() EXCLUDES(m_runLock, m_lock);
@@ -147,6 +155,8 @@ private:
     // context, or whose context went, is not delivered).
     Client* m_strokeClient GUARDED_BY(m_lock) = nullptr;
     std::uint64_t m_strokeContext GUARDED_BY(m_lock) = 0;
+    // That context's delivery, if it has one.
+    std::shared_ptr<CContextDelivery> m_strokeDelivery GUARDED_BY(m_lock);
     bool m_padPresent GUARDED_BY(m_lock) = true;
     bool m_wantRun GUARDED_BY(m_lock) = false;
     // A context was enabled, or a client said the settings changed, since

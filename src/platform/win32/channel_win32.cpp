@@ -9,7 +9,6 @@
 // is several round trips to the server (the read, the wait, the completion),
 // where a wait on an event is one.
 #include <windows.h>
-#include <sddl.h>
 
 #include <atomic>
 #include <cstdio>
@@ -18,6 +17,7 @@
 
 #include "platform/byte_ring.h"
 #include "platform/platform.h"
+#include "platform/win32/user_only_security.h"
 
 struct platform::ChannelObject {
     HANDLE pipe = INVALID_HANDLE_VALUE;
@@ -70,34 +70,6 @@ constexpr char kRingPrefix[] = "Local\\inkslab-ring-";
 constexpr char kRingEventSuffix[] = "-ready";
 
 DWORD Millis(std::uint32_t ms) { return ms == kWaitForever ? INFINITE : ms; }
-
-// The user this process runs as, as a string SID (LocalFree it).
-char* CurrentUserSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
-    alignas(8) BYTE buffer[256];
-    DWORD got = 0;
-    char* text = nullptr;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &got))
-        ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text);
-    CloseHandle(token);
-    return text;
-}
-
-// A security descriptor that gives the user full access and nobody else
-// any (no inherited entries); LocalFree it. nullptr when it cannot be made.
-PSECURITY_DESCRIPTOR UserOnlySecurity() {
-    char* sid = CurrentUserSid();
-    if (sid == nullptr) return nullptr;
-    char sddl[256];
-    std::snprintf(sddl, sizeof sddl, "D:P(A;;GA;;;%s)", sid);
-    LocalFree(sid);
-    PSECURITY_DESCRIPTOR security = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &security,
-                                                              nullptr))
-        return nullptr;
-    return security;
-}
 
 // Whether the process runs as the same user as this one.
 bool ProcessIsSameUser(DWORD pid) {

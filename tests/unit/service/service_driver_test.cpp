@@ -323,10 +323,38 @@ TEST(ServiceDriver, ChangedPadSettingsAreReadAtEveryEnableAndWhenTheWindowSaysSo
     DriverUnload();
 }
 
-TEST(ServiceDriver, ThePointsComeThroughTheServiceThatHoldsThePort) {
+// How the service's posts would reach the window, as the seam says: the
+// window's filter opened (or none), or the system would drop them (the
+// owner's process at a higher integrity level than the service's).
+class CFakePeerPosting final : public platform::IPeerPosting {
+public:
+    explicit CFakePeerPosting(platform::EPeerPosts answer) : m_answer(answer) {}
+    platform::EPeerPosts LetPeerPost(platform::Window w, std::uint32_t peer,
+                                     const std::uint32_t* messages, std::uint32_t count) override {
+        m_window = w;
+        m_peer = peer;
+        m_messages.assign(messages, messages + count);
+        return m_answer;
+    }
+    platform::EPeerPosts m_answer;
+    platform::Window m_window = nullptr;
+    std::uint32_t m_peer = 0;
+    std::vector<std::uint32_t> m_messages;
+};
+
+class ServicePoints : public ::testing::TestWithParam<platform::EPeerPosts> {};
+
+// Through the context's ring, or, where the service's posts would not get
+// through, on the channel as before: the same points and messages either way.
+TEST_P(ServicePoints, ThePointsComeThroughTheServiceThatHoldsThePort) {
     CServiceSettings settings("standard", "on");
     CPtyPad pad(kPort, "/tmp/inkslab-service-com" + std::to_string(::getpid()));
     ASSERT_TRUE(pad.Plug());
+    CFakePeerPosting posting(GetParam());
+    platform::InstallPeerPosting(&posting);
+    struct Restore {
+        ~Restore() { platform::InstallPeerPosting(nullptr); }
+    } restore;
     ASSERT_TRUE(DriverLoad());
     CServiceOrLocalSource* either = ServiceSource();
     ASSERT_NE(either, nullptr);
@@ -369,8 +397,19 @@ TEST(ServiceDriver, ThePointsComeThroughTheServiceThatHoldsThePort) {
     ASSERT_GE(xs.size(), 300u);
     // After the averaging window the points are the frames one by one.
     for (std::size_t i = 5; i < xs.size(); ++i) EXPECT_EQ(xs[i], xs[i - 1] + 1) << "at " << i;
+    // The window was asked for the context's own numbers, for the service.
+    EXPECT_EQ(posting.m_window, window.Handle());
+    EXPECT_EQ(posting.m_peer, info.serviceProcessId);
+    EXPECT_EQ(posting.m_messages,
+              (std::vector<std::uint32_t>{WT_PACKET, WT_PROXIMITY, WT_CSRCHANGE}));
+    const bool throughRing = GetParam() != platform::EPeerPosts::kBlocked;
+    EXPECT_EQ(CLoadedDriver::ViewOf(h).queue->DeliveredThroughRing(), throughRing);
     EXPECT_EQ(WTClose(h), 1);
     DriverUnload();
 }
+
+INSTANTIATE_TEST_SUITE_P(Posting, ServicePoints,
+                         ::testing::Values(platform::EPeerPosts::kThroughChannel,
+                                           platform::EPeerPosts::kBlocked));
 
 }  // namespace

@@ -66,6 +66,20 @@ padwire::ContextCursor SomeCursor() {
     return c;
 }
 
+padwire::ContextDelivery SomeDelivery() {
+    padwire::ContextDelivery d;
+    d.context = 0x0102030405060708ull;
+    std::strncpy(d.ring.data(), "Local\\inkslab-points-12-3", d.ring.size());
+    d.packetMessage = 0x7FF0;
+    d.proximityMessage = 0x7FF5;
+    d.cursorMessage = 0x7FF7;
+    d.moveMask = 0x1380;
+    d.pktData = 0x1FFF;
+    d.flags = padwire::kDeliveryFlags;
+    d.posting = padwire::EPosting::kThroughChannel;
+    return d;
+}
+
 bool Same(const Message& a, const Message& b) {
     // The messages are plain records: equal fields encode to equal bytes.
     return Frame(a) == Frame(b) && a.index() == b.index();
@@ -106,7 +120,11 @@ std::vector<Message> EveryKind() {
             SomePort(),
             padwire::PortState{},
             padwire::ContextRefused{0xFEDCBA9876543210ull, padwire::ERefusal::kServiceFull},
-            padwire::SettingsChanged{}};
+            padwire::SettingsChanged{},
+            SomeDelivery(),
+            padwire::ContextDelivery{},
+            padwire::WindowPost{9, 0x7FF0, 0xFFFFFFFFFFFFFFFFull, -2},
+            padwire::RingPull{0x8000000000000001ull}};
 }
 
 TEST(WireFormat, EveryMessageComesBackAsItWent) {
@@ -169,7 +187,7 @@ TEST(WireFormat, MalformedFramesAreRefused) {
         {"length one byte short of the body", leave, 0, 11},
         {"huge length", leave, 3, 0x80},
         {"type 0", leave, 4, 0},
-        {"unknown type", leave, 4, 18},
+        {"unknown type", leave, 4, 21},
         {"type high byte", leave, 5, 1},
         {"reserved header word", leave, 6, 1},
         {"a welcome's type on a point's body", padwire::Point{}, 4,
@@ -197,6 +215,11 @@ TEST(WireFormat, MalformedFramesAreRefused) {
         {"refusal 0", padwire::ContextRefused{1, padwire::ERefusal::kProcessFull}, 8 + 8, 0},
         {"refusal beyond the last", padwire::ContextRefused{1, padwire::ERefusal::kProcessFull},
          8 + 8, 3},
+        {"delivery flag that means nothing", SomeDelivery(), 8 + 84 + 1, 0x02},
+        {"delivery posted some third way", SomeDelivery(), 8 + 86, 2},
+        {"delivery's reserved byte", SomeDelivery(), 8 + 87, 1},
+        {"delivery's ring token without an end", SomeDelivery(), 8 + 8 + 55, 'x'},
+        {"window post's reserved word", padwire::WindowPost{}, 8 + 12, 1},
     };
     for (const BadFrame& c : cases) {
         std::vector<std::uint8_t> bytes = Frame(c.message);
