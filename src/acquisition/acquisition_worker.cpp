@@ -324,6 +324,7 @@ private:
         m_bStreaming = ok && count == 1;
         if (m_bStreaming) {
             m_nInstantEmptyReads = 0;
+            m_bLagForgiven = false;
             if (!m_bBytesSeen) {
                 m_bBytesSeen = true;
                 ReportPort(EPortState::kPadAnswers);
@@ -350,8 +351,12 @@ private:
         clock.Sleep(1);
         // An empty read with bytes already waiting was cut short by the
         // system's own lag (a loaded machine), not by the read time-out's
-        // silence: the stroke goes on, and the next read takes them.
-        if (ok && waiting > 0) return;
+        // silence: the stroke goes on, and the next read takes them. Only
+        // once in a row: a line that keeps saying so is silent after all.
+        if (ok && waiting > 0 && !m_bLagForgiven) {
+            m_bLagForgiven = true;
+            return;
+        }
         Apply(Step().OnSilence());
     }
 
@@ -365,7 +370,8 @@ private:
     // The holder the log last named, while the lock is held by another.
     bool m_bHolderNoted = false;
     std::uint32_t m_nHolderNoted = 0;
-    bool m_bBytesSeen = false;  // a byte has arrived since the port opened
+    bool m_bBytesSeen = false;    // a byte has arrived since the port opened
+    bool m_bLagForgiven = false;  // the last empty read was taken for the system's lag
     CSamplingStep m_step;
     std::uint32_t m_nStepHalfMs = 0;
     // What the latest read of waiting bytes gave, and the next to hand over.
