@@ -115,9 +115,7 @@ class Prefix:
         cmd = ["wine", "msiexec", action, msi, "/qn"] + list(props)
         if log:
             cmd += ["/l*v", os.path.join(self.logs, log)]
-        # Not through pipes: a pad service that the install starts runs on.
-        return subprocess.run(cmd, env=self.env, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+        return self.run(cmd, check=False).returncode
 
     def log_text(self, log):
         """An msiexec /l*v log (Wine writes it in UTF-16 when it has a BOM)."""

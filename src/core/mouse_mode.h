@@ -37,9 +37,6 @@ public:
     void OnPoint(const CLine& point, EStrokePoint where);
     // The stroke under way ended without its end point: the tip lifts.
     void Release();
-    // The mouse button the stroke holds down now: none between strokes and
-    // on the pen input path (the system's pen contact ends with its device).
-    EPointerButton HeldButton() const { return m_mouse.Button(); }
 
 private:
     void OnMousePoint(ScreenPoint at, EStrokePoint where);

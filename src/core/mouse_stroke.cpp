@@ -28,8 +28,8 @@ std::uint32_t UpEvent(EPointerButton b) {
     return 0;
 }
 
-bool Send(ScreenPoint at, std::uint32_t events) {
-    return platform::PointerInput().SendMouse({at.x, at.y, events});
+void Send(ScreenPoint at, std::uint32_t events) {
+    platform::PointerInput().SendMouse({at.x, at.y, events});
 }
 
 }  // namespace
@@ -42,13 +42,6 @@ EPointerButton SystemButtonOf(BYTE action) {
     return EPointerButton::kNone;
 }
 
-void ReleaseLeftoverButton(EPointerButton button) {
-    if (button == EPointerButton::kNone) return;
-    int x = 0, y = 0;
-    if (!platform::PointerInput().CursorPosition(&x, &y)) return;
-    Send({x, y}, UpEvent(button));
-}
-
 // The move and the button go as two events, so that the press lands where
 // the move put the cursor on every system.
 void CMouseStroke::Begin(ScreenPoint at, EPointerButton button) {
@@ -56,9 +49,8 @@ void CMouseStroke::Begin(ScreenPoint at, EPointerButton button) {
     Send(at, platform::kMouseMove);
     m_last = at;
     if (button == EPointerButton::kNone) return;
-    // Held only when the press reached the system (none where there is no
-    // screen): nothing to let go of, or to note as held, otherwise.
-    if (Send(at, DownEvent(button))) m_button = button;
+    Send(at, DownEvent(button));
+    m_button = button;
 }
 
 void CMouseStroke::Move(ScreenPoint to) {

@@ -18,10 +18,6 @@ constexpr BYTE kPenTipSystemAction = SBN_LCLICK;
 // click and drag all hold that button while the tip is down.
 EPointerButton SystemButtonOf(BYTE action);
 
-// A button that a process now gone left pressed (it ended mid-stroke): up
-// where the cursor is.
-void ReleaseLeftoverButton(EPointerButton button);
-
 class CMouseStroke {
 public:
     // The cursor to the point, then the button down (none: it only moves).
@@ -32,7 +28,6 @@ public:
     // A stroke cut short: the button up where the cursor is.
     void Release();
     bool Pressed() const { return m_button != EPointerButton::kNone; }
-    EPointerButton Button() const { return m_button; }
 
 private:
     EPointerButton m_button = EPointerButton::kNone;

@@ -19,8 +19,6 @@ public:
     // The stroke ended without its end point (cut, or the pad went): the
     // button goes up where the cursor is.
     void Release();
-    // The button the stroke holds down now (none between strokes).
-    EPointerButton HeldButton() const { return m_mouse.Button(); }
 
 private:
     ScreenPoint Where(const SystemMapping& mapping, const CLine& point, LONG xLines,

@@ -20,8 +20,6 @@ that knows nothing of Wintab, covers the screen and records the mouse.
   takes-stroke   an application enabling its context takes the next
                  signature from mouse mode; disabled again, mouse mode has
                  the one after
-  service-killed the service killed mid-stroke leaves the left button
-                 pressed (noted as held); started again, it lets go of it
 
 usage: mouse_mode.py SCENARIO --com N --win32 MANIFEST --win64 MANIFEST --work DIR
        mouse_mode.py --list
@@ -30,7 +28,6 @@ usage: mouse_mode.py SCENARIO --com N --win32 MANIFEST --win64 MANIFEST --work D
 import argparse
 import os
 import re
-import signal
 import subprocess
 import sys
 import tempfile
@@ -50,7 +47,6 @@ import scenario_list  # noqa: E402
 
 RUN_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Run"
 SETTINGS_KEY = r"HKCU\Software\Corvane\inkSlab"
-HELD_KEY = SETTINGS_KEY + r"\PadService"
 X_LINES, Y_LINES = 4075, 2415  # protocol mode 1's pad
 SMOOTHING, THRESHOLD = 4, 5    # the family's defaults
 
@@ -79,7 +75,14 @@ class Screen:
             subprocess.run(["setsid"] + argv, env=t.prefix.env, timeout=120,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
-        self.start_service()
+        entry = run_entry(t)
+        if not entry:
+            raise Failure("the package left no Run entry")
+        # As the logon starts it: the entry's command, detached.
+        subprocess.Popen(["wine"] + [entry.strip('"')], env=t.prefix.env,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_for(lambda: "mouse mode: on" in (self.query() or ""), "the service's mouse mode", 60)
         self.windows = []
         # The virtual screen as the system gives it.
         info = t_run(t, ["wine", t.mouse_window, "--info"]).stdout
@@ -87,16 +90,6 @@ class Screen:
         if not m:
             raise Failure("mouse_window --info: %r" % info)
         self.rect = tuple(int(v) for v in m.groups())
-
-    def start_service(self):
-        """As the logon starts it: the Run entry's command, detached."""
-        entry = run_entry(self.t)
-        if not entry:
-            raise Failure("the package left no Run entry")
-        subprocess.Popen(["wine"] + [entry.strip('"')], env=self.t.prefix.env,
-                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_for(lambda: "mouse mode: on" in (self.query() or ""), "the service's mouse mode", 60)
 
     def query(self):
         r = t_run(self.t, ["wine", self.t.service, "--query"])
@@ -372,53 +365,8 @@ def takes_stroke(t):
     check_signature(client.points(), "the enabled context")
 
 
-def held_button(t):
-    """The button the service notes as held: "left", or None."""
-    return t.prefix.values(HELD_KEY).get("HeldButton")
-
-
-def long_stroke_pad(t):
-    """padsim pressing the pen for about a minute, on the install's port."""
-    csv = os.path.join(t.work, "long-stroke.csv")
-    with open(csv, "w") as f:
-        for i in range(6000):
-            f.write("%d,0,60\n" % (i // 4 - 750))
-    pad = Pad(t, "long-stroke", ["--csv", csv, "--rate", "100"])
-    pad.read()
-    return pad
-
-
-def service_killed(t):
-    screen = Screen(t)
-    try:
-        window = screen.window("killed")
-        pad = long_stroke_pad(t)
-        wait_for(lambda: held_button(t) == "left", "the service to note the left button held", 60)
-        for pid in t.prefix.service_pids():
-            os.kill(pid, signal.SIGKILL)
-        wait_for(lambda: not t.prefix.service_pids(), "the killed service to end")
-        pad.kill()  # the rest of the stroke would reach the next service
-        before = window.stop()
-        # The system holds the button: nothing let it go.
-        if [k for k, _, _ in before if k == "DOWN"] != ["DOWN"] or \
-                any(k == "UP" for k, _, _ in before):
-            raise Failure("the window got %s before the service came back"
-                          % [k for k, _, _ in before if k != "MOVE"])
-        after_window = screen.window("restarted")
-        if held_button(t) != "left":
-            raise Failure("the note of the held button went with the service")
-        screen.start_service()
-        wait_for(lambda: held_button(t) is None, "the new service to clear the note", 60)
-        after = after_window.stop()
-    finally:
-        screen.close()
-    buttons = [k for k, _, _ in after if k != "MOVE"]
-    if buttons != ["UP"]:
-        raise Failure("after the restart the window got %s, not one UP" % buttons)
-
-
 SCENARIOS = {"mouse-window": mouse_window, "system-cursor": system_cursor,
-             "takes-stroke": takes_stroke, "service-killed": service_killed}
+             "takes-stroke": takes_stroke}
 FIXTURE = {"install": install, "uninstall": uninstall}
 
 

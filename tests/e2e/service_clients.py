@@ -62,17 +62,16 @@ PAD_DELAY_MS = 1500
 
 
 class Pad:
-    """padsim on a new pseudo-terminal behind the COM port: the signature
-    (or the strokes padsim's options given name), PAD_DELAY_MS after go(),
-    then a second with the pen up, then it ends."""
+    """padsim on a new pseudo-terminal behind the COM port: the signature,
+    PAD_DELAY_MS after go(), then a second with the pen up, then it ends."""
 
-    def __init__(self, t, name, strokes=()):
+    def __init__(self, t, name):
         self.go_file = os.path.join(t.work, name + ".go")
         self.log = os.path.join(t.work, name + ".padsim.log")
         with open(self.log, "w") as out:
             self.proc = subprocess.Popen(
                 [t.padsim, "--mode", "1", "--symlink", t.link, "--wait-file", self.go_file,
-                 "--delay", str(PAD_DELAY_MS), "--hold", "1000"] + list(strokes), stdout=out,
+                 "--delay", str(PAD_DELAY_MS), "--hold", "1000"], stdout=out,
                 stderr=subprocess.STDOUT)
         t.pads.append(self)
         wait_for(lambda: self.slave() and os.path.islink(t.link) and

@@ -1,8 +1,8 @@
 // A recording stand-in for the system pointer: every mouse event, pen
 // device and pen frame the driver asks for, in order, with the cursor where
 // the last move put it. Synthetic pen input can be offered or not, and its
-// device's making or its n-th frame made to fail, and mouse events refused,
-// as a system would refuse them.
+// device's making or its n-th frame made to fail, as a system would refuse
+// them.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,6 @@ public:
     }
     bool SendMouse(const platform::MouseInput& input) override {
         m_calls.push_back({EKind::kMouse, input.x, input.y, input.events, 0});
-        if (m_refuseMouse) return false;
         if (input.events & platform::kMouseMove) {
             m_cursorX = input.x;
             m_cursorY = input.y;
@@ -65,7 +64,6 @@ public:
     int m_cursorX = 0, m_cursorY = 0;
     bool m_offersPen;
     bool m_refuseDevice = false;
-    bool m_refuseMouse = false;  // every mouse event refused, as where there is no screen
-    int m_failInjectAt = 0;      // the n-th frame (from 1) fails; 0: none
+    int m_failInjectAt = 0;  // the n-th frame (from 1) fails; 0: none
     int m_injected = 0;
 };

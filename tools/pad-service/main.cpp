@@ -148,9 +148,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "inkslab-pad: cannot listen at %s\n", settings.address.c_str());
             return kExitFailed;
     }
-    const std::unique_ptr<IHeldButtonRecord> held = OpenHeldButtonRecord();
-    const std::unique_ptr<CPenBeyond> beyond = StartPenBeyond(
-        acquisition ? acquisition->Settings().nProtocolMode : 0, server.Hub(), held.get());
+    const std::unique_ptr<CPenBeyond> beyond =
+        StartPenBeyond(acquisition ? acquisition->Settings().nProtocolMode : 0, server.Hub());
     server.Serve();
     return 0;
 }

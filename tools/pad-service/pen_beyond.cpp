@@ -29,7 +29,6 @@ CPenBeyond::~CPenBeyond() {
     {
         platform::LockGuard guard(m_lock);
         LoseStroke();
-        NoteHeld();
         m_mouse.reset();
     }
     platform::DestroyLock(m_lock);
@@ -40,21 +39,9 @@ bool CPenBeyond::WantsPad() {
     return m_on;
 }
 
-void CPenBeyond::ReleaseLeftover() {
-    platform::LockGuard guard(m_lock);
-    if (m_sources.held == nullptr) return;
-    const EPointerButton left = m_sources.held->Read();
-    if (left == EPointerButton::kNone) return;
-    ReleaseLeftoverButton(left);
-    m_sources.held->Note(EPointerButton::kNone);
-    TraceLine(
-        "pad service: a mouse button that an earlier service held down as it ended is let go");
-}
-
 void CPenBeyond::Start() {
     platform::LockGuard guard(m_lock);
     LoseStroke();
-    NoteHeld();
     const MouseSettings settings = m_sources.settings();
     m_read = settings;
     if (!settings.modeProblem.empty())
@@ -168,27 +155,15 @@ void CPenBeyond::OnPoint(const CLine& point, EStrokePoint where, const void* cli
         case EStroke::kNone: break;
     }
     if (where == EStrokePoint::kStrokeEnd) m_stroke = EStroke::kNone;
-    NoteHeld();
 }
 
 void CPenBeyond::OnStrokeLost() {
     platform::LockGuard guard(m_lock);
     LoseStroke();
-    NoteHeld();
 }
 
 void CPenBeyond::LoseStroke() {
     if (m_stroke == EStroke::kSystem) m_cursor.Release();
     if (m_stroke == EStroke::kMouse && m_mouse) m_mouse->Release();
     m_stroke = EStroke::kNone;
-}
-
-void CPenBeyond::NoteHeld() {
-    EPointerButton now = EPointerButton::kNone;
-    if (m_stroke == EStroke::kSystem) now = m_cursor.HeldButton();
-    if (m_stroke == EStroke::kMouse && m_mouse) now = m_mouse->HeldButton();
-    if (now == m_noted || m_sources.held == nullptr) return;
-    // Written after the press went: the first point waits for no disk.
-    m_sources.held->Note(now);
-    m_noted = now;
 }

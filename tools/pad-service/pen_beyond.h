@@ -16,7 +16,6 @@
 #include "core/mouse_mode.h"
 #include "core/point_source.h"
 #include "core/system_cursor.h"
-#include "pad-service/held_button.h"
 #include "platform/platform.h"
 #include "service/wire_format.h"
 
@@ -28,8 +27,6 @@ public:
         std::function<MouseSettings()> settings;
         std::function<platform::ScreenRect()> virtualScreen;
         std::function<int(platform::ScreenRect*, int)> monitors;
-        // Where the button a stroke holds is noted (none: not noted).
-        IHeldButtonRecord* held = nullptr;
     };
     CPenBeyond(LONG xLines, LONG yLines, std::uint32_t padPressureMax, Sources sources);
     // A button still held (the service ends mid-stroke) is let go.
@@ -39,9 +36,6 @@ public:
 
     // Reads the settings and chooses what mouse mode drives; said in the log.
     void Start();
-    // At the service's start: a button that an earlier service noted as held
-    // (it ended mid-stroke) goes up where the cursor is.
-    void ReleaseLeftover();
     // The settings again (the settings window changed them).
     void Reload() { Start(); }
     // The settings again when they differ from the ones it goes by (new
@@ -76,8 +70,6 @@ private:
     // The same as the public call.
     void ForgetLocked(const void* client, std::uint64_t context) REQUIRES(m_lock);
     void LoseStroke() REQUIRES(m_lock);
-    // Notes the button held now when it changed (at a stroke's start and end).
-    void NoteHeld() REQUIRES(m_lock);
 
     LONG m_xLines;
     LONG m_yLines;
@@ -92,5 +84,4 @@ private:
     EStroke m_stroke GUARDED_BY(m_lock) = EStroke::kNone;
     SystemMapping m_mapping GUARDED_BY(m_lock);
     EPointerButton m_button GUARDED_BY(m_lock) = EPointerButton::kNone;
-    EPointerButton m_noted GUARDED_BY(m_lock) = EPointerButton::kNone;
 };

@@ -10,7 +10,5 @@
 
 // For the pad of the protocol mode. With mouse mode on (or a mouse mode
 // setting refused) the service keeps the diagnostic log too, where it says
-// what mouse mode drives. The held button is noted in `held`, which outlives
-// the result; a button an earlier service left noted goes up first.
-std::unique_ptr<CPenBeyond> StartPenBeyond(std::int32_t protocolMode, CPadHub& hub,
-                                           IHeldButtonRecord* held);
+// what mouse mode drives.
+std::unique_ptr<CPenBeyond> StartPenBeyond(std::int32_t protocolMode, CPadHub& hub);

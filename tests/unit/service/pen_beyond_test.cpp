@@ -2,13 +2,10 @@
 // system pointer: mouse mode takes the strokes no context takes and keeps
 // the pad read; an enabled context takes the next stroke and gives the pad
 // back when disabled; a system context's strokes move the cursor (and still
-// reach it), a non-system one on top leaves it; the query and the reload;
-// the held button noted, and let go at the next start after a service that
-// died holding it.
+// reach it), a non-system one on top leaves it; the query and the reload.
 #include <gtest/gtest.h>
 
 #include "pad-service/pen_beyond.h"
-#include "support/fake_registry.h"
 #include "support/recording_pointer.h"
 #include "unit/service/hub_fakes.h"
 #include "wintab/wintab.h"
@@ -33,27 +30,13 @@ protected:
     PenBeyondTest() {
         m_hub = std::make_unique<CPadHub>(
             m_source, m_router.Router(), [] { return 0u; }, HubSettings{});
-        MakeBeyond(nullptr);
-    }
-    void MakeBeyond(IHeldButtonRecord* held) {
         // One screen pixel a pad line: positions read as the pad's lines.
         CPenBeyond::Sources sources{[this] { return m_settings; },
                                     [] {
                                         return platform::ScreenRect{0, 0, kXLines, kYLines};
                                     },
-                                    [](platform::ScreenRect*, int) { return 0; }, held};
+                                    [](platform::ScreenRect*, int) { return 0; }};
         m_beyond = std::make_unique<CPenBeyond>(kXLines, kYLines, 255, std::move(sources));
-    }
-    // A's enabled system context 1, whose pen presses the button, over a
-    // 100 x 100 screen area.
-    void OpenSystemContext(CRecordingClient& a, EPointerButton button) {
-        ASSERT_TRUE(Send(a, padwire::ContextOpen{Record(1, true, CXO_SYSTEM)}));
-        padwire::ContextCursor cursor;
-        cursor.context = 1;
-        cursor.button = static_cast<std::uint8_t>(button);
-        cursor.sysExtX = 100;
-        cursor.sysExtY = 100;
-        ASSERT_TRUE(Send(a, cursor));
     }
     void Begin(bool mouseMode) {
         m_settings.on = mouseMode;
@@ -199,7 +182,13 @@ TEST_F(PenBeyondTest, ThePadGoneLiftsTheButtonAndAStrokeWhoseContextWentLetsTheC
     EXPECT_EQ(MouseEvents().back(), platform::kMouseLeftUp);
     CRecordingClient a;
     Connect(a);
-    OpenSystemContext(a, EPointerButton::kLeft);
+    ASSERT_TRUE(Send(a, padwire::ContextOpen{Record(1, true, CXO_SYSTEM)}));
+    padwire::ContextCursor cursor;
+    cursor.context = 1;
+    cursor.button = static_cast<std::uint8_t>(EPointerButton::kLeft);
+    cursor.sysExtX = 100;
+    cursor.sysExtY = 100;
+    ASSERT_TRUE(Send(a, cursor));
     m_pointer.m_calls.clear();
     m_hub->OnPoint(std::make_unique<CLine>(0, 0, 90), EStrokePoint::kStrokeStart);
     ASSERT_TRUE(Send(a, padwire::ContextClose{1}));
@@ -266,110 +255,6 @@ TEST_F(PenBeyondTest, NewSettingsReadMouseModeAgainOnlyWhenItsSettingsChanged) {
     m_settings.on = false;
     ASSERT_TRUE(Send(a, padwire::SettingsChanged{}));
     EXPECT_EQ(m_source.m_stops, 1);
-}
-
-// The held button's note as the registry would keep it, each note recorded.
-struct CNotedButton : IHeldButtonRecord {
-    EPointerButton Read() override { return m_button; }
-    void Note(EPointerButton button) override {
-        m_button = button;
-        m_notes.push_back(button);
-    }
-    EPointerButton m_button = EPointerButton::kNone;
-    std::vector<EPointerButton> m_notes;
-};
-
-class HeldButtonTest : public PenBeyondTest {
-protected:
-    HeldButtonTest() { MakeBeyond(&m_noted); }
-    CNotedButton m_noted;
-};
-
-TEST_F(HeldButtonTest, TheButtonAStrokeHoldsIsNotedAtItsStartAndClearedAtItsEnd) {
-    Begin(true);
-    Stroke(3, 500);
-    using B = EPointerButton;
-    EXPECT_EQ(m_noted.m_notes, (std::vector<B>{B::kLeft, B::kNone}));
-    // A system context whose pen presses the right button; the pad gone
-    // mid-stroke lifts it, and the note goes with it.
-    CRecordingClient a;
-    Connect(a);
-    OpenSystemContext(a, B::kRight);
-    m_noted.m_notes.clear();
-    m_hub->OnPoint(std::make_unique<CLine>(0, 0, 90), EStrokePoint::kStrokeStart);
-    m_hub->OnPoint(std::make_unique<CLine>(9, 0, 90), EStrokePoint::kStrokeMove);
-    EXPECT_EQ(m_noted.m_button, B::kRight);
-    m_hub->OnPenEvent(EPenEvent::kPadGone);
-    EXPECT_EQ(m_noted.m_notes, (std::vector<B>{B::kRight, B::kNone}));
-    // A service that ends mid-stroke, as it should, lets go and clears it.
-    m_hub->RemoveClient(&a);
-    m_hub->OnPoint(std::make_unique<CLine>(0, 0, 90), EStrokePoint::kStrokeStart);
-    EXPECT_EQ(m_noted.m_button, B::kLeft);
-    m_hub->SetPenBeyond(nullptr);
-    m_beyond.reset();
-    EXPECT_EQ(m_noted.m_button, B::kNone);
-    EXPECT_EQ(MouseEvents().back(), platform::kMouseLeftUp);
-}
-
-TEST_F(HeldButtonTest, APressTheSystemRefusedIsNeitherNotedNorLetGo) {
-    m_pointer.m_refuseMouse = true;  // no screen
-    Begin(true);
-    Stroke(3, 500);
-    EXPECT_TRUE(m_noted.m_notes.empty());
-    EXPECT_EQ(MouseEvents(),
-              (std::vector<std::uint32_t>{platform::kMouseMove, platform::kMouseLeftDown,
-                                          platform::kMouseMove, platform::kMouseMove}));
-}
-
-TEST_F(HeldButtonTest, AButtonLeftNotedByAServiceThatDiedGoesUpAtTheNextStart) {
-    struct Case {
-        EPointerButton noted;
-        std::vector<std::uint32_t> sent;
-    };
-    const Case cases[] = {
-        {EPointerButton::kNone, {}},
-        {EPointerButton::kLeft, {platform::kMouseLeftUp}},
-        {EPointerButton::kRight, {platform::kMouseRightUp}},
-        {EPointerButton::kMiddle, {platform::kMouseMiddleUp}},
-    };
-    for (const Case& c : cases) {
-        m_pointer.m_calls.clear();
-        m_pointer.m_cursorX = 321;
-        m_pointer.m_cursorY = 654;
-        m_noted.m_button = c.noted;
-        m_beyond->ReleaseLeftover();
-        EXPECT_EQ(MouseEvents(), c.sent);
-        for (const auto& call : m_pointer.m_calls) {
-            EXPECT_EQ(call.x, 321);  // where the cursor is: nothing moves
-            EXPECT_EQ(call.y, 654);
-        }
-        EXPECT_EQ(m_noted.m_button, EPointerButton::kNone);
-        // Once: a second start finds nothing.
-        m_beyond->ReleaseLeftover();
-        EXPECT_EQ(MouseEvents(), c.sent);
-    }
-}
-
-TEST(HeldButtonRecordTest, TheNoteLivesInTheUsersRegistryUntilCleared) {
-    CFakeRegistry registry;
-    CRegistryInstall installed(&registry);
-    const std::string key = "Software\\Corvane\\inkSlab\\PadService";
-    {
-        const auto record = OpenHeldButtonRecord();
-        EXPECT_EQ(record->Read(), EPointerButton::kNone);
-        record->Note(EPointerButton::kMiddle);
-    }
-    // What a later process reads: the note survives its writer.
-    const auto record = OpenHeldButtonRecord();
-    EXPECT_EQ(record->Read(), EPointerButton::kMiddle);
-    record->Note(EPointerButton::kNone);
-    EXPECT_FALSE(registry.Get(key, "HeldButton").has_value());
-    EXPECT_EQ(record->Read(), EPointerButton::kNone);
-    // A value that names no button lets nothing go.
-    registry.SetString(key, "HeldButton", "both");
-    EXPECT_EQ(record->Read(), EPointerButton::kNone);
-    registry.SetString(key, "HeldButton", "right");
-    EXPECT_EQ(record->Read(), EPointerButton::kRight);
 }
 
 }  // namespace
